@@ -1,0 +1,36 @@
+#include "app/app.h"
+#include "cdrom/cdrom.h"
+
+#include <cstdio>
+
+namespace {
+
+// The records of the run, one each for the process.
+RunSettings settings = {{}, {'C', 'D', '0', '1'}, 0, 0, 27};
+CdParmPacket parm_packet;
+DiscInfo disc_info;
+DriveHandle drive;
+
+} // namespace
+
+int run_korvex(int argc, char** argv) {
+    parse_command_line(argc, argv, settings);
+    prepare_parm_packet(parm_packet, settings.device_signature);
+
+    drive = open_drive(settings.drive_name);
+    if (!get_driver(drive, parm_packet)) {
+        std::printf("Error: Could not find CDROM-driver.\n");
+        return 1;
+    }
+    if (!reset_drive(drive, parm_packet)) {
+        std::printf("Error: Could not reset CD-ROM.\n");
+        return 1;
+    }
+    if (!get_audio_disk(drive, parm_packet, disc_info)) {
+        std::printf("Error: Could not get audio CD track info.\n");
+        return 1;
+    }
+
+    DosClose(drive);
+    return 0;
+}

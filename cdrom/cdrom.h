@@ -1,0 +1,98 @@
+// The CD-ROM drive: opening it, the device requests with their byte-exact
+// packets, the disc's track table and sector arithmetic, and the listing.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using DriveHandle = std::uint32_t;
+
+// A disc address as minute (bits 16-23), second (8-15) and frame (0-7).
+using MsfAddress = std::uint32_t;
+
+// Parameter packet of the drive requests. Requests that carry only the
+// signature are handed its first 4 bytes; IOCD_READ_LONG gets all 14.
+struct CdParmPacket {
+    char signature[4];
+    std::uint8_t addressing_mode; // 0: start_sector is a logical (HSG) sector number
+    Le16 sector_count;
+    Le32 start_sector; // signed sector number
+    std::uint8_t reserved;
+    std::uint8_t interleave_size;
+    std::uint8_t interleave_skip;
+};
+static_assert(sizeof(CdParmPacket) == 14);
+static_assert(offsetof(CdParmPacket, signature) == 0);
+static_assert(offsetof(CdParmPacket, addressing_mode) == 4);
+static_assert(offsetof(CdParmPacket, sector_count) == 5);
+static_assert(offsetof(CdParmPacket, start_sector) == 7);
+static_assert(offsetof(CdParmPacket, reserved) == 11);
+static_assert(offsetof(CdParmPacket, interleave_size) == 12);
+static_assert(offsetof(CdParmPacket, interleave_skip) == 13);
+
+// Parameter packet of IOCD_GETAUDIOTRACK.
+struct TrackParmPacket {
+    char signature[4];
+    std::uint8_t track;
+};
+static_assert(sizeof(TrackParmPacket) == 5);
+static_assert(offsetof(TrackParmPacket, signature) == 0);
+static_assert(offsetof(TrackParmPacket, track) == 4);
+
+// Answer of IOCD_GETAUDIODISK.
+struct DiscInfo {
+    std::uint8_t first_track;
+    std::uint8_t last_track;
+    Le32 lead_out; // MsfAddress
+};
+static_assert(sizeof(DiscInfo) == 6);
+static_assert(offsetof(DiscInfo, first_track) == 0);
+static_assert(offsetof(DiscInfo, last_track) == 1);
+static_assert(offsetof(DiscInfo, lead_out) == 2);
+
+// Answer of IOCD_GETAUDIOTRACK, written by the driver into the track table.
+struct TrackEntry {
+    Le32 start; // MsfAddress
+    std::uint8_t control;
+};
+static_assert(sizeof(TrackEntry) == 5);
+static_assert(offsetof(TrackEntry, start) == 0);
+static_assert(offsetof(TrackEntry, control) == 4);
+
+constexpr std::uint32_t kSectorBytes = 2352;
+
+constexpr std::uint8_t kControlDataTrack = 0x40;
+constexpr std::uint8_t kControlCopyPermitted = 0x20;
+
+// Categories and functions of the device requests.
+constexpr std::uint32_t IOCTL_CDROMDISK = 0x80;
+constexpr std::uint32_t IOCTL_CDROMAUDIO = 0x81;
+constexpr std::uint32_t CDROMDISK_RESETDRIVE = 0x40;
+constexpr std::uint32_t CDROMDISK_GETDRIVER = 0x61;
+constexpr std::uint32_t CDROMDISK_READLONG = 0x72;
+constexpr std::uint32_t CDROMAUDIO_GETAUDIODISK = 0x61;
+constexpr std::uint32_t CDROMAUDIO_GETAUDIOTRACK = 0x62;
+
+// The packet with the given signature and every other field 0.
+void prepare_parm_packet(CdParmPacket& packet, const char (&signature)[4]);
+
+// Opens the drive for direct, read-only, exclusive access. On failure prints
+// the line the status selects and ends the process with status 3.
+DriveHandle open_drive(const char* drive_name);
+
+// The requests print their own "sys%04u" line on failure and return false.
+bool get_driver(DriveHandle drive, CdParmPacket& packet);
+bool reset_drive(DriveHandle drive, CdParmPacket& packet);
+bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc);
+bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry);
+
+struct ReadResult {
+    APIRET status;
+    std::uint32_t delivered; // bytes
+};
+
+// Raw sectors as set in the packet's sector_count and start_sector, into a
+// buffer the driver is told holds `length` bytes. Prints nothing.
+ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);

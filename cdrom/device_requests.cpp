@@ -1,0 +1,56 @@
+#include "cdrom/cdrom.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kSignatureLength = 4;
+
+// One request whose packets are handed in whole; prints its line on failure.
+bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, void* parm, std::uint32_t parm_length,
+             void* data, std::uint32_t data_length, const char* label) {
+    std::uint32_t parm_in = parm_length;
+    std::uint32_t data_in = data_length;
+    const APIRET status =
+        DosDevIOCtl(drive, category, function, parm, parm_length, &parm_in, data, data_length, &data_in);
+    if (status != NO_ERROR) {
+        std::printf("sys%04u: %s error\n", static_cast<unsigned>(status), label);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool get_driver(DriveHandle drive, CdParmPacket& packet) {
+    char answer[4] = {};
+    return request(drive, IOCTL_CDROMDISK, CDROMDISK_GETDRIVER, &packet, kSignatureLength, answer, sizeof answer,
+                   "IOCD_GETDRIVER");
+}
+
+bool reset_drive(DriveHandle drive, CdParmPacket& packet) {
+    return request(drive, IOCTL_CDROMDISK, CDROMDISK_RESETDRIVE, &packet, kSignatureLength, nullptr, 0,
+                   "IOCD_RESETDRIVE");
+}
+
+bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc) {
+    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIODISK, &packet, kSignatureLength, &disc, sizeof disc,
+                   "IOCD_GETAUDIODISK");
+}
+
+bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry) {
+    TrackParmPacket track_packet;
+    std::memcpy(track_packet.signature, packet.signature, sizeof track_packet.signature);
+    track_packet.track = track;
+    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK, &track_packet, sizeof track_packet, &entry,
+                   sizeof entry, "IOCD_GETAUDIOTRACK");
+}
+
+ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length) {
+    std::uint32_t parm_in = sizeof packet;
+    std::uint32_t data_in = length;
+    const APIRET status = DosDevIOCtl(drive, IOCTL_CDROMDISK, CDROMDISK_READLONG, &packet, sizeof packet, &parm_in,
+                                      buffer, length, &data_in);
+    return ReadResult{status, data_in};
+}

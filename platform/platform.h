@@ -1,0 +1,61 @@
+// What the program needs of the operating system, under the names and with the
+// arguments of the OS/2 calls it was designed around. The code above this layer
+// knows nothing else of the system; platform/posix/ implements it.
+#pragma once
+
+#include "platform/little_endian.h"
+
+#include <cstdint>
+
+using APIRET = std::uint32_t;
+using HFILE = std::uint32_t;
+
+// Status codes. The drive layer reports its failures with these numbers; the
+// README lists which of them a run can show.
+constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_INVALID_FUNCTION = 1;
+constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr APIRET ERROR_ACCESS_DENIED = 5;
+constexpr APIRET ERROR_INVALID_HANDLE = 6;
+constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr APIRET ERROR_INVALID_DRIVE = 15;
+constexpr APIRET ERROR_NOT_READY = 21;
+constexpr APIRET ERROR_BAD_COMMAND = 22;
+constexpr APIRET ERROR_CRC = 23;
+constexpr APIRET ERROR_SECTOR_NOT_FOUND = 27;
+constexpr APIRET ERROR_READ_FAULT = 30;
+constexpr APIRET ERROR_GEN_FAILURE = 31;
+constexpr APIRET ERROR_SHARING_VIOLATION = 32;
+constexpr APIRET ERROR_NETWORK_ACCESS_DENIED = 65;
+constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+constexpr APIRET ERROR_OPEN_FAILED = 110;
+constexpr APIRET ERROR_INVALID_CATEGORY = 117;
+
+// DosOpen arguments.
+constexpr std::uint32_t FILE_NORMAL = 0x0000;
+constexpr std::uint32_t OPEN_ACTION_FAIL_IF_NEW = 0x0000;
+constexpr std::uint32_t OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
+constexpr std::uint32_t OPEN_FLAGS_DASD = 0x8000;
+constexpr std::uint32_t OPEN_FLAGS_WRITE_THROUGH = 0x4000;
+constexpr std::uint32_t OPEN_FLAGS_FAIL_ON_ERROR = 0x2000;
+constexpr std::uint32_t OPEN_FLAGS_NOINHERIT = 0x0080;
+constexpr std::uint32_t OPEN_SHARE_DENYREADWRITE = 0x0010;
+constexpr std::uint32_t OPEN_SHARE_DENYNONE = 0x0040;
+constexpr std::uint32_t OPEN_SHARE_MASK = 0x0070;
+constexpr std::uint32_t OPEN_ACCESS_READONLY = 0x0000;
+
+// Opens a drive (or, on POSIX, a disc image) for direct access.
+APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint32_t initial_size,
+               std::uint32_t attribute, std::uint32_t open_flags, std::uint32_t open_mode, void* extended_attributes);
+
+// One device request. parm_length and data_length hold the lengths handed in
+// and, on return, the lengths the driver gives back.
+APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
+                   std::uint32_t parm_length_max, std::uint32_t* parm_length, void* data, std::uint32_t data_length_max,
+                   std::uint32_t* data_length);
+
+APIRET DosClose(HFILE handle);
+
+// Whether standard output is a terminal, where it is shown unbuffered.
+bool stdout_is_terminal();

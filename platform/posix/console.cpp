@@ -1,0 +1,7 @@
+#include "platform/platform.h"
+
+#include <unistd.h>
+
+bool stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}

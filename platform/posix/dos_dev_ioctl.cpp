@@ -1,0 +1,147 @@
+// DosDevIOCtl: decodes each CD-ROM request from its packet bytes, as the
+// driver would, and answers it from the open drive.
+#include "platform/posix/drive.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kSignatureLength = 4;
+constexpr std::uint32_t kSectorBytes = 2352;
+
+// Offsets of the parameter packets as the driver reads them.
+constexpr std::uint32_t kTrackNumberAt = 4;    // track request: the track number
+constexpr std::uint32_t kAddressingModeAt = 4; // read request: 0 for logical sector numbers
+constexpr std::uint32_t kSectorCountAt = 5;    // read request: little-endian 16 bits
+constexpr std::uint32_t kStartSectorAt = 7;    // read request: little-endian 32 bits, signed
+constexpr std::uint32_t kReadParmLength = 14;
+
+// Answer layouts.
+constexpr std::uint32_t kDiscInfoLength = 6;
+constexpr std::uint32_t kTrackEntryLength = 5;
+
+struct Request {
+    const std::uint8_t* parm;
+    std::uint32_t parm_length; // what the driver may read of it
+    std::uint8_t* data;
+    std::uint32_t data_max;
+};
+
+std::uint32_t binary_msf(std::int32_t sector) {
+    const auto frames = static_cast<std::uint32_t>(sector + 150);
+    const std::uint32_t minute = frames / 4500;
+    const std::uint32_t second = frames / 75 % 60;
+    const std::uint32_t frame = frames % 75;
+    return (minute & 0xFF) << 16 | second << 8 | frame;
+}
+
+void put_le32(std::uint8_t* at, std::uint32_t value) {
+    Le32 field;
+    store_le32(field, value);
+    std::memcpy(at, field.bytes, sizeof field.bytes);
+}
+
+APIRET get_driver(const Request& request, std::uint32_t& data_length) {
+    if (request.data == nullptr || request.data_max < kSignatureLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::memcpy(request.data, "CD01", kSignatureLength);
+    data_length = kSignatureLength;
+    return NO_ERROR;
+}
+
+APIRET get_audio_disk(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.data == nullptr || request.data_max < kDiscInfoLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    request.data[0] = drive.layout.first_track;
+    request.data[1] = drive.layout.last_track;
+    put_le32(request.data + 2, binary_msf(drive.layout.lead_out));
+    data_length = kDiscInfoLength;
+    return NO_ERROR;
+}
+
+APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < kTrackEntryLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::uint8_t track = request.parm[kTrackNumberAt];
+    if (track < drive.layout.first_track || track > drive.layout.last_track) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    put_le32(request.data, binary_msf(drive.layout.tracks[track].start));
+    request.data[4] = drive.layout.tracks[track].control;
+    data_length = kTrackEntryLength;
+    return NO_ERROR;
+}
+
+// Reads whole or fails; never writes past the data length it was given.
+APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    data_length = 0;
+    if (request.parm_length < kReadParmLength || request.parm[kAddressingModeAt] != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Le16 count_field;
+    Le32 start_field;
+    std::memcpy(count_field.bytes, request.parm + kSectorCountAt, sizeof count_field.bytes);
+    std::memcpy(start_field.bytes, request.parm + kStartSectorAt, sizeof start_field.bytes);
+    const std::uint32_t count = load_le16(count_field);
+    const auto start = static_cast<std::int32_t>(load_le32(start_field));
+
+    if (count == 0) {
+        return NO_ERROR;
+    }
+    if (request.data == nullptr || static_cast<std::uint64_t>(count) * kSectorBytes > request.data_max) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (start < 0 || static_cast<std::int64_t>(start) + count > drive.layout.lead_out) {
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+    return read_raw_sectors(drive, start, count, request.data, data_length);
+}
+
+} // namespace
+
+APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
+                   std::uint32_t parm_length_max, std::uint32_t* parm_length, void* data, std::uint32_t data_length_max,
+                   std::uint32_t* data_length) {
+    OpenDrive* drive = drive_for_handle(handle);
+    if (drive == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    std::uint32_t ignored_length = 0;
+    std::uint32_t& answer_length = data_length != nullptr ? *data_length : ignored_length;
+    const std::uint32_t parm_in = parm_length != nullptr ? *parm_length : 0;
+    const Request request{static_cast<const std::uint8_t*>(parm), parm_in < parm_length_max ? parm_in : parm_length_max,
+                          static_cast<std::uint8_t*>(data), data != nullptr ? data_length_max : 0};
+    answer_length = 0;
+
+    if (category != 0x80 && category != 0x81) {
+        return ERROR_INVALID_CATEGORY;
+    }
+    // Every request is headed by the driver's signature.
+    if (request.parm == nullptr || request.parm_length < kSignatureLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (std::memcmp(request.parm, "CD01", kSignatureLength) != 0) {
+        return ERROR_BAD_COMMAND;
+    }
+    const APIRET ready = drive_ready(*drive);
+    if (ready != NO_ERROR) {
+        return ready;
+    }
+    switch (category << 8 | function) {
+    case 0x8061:
+        return get_driver(request, answer_length);
+    case 0x8040:
+        return NO_ERROR; // reset: the drive is ready
+    case 0x8072:
+        return read_long(*drive, request, answer_length);
+    case 0x8161:
+        return get_audio_disk(*drive, request, answer_length);
+    case 0x8162:
+        return get_audio_track(*drive, request, answer_length);
+    default:
+        return ERROR_BAD_COMMAND;
+    }
+}

@@ -1,0 +1,157 @@
+// DosOpen and DosClose: a drive is a CD device node or a disc image file,
+// held exclusively while it is open.
+#include "platform/posix/cdio_disc.h"
+#include "platform/posix/device_node.h"
+#include "platform/posix/drive.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr HFILE kMaxDrives = 8;
+OpenDrive drives[kMaxDrives];
+
+APIRET status_of_errno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+        return ERROR_INVALID_DRIVE;
+    case ENOMEDIUM:
+        return ERROR_NOT_READY;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return ERROR_SHARING_VIOLATION;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_OPEN_FAILED;
+    }
+}
+
+bool wants_exclusive(std::uint32_t open_mode) {
+    return (open_mode & OPEN_SHARE_MASK) != OPEN_SHARE_DENYNONE;
+}
+
+// A device is held with an O_EXCL descriptor: a second exclusive open, or a
+// mount, fails with EBUSY while it is open.
+APIRET open_device(const char* name, bool exclusive, OpenDrive& drive) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (exclusive ? O_EXCL : 0);
+    drive.hold_fd = open(name, flags);
+    if (drive.hold_fd < 0) {
+        return status_of_errno(errno);
+    }
+    const APIRET status = cd_device_status(drive.hold_fd);
+    if (status != NO_ERROR) {
+        return status;
+    }
+    drive.device_chunk = 27;
+    return open_cdio_device(name, drive);
+}
+
+// An image is held with a non-blocking exclusive lock on the file named. Its
+// format follows from the name of the file a link leads to, so that `j:` can
+// be a link to an image, and the files beside it are looked for there.
+APIRET open_image(const char* name, bool exclusive, OpenDrive& drive) {
+    char path[PATH_MAX];
+    if (realpath(name, path) == nullptr) {
+        return status_of_errno(errno);
+    }
+    const ImageFormat format = image_format_of(path);
+    if (format == ImageFormat::none) {
+        return ERROR_INVALID_DRIVE;
+    }
+    drive.hold_fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (drive.hold_fd < 0) {
+        return status_of_errno(errno);
+    }
+    if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
+        return status_of_errno(errno);
+    }
+    return open_cdio_image(path, format, drive);
+}
+
+void release(OpenDrive& drive) {
+    close_cdio(drive);
+    if (drive.hold_fd >= 0) {
+        close(drive.hold_fd);
+    }
+    drive = OpenDrive{};
+}
+
+} // namespace
+
+OpenDrive* drive_for_handle(HFILE handle) {
+    if (handle == 0 || handle > kMaxDrives || !drives[handle - 1].in_use) {
+        return nullptr;
+    }
+    return &drives[handle - 1];
+}
+
+APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint32_t, std::uint32_t,
+               std::uint32_t open_flags, std::uint32_t open_mode, void*) {
+    // Only opening what exists, for direct access, is supported.
+    if ((open_mode & OPEN_FLAGS_DASD) == 0 || (open_flags & 0x0F) != OPEN_ACTION_OPEN_IF_EXISTS) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    silence_cdio_log();
+
+    HFILE slot = 0;
+    while (slot < kMaxDrives && drives[slot].in_use) {
+        ++slot;
+    }
+    if (slot == kMaxDrives) {
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    struct stat info;
+    if (stat(name, &info) != 0) {
+        return status_of_errno(errno);
+    }
+
+    OpenDrive& drive = drives[slot];
+    drive = OpenDrive{};
+    const bool exclusive = wants_exclusive(open_mode);
+    APIRET status = ERROR_INVALID_DRIVE;
+    if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) {
+        drive.kind = DriveKind::device;
+        status = open_device(name, exclusive, drive);
+    } else if (S_ISREG(info.st_mode)) {
+        drive.kind = DriveKind::image;
+        status = open_image(name, exclusive, drive);
+    }
+    if (status != NO_ERROR) {
+        release(drive);
+        return status;
+    }
+    drive.in_use = true;
+    *handle = slot + 1;
+    if (action != nullptr) {
+        *action = 1; // FILE_EXISTED
+    }
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE handle) {
+    OpenDrive* drive = drive_for_handle(handle);
+    if (drive == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    release(*drive);
+    return NO_ERROR;
+}

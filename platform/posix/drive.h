@@ -1,0 +1,46 @@
+// The drives opened by DosOpen and what the request decoder asks of them.
+// Internal to platform/posix.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+struct _CdIo; // libcdio's handle
+
+constexpr int kMaxTracks = 99;
+
+struct TrackLayout {
+    std::int32_t start; // logical sector number
+    std::uint8_t control;
+};
+
+// The disc's table of contents, read once when the drive is opened.
+struct DiscLayout {
+    std::uint8_t first_track;
+    std::uint8_t last_track;
+    std::int32_t lead_out;              // logical sector number
+    TrackLayout tracks[kMaxTracks + 1]; // by track number
+};
+
+enum class DriveKind { device, image };
+
+struct OpenDrive {
+    bool in_use;
+    DriveKind kind;
+    int hold_fd = -1; // the O_EXCL device descriptor or the locked image file
+    _CdIo* cdio;
+    DiscLayout layout;
+    std::uint32_t device_chunk; // sectors the device takes in one command
+};
+
+// The open drive behind a handle, or nullptr.
+OpenDrive* drive_for_handle(HFILE handle);
+
+// Whether the drive can answer requests now (a disc present and readable).
+APIRET drive_ready(const OpenDrive& drive);
+
+// Raw 2352-byte sectors [start, start + count) into `buffer`; every sector is
+// inside the disc. Sets `delivered` to the bytes written, also on failure.
+APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                        std::uint32_t& delivered);

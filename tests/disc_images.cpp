@@ -1,0 +1,24 @@
+#include "tests/disc_images.h"
+
+#include <gtest/gtest.h>
+
+std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
+                      const std::vector<std::string>& options) {
+    std::vector<std::string> argv{MAKE_DISC_BINARY};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(directory + "/" + base);
+    argv.insert(argv.end(), tracks.begin(), tracks.end());
+    const ChildResult made = run_program(argv, directory);
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    bool toc = false;
+    for (const std::string& option : options) {
+        toc = toc || option == "--toc";
+    }
+    return directory + "/" + base + (toc ? ".toc" : ".cue");
+}
+
+ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory) {
+    std::vector<std::string> argv{KORVEX_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_program(argv, directory);
+}

@@ -1,0 +1,16 @@
+// Disc images made for a test by korvex-make-disc, and runs of korvex on them.
+#pragma once
+
+#include "tests/expected_text.h"
+#include "tests/posix/child_process.h"
+
+#include <string>
+#include <vector>
+
+// Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options)
+// in `directory`; returns the path of the sheet.
+std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
+                      const std::vector<std::string>& options = {});
+
+// korvex with these arguments, run in `directory`.
+ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory);

@@ -1,0 +1,16 @@
+// Texts the program prints in every run, as the tests expect them.
+#pragma once
+
+#include <string>
+
+inline const std::string kBanner = "\nKorvex - The Digital CDROM grabber, version 0.95 / beta (Jul  9 1996)\n"
+                                   "Copies audio tracks off a CD into WAV files and lists the disc's contents.\n"
+                                   "\n";
+
+inline const std::string kUsage = "Usage: KORVEX.EXE drive [options]\n\nOptions:\n\n"
+                                  "t      - Show table of contents (TOC) on CD.\n"
+                                  "g [x]  - Grab track [x].\n"
+                                  "i name - MMPM CD-devicename (default = CD01).\n"
+                                  "s [x]  - Sectors to read (default = 27).\n\n"
+                                  "Examples:\n\n"
+                                  "KORVEX.EXE j: t\nKORVEX.EXE j: g 1\nKORVEX.EXE j: t g 1 i CD02 s 10\n";

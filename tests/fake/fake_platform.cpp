@@ -1,0 +1,161 @@
+#include "tests/fake/fake_platform.h"
+
+#include "tools/sector_pattern.h"
+
+#include <cstring>
+
+FakeDrive fake_drive;
+
+namespace {
+
+constexpr HFILE kFakeHandle = 7;
+
+std::uint32_t calls_of(std::uint32_t category, std::uint32_t function) {
+    std::uint32_t n = 0;
+    const CallLog* log = fake_drive.log;
+    for (std::uint32_t i = 0; log != nullptr && i < log->count && i < kMaxRecordedCalls; ++i) {
+        n += log->calls[i].kind == CallKind::ioctl && log->calls[i].category == category &&
+             log->calls[i].function == function;
+    }
+    return n;
+}
+
+RecordedCall* record(CallKind kind) {
+    CallLog* log = fake_drive.log;
+    if (log == nullptr) {
+        return nullptr;
+    }
+    const std::uint32_t index = log->count++;
+    if (index >= kMaxRecordedCalls) {
+        return nullptr;
+    }
+    RecordedCall* call = &log->calls[index];
+    *call = RecordedCall{};
+    call->kind = kind;
+    return call;
+}
+
+const ScriptedFailure* failure_for(std::uint32_t category, std::uint32_t function, std::uint32_t occurrence) {
+    for (int i = 0; i < fake_drive.failure_count; ++i) {
+        const ScriptedFailure& f = fake_drive.failures[i];
+        if (f.category == category && f.function == function && f.occurrence == occurrence) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std::uint32_t delivered) {
+    const std::int32_t start =
+        static_cast<std::int32_t>(parm[7] | parm[8] << 8 | parm[9] << 16 | static_cast<std::uint32_t>(parm[10]) << 24);
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::uint8_t sector[kPatternSectorBytes];
+    for (std::uint32_t at = 0; at < delivered && at < data_max; at += kPatternSectorBytes) {
+        fill_pattern_sector(sector, start + static_cast<std::int32_t>(at / kPatternSectorBytes));
+        const std::uint32_t n = delivered - at < kPatternSectorBytes ? delivered - at : kPatternSectorBytes;
+        std::memcpy(bytes + at, sector, n);
+    }
+}
+
+} // namespace
+
+void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_second, int lead_frame,
+                   const FakeTrack* tracks, int track_count) {
+    CallLog* log = fake_drive.log;
+    fake_drive = FakeDrive{};
+    fake_drive.log = log;
+    fake_drive.disc_info[0] = static_cast<std::uint8_t>(first_track);
+    fake_drive.disc_info[1] = static_cast<std::uint8_t>(last_track);
+    fake_drive.disc_info[2] = static_cast<std::uint8_t>(lead_frame);
+    fake_drive.disc_info[3] = static_cast<std::uint8_t>(lead_second);
+    fake_drive.disc_info[4] = static_cast<std::uint8_t>(lead_minute);
+    for (int i = 0; i < track_count; ++i) {
+        std::uint8_t* entry = fake_drive.track_entries[(first_track + i) & 0xFF];
+        entry[0] = static_cast<std::uint8_t>(tracks[i].frame);
+        entry[1] = static_cast<std::uint8_t>(tracks[i].second);
+        entry[2] = static_cast<std::uint8_t>(tracks[i].minute);
+        entry[3] = 0;
+        entry[4] = tracks[i].control;
+    }
+}
+
+void fake_fail(std::uint32_t category, std::uint32_t function, std::uint32_t occurrence, APIRET status,
+               std::uint32_t delivered) {
+    fake_drive.failures[fake_drive.failure_count++] =
+        ScriptedFailure{category, function, occurrence, status, delivered};
+}
+
+APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t*, std::uint32_t, std::uint32_t, std::uint32_t open_flags,
+               std::uint32_t open_mode, void*) {
+    if (RecordedCall* call = record(CallKind::open)) {
+        std::strncpy(call->name, name, sizeof call->name - 1);
+        call->open_flags = open_flags;
+        call->open_mode = open_mode;
+    }
+    if (fake_drive.open_status != NO_ERROR) {
+        return fake_drive.open_status;
+    }
+    *handle = kFakeHandle;
+    return NO_ERROR;
+}
+
+APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
+                   std::uint32_t parm_length_max, std::uint32_t* parm_length, void* data, std::uint32_t data_length_max,
+                   std::uint32_t* data_length) {
+    const std::uint32_t occurrence = calls_of(category, function) + 1;
+    if (RecordedCall* call = record(CallKind::ioctl)) {
+        call->category = category;
+        call->function = function;
+        std::memcpy(call->parm, parm, parm_length_max < sizeof call->parm ? parm_length_max : sizeof call->parm);
+        call->parm_max = parm_length_max;
+        call->parm_in = *parm_length;
+        call->data_null = data == nullptr;
+        call->data_max = data_length_max;
+        call->data_in = *data_length;
+    }
+    if (handle != kFakeHandle) {
+        return ERROR_INVALID_HANDLE;
+    }
+    const auto* parm_bytes = static_cast<const std::uint8_t*>(parm);
+    if (const ScriptedFailure* failure = failure_for(category, function, occurrence)) {
+        if (function == 0x72 && category == 0x80) {
+            fill_read(data, data_length_max, parm_bytes, failure->delivered);
+        }
+        *data_length = failure->delivered;
+        return failure->status;
+    }
+    switch (category << 8 | function) {
+    case 0x8061:
+        std::memcpy(data, "CD01", 4);
+        break;
+    case 0x8161:
+        std::memcpy(data, fake_drive.disc_info, sizeof fake_drive.disc_info);
+        break;
+    case 0x8162:
+        std::memcpy(data, fake_drive.track_entries[parm_bytes[4]], 5);
+        break;
+    case 0x8072: {
+        const std::uint32_t count = static_cast<std::uint32_t>(parm_bytes[5] | parm_bytes[6] << 8);
+        const std::uint32_t delivered = count * kPatternSectorBytes;
+        if (delivered > data_length_max) {
+            *data_length = 0;
+            return ERROR_INVALID_PARAMETER;
+        }
+        fill_read(data, data_length_max, parm_bytes, delivered);
+        *data_length = delivered;
+        break;
+    }
+    default:
+        break;
+    }
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE) {
+    record(CallKind::close);
+    return NO_ERROR;
+}
+
+bool stdout_is_terminal() {
+    return false;
+}

@@ -1,0 +1,69 @@
+// A scripted stand-in for platform/: the tests say what the "driver" answers
+// and which request fails, and every call is recorded byte for byte. The
+// record lives in memory shared with the test, since each run of the program
+// happens in a child process (the program ends itself with exit()).
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+enum class CallKind : std::uint8_t { open, ioctl, close };
+
+struct RecordedCall {
+    CallKind kind;
+    std::uint32_t category;
+    std::uint32_t function;
+    std::uint8_t parm[16]; // the first bytes of the parameter packet as handed in
+    std::uint32_t parm_max;
+    std::uint32_t parm_in;
+    bool data_null;
+    std::uint32_t data_max;
+    std::uint32_t data_in;
+    char name[64];
+    std::uint32_t open_flags;
+    std::uint32_t open_mode;
+};
+
+constexpr std::uint32_t kMaxRecordedCalls = 4096;
+
+struct CallLog {
+    std::uint32_t count; // may exceed kMaxRecordedCalls; only the first are kept
+    RecordedCall calls[kMaxRecordedCalls];
+};
+
+// Makes the request with this category and function fail with `status` at its
+// `occurrence`-th call (1 for the first), delivering `delivered` bytes.
+struct ScriptedFailure {
+    std::uint32_t category;
+    std::uint32_t function;
+    std::uint32_t occurrence;
+    APIRET status;
+    std::uint32_t delivered;
+};
+
+constexpr int kMaxFailures = 8;
+
+struct FakeDrive {
+    APIRET open_status;
+    std::uint8_t disc_info[6];          // the answer of the disc request
+    std::uint8_t track_entries[256][5]; // the answer of the track request, by track
+    ScriptedFailure failures[kMaxFailures];
+    int failure_count;
+    CallLog* log; // where calls are recorded; may be null
+};
+
+// The script the fake answers from; tests fill it before each run.
+extern FakeDrive fake_drive;
+
+// Sets the fake drive to a disc with these tracks (start addresses as
+// minute/second/frame and control bytes) and nothing failing.
+struct FakeTrack {
+    int minute, second, frame;
+    std::uint8_t control;
+};
+void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_second, int lead_frame,
+                   const FakeTrack* tracks, int track_count);
+
+void fake_fail(std::uint32_t category, std::uint32_t function, std::uint32_t occurrence, APIRET status,
+               std::uint32_t delivered = 0);

@@ -1,0 +1,138 @@
+#include "tests/posix/child_process.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Capture {
+    std::string out_path;
+    std::string err_path;
+};
+
+Capture make_capture() {
+    const std::string directory = make_temp_directory();
+    return Capture{directory + "/stdout", directory + "/stderr"};
+}
+
+void redirect(const std::string& path, int fd) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, fd) < 0) {
+        _exit(121);
+    }
+    close(file);
+}
+
+ChildResult wait_for(pid_t pid, const Capture& capture) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    ChildResult result{read_file(capture.out_path), read_file(capture.err_path), -1, 0};
+    if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+} // namespace
+
+ChildResult run_in_child(const std::function<int()>& body) {
+    const Capture capture = make_capture();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        redirect(capture.out_path, STDOUT_FILENO);
+        redirect(capture.err_path, STDERR_FILENO);
+        std::exit(body());
+    }
+    return wait_for(pid, capture);
+}
+
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory) {
+    const Capture capture = make_capture();
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid(); // no controlling terminal
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        redirect(capture.out_path, STDOUT_FILENO);
+        redirect(capture.err_path, STDERR_FILENO);
+        if (chdir(directory.c_str()) != 0) {
+            _exit(122);
+        }
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return wait_for(pid, capture);
+}
+
+void* shared_memory(std::size_t bytes) {
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        std::perror("mmap");
+        std::abort();
+    }
+    return memory;
+}
+
+namespace {
+
+pid_t root_owner = 0;
+std::string root;
+
+void remove_root() {
+    if (getpid() == root_owner) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+}
+
+// One folder for all the test's files, removed when the test program ends.
+const std::string& temp_root() {
+    if (root.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/korvex-test-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        root = pattern;
+        root_owner = getpid();
+        std::atexit(remove_root);
+    }
+    return root;
+}
+
+} // namespace
+
+std::string make_temp_directory() {
+    std::string pattern = temp_root() + "/XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    return pattern;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}

@@ -1,0 +1,30 @@
+// Runs code or programs in child processes and collects what they printed and
+// how they ended: the program under test ends itself with exit().
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    std::string out;
+    std::string err;
+    int exit_code; // -1 when ended by a signal
+    int signal;    // 0 when it exited
+};
+
+// Runs `body` in a forked child whose standard output and error go to files;
+// the child ends with the status `body` returns, through exit().
+ChildResult run_in_child(const std::function<int()>& body);
+
+// Runs a program with these arguments in `directory`, standard input empty
+// and no controlling terminal.
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory);
+
+// Memory shared with the children forked after this call.
+void* shared_memory(std::size_t bytes);
+
+// A fresh empty directory under the system's temporary folder.
+std::string make_temp_directory();
+
+std::string read_file(const std::string& path);

@@ -1,0 +1,135 @@
+// The real program on disc images that the tests make.
+#include "tests/disc_images.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+        sheet = make_disc(directory, "disc", {"audio:225:dcp", "audio:330", "mode1:195"});
+    }
+
+    ChildResult run(const std::vector<std::string>& arguments) {
+        return run_korvex_program(arguments, directory);
+    }
+
+    std::string directory;
+    std::string sheet;
+};
+
+TEST_F(Program, ShowsTheUsageForTooFewArguments) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {sheet}}) {
+        const ChildResult result = run(arguments);
+        EXPECT_EQ(result.out, kBanner + kUsage);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_code, 0);
+    }
+}
+
+TEST_F(Program, SurveysAnImageWithNoActionAndPrintsNothingMore) {
+    for (const std::string& drive : {sheet, std::string("disc.cue"), directory + "/disc.bin"}) {
+        const ChildResult result = run({drive, "x"});
+        EXPECT_EQ(result.out, kBanner) << drive;
+        EXPECT_EQ(result.err, "") << drive;
+        EXPECT_EQ(result.exit_code, 0) << drive;
+    }
+}
+
+TEST_F(Program, OpensACdrdaoTocImage) {
+    const std::string toc = make_disc(directory, "other", {"audio:300:dcp", "audio:300"}, {"--toc"});
+    const ChildResult result = run({toc, "x"});
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST_F(Program, OpensALetterColonNameAsAFileOfThatName) {
+    ASSERT_EQ(symlink(sheet.c_str(), (directory + "/j:").c_str()), 0);
+    const ChildResult result = run({"j:\\music", "x"});
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.exit_code, 0);
+}
+
+// Whatever is not a disc image is an invalid drive, and libcdio stays silent.
+TEST_F(Program, RefusesWhatIsNoDiscImage) {
+    std::ofstream(directory + "/notes.txt") << "no disc\n";
+    std::ofstream(directory + "/junk.cue") << "this is no cue sheet\n\x01\x02";
+    std::ofstream(directory + "/empty.cue");
+    std::ofstream(directory + "/lonely.cue") << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    mkdir((directory + "/folder.cue").c_str(), 0755);
+    mkdir((directory + "/folder").c_str(), 0755);
+    const std::string drives[] = {"missing.cue", "notes.txt", "junk.cue",  "empty.cue", "lonely.cue",
+                                  "folder.cue",  "folder",    "/dev/null", "",          "q:"};
+    for (const std::string& drive : drives) {
+        const ChildResult result = run({drive, "t"});
+        const std::string shown = drive.size() > 2 && drive[1] == ':' ? drive.substr(0, 2) : drive;
+        EXPECT_EQ(result.out, kBanner + "Drive " + shown + " is invalid.\n") << drive;
+        EXPECT_EQ(result.err, "") << drive;
+        EXPECT_EQ(result.exit_code, 3) << drive;
+    }
+}
+
+TEST_F(Program, RefusesAnImageThatAnotherProcessHolds) {
+    const int held = open(sheet.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const ChildResult locked = run({"disc.cue", "t"});
+    EXPECT_EQ(locked.out, kBanner + "Drive disc.cue is currently locked by another process.\n");
+    EXPECT_EQ(locked.exit_code, 3);
+    close(held);
+    EXPECT_EQ(run({"disc.cue", "x"}).exit_code, 0) << "free again once the holder lets go";
+}
+
+TEST_F(Program, AnswersOnlyItsOwnSignature) {
+    const ChildResult result = run({sheet, "i", "CD02"});
+    EXPECT_EQ(result.out, kBanner + "sys0022: IOCD_GETDRIVER error\nError: Could not find CDROM-driver.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(run({sheet, "I", "CD01"}).exit_code, 0);
+}
+
+// Argument lists built at random from option words, numbers and junk: every
+// run opens with the banner, ends with one of the three statuses, and puts
+// nothing on standard error (the sanitizers report there).
+TEST_F(Program, SurvivesRandomArgumentLists) {
+    const std::string words[] = {"t",   "T",  "g",   "G",     "i",        "I",      "s",         "S",
+                                 "1",   "2",  "3",   "0",     "-1",       "27",     "28",        "99999999999",
+                                 "x",   "",   " 5",  "CD01",  "CD02",     "cd0",    "-",         "+",
+                                 "12a", "tg", "\t3", "CD001", "\xff\xfe", "%s%n%d", "4294967295"};
+    const std::string drives[] = {"disc.cue", sheet, "missing.cue", "", "j:", "disc.bin", "/dev/null"};
+    std::mt19937 random(20261222);
+    for (int run_index = 0; run_index < 150; ++run_index) {
+        std::vector<std::string> arguments;
+        const std::size_t count = random() % 8;
+        if (count > 0) {
+            arguments.push_back(drives[random() % std::size(drives)]);
+        }
+        for (std::size_t i = 1; i < count; ++i) {
+            arguments.push_back(words[random() % std::size(words)]);
+        }
+        // Copies land in the test's folder; keep the grab away from files.
+        const ChildResult result = run(arguments);
+        std::string shown;
+        for (const std::string& word : arguments) {
+            shown += "'" + word + "' ";
+        }
+        EXPECT_EQ(result.out.compare(0, kBanner.size(), kBanner), 0) << shown;
+        EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1 || result.exit_code == 3)
+            << shown << " ended with " << result.exit_code << " signal " << result.signal;
+        EXPECT_EQ(result.err, "") << shown;
+    }
+}
+
+} // namespace

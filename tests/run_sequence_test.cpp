@@ -1,0 +1,144 @@
+#include "tests/fake/fake_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// The example disc: tracks 1 to 3, lead-out at 00:12:00.
+const FakeTrack kExampleTracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 9, 30, 0x40}};
+
+void insert_example_disc() {
+    fake_set_disc(1, 3, 0, 12, 0, kExampleTracks, 3);
+}
+
+struct Request {
+    std::uint32_t category;
+    std::uint32_t function;
+};
+
+constexpr Request kGetDriver{0x80, 0x61};
+constexpr Request kResetDrive{0x80, 0x40};
+constexpr Request kGetAudioDisk{0x81, 0x61};
+
+std::vector<Request> requests_made() {
+    std::vector<Request> made;
+    const CallLog& log = call_log();
+    for (std::uint32_t i = 0; i < log.count; ++i) {
+        if (log.calls[i].kind == CallKind::ioctl) {
+            made.push_back(Request{log.calls[i].category, log.calls[i].function});
+        }
+    }
+    return made;
+}
+
+bool drive_closed() {
+    const CallLog& log = call_log();
+    return log.count > 0 && log.calls[log.count - 1].kind == CallKind::close;
+}
+
+void expect_requests(const std::vector<Request>& expected) {
+    const std::vector<Request> made = requests_made();
+    ASSERT_EQ(made.size(), expected.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].category, expected[i].category) << "request " << i;
+        EXPECT_EQ(made[i].function, expected[i].function) << "request " << i;
+    }
+}
+
+TEST(RunSequence, WithNoActionSurveysTheDiscAndClosesTheDrive) {
+    insert_example_disc();
+    const ChildResult result = run_with_fake({"j:", "x"});
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.exit_code, 0);
+    const CallLog& log = call_log();
+    ASSERT_GE(log.count, 1u);
+    EXPECT_EQ(log.calls[0].kind, CallKind::open);
+    EXPECT_STREQ(log.calls[0].name, "j:");
+    EXPECT_EQ(log.calls[0].open_flags, 0x0001u);
+    EXPECT_EQ(log.calls[0].open_mode, 0xE090u);
+    expect_requests({kGetDriver, kResetDrive, kGetAudioDisk});
+    EXPECT_TRUE(drive_closed());
+}
+
+// Each request's packets as handed to the driver, with the user's signature.
+TEST(RunSequence, HandsTheDriverByteExactPackets) {
+    insert_example_disc();
+    const ChildResult accepted = run_with_fake({"j:", "i", "cD0x"});
+    ASSERT_EQ(accepted.exit_code, 0) << accepted.out;
+    const CallLog& log = call_log();
+    struct Expected {
+        std::uint32_t parm_length;
+        bool data_null;
+        std::uint32_t data_length;
+    };
+    const Expected expected[] = {{4, false, 4}, {4, true, 0}, {4, false, 6}};
+    std::uint32_t ioctl = 0;
+    for (std::uint32_t i = 0; i < log.count; ++i) {
+        const RecordedCall& call = log.calls[i];
+        if (call.kind != CallKind::ioctl) {
+            continue;
+        }
+        ASSERT_LT(ioctl, std::size(expected));
+        const Expected& e = expected[ioctl++];
+        EXPECT_EQ(std::memcmp(call.parm, "cD0x", 4), 0) << "request " << ioctl;
+        EXPECT_EQ(call.parm_max, e.parm_length) << "request " << ioctl;
+        EXPECT_EQ(call.parm_in, e.parm_length) << "request " << ioctl;
+        EXPECT_EQ(call.data_null, e.data_null) << "request " << ioctl;
+        EXPECT_EQ(call.data_max, e.data_length) << "request " << ioctl;
+        EXPECT_EQ(call.data_in, e.data_length) << "request " << ioctl;
+    }
+    EXPECT_EQ(ioctl, std::size(expected));
+}
+
+struct OpenFailure {
+    APIRET status;
+    std::string line;
+};
+
+TEST(RunSequence, AFailedOpenPrintsItsLineAndEndsWithStatus3) {
+    const OpenFailure cases[] = {
+        {15, "Drive j: is invalid.\n"},
+        {21, "Drive j: is not ready.\n"},
+        {32, "Drive j: is currently locked by another process.\n"},
+        {65, "Drive j: is a network drive.\n"},
+        {5, "error 5 opening drive j:\n"},
+        {110, "error 110 opening drive j:\n"},
+    };
+    for (const OpenFailure& c : cases) {
+        insert_example_disc();
+        fake_drive.open_status = c.status;
+        const ChildResult result = run_with_fake({"j:\\music", "t", "g", "1"});
+        EXPECT_EQ(result.out, kBanner + c.line) << "status " << c.status;
+        EXPECT_EQ(result.exit_code, 3) << "status " << c.status;
+        EXPECT_TRUE(requests_made().empty()) << "status " << c.status;
+    }
+}
+
+struct RequestFailure {
+    Request request;
+    APIRET status;
+    std::string lines;
+    std::size_t requests; // made in all, the failing one included
+};
+
+TEST(RunSequence, AFailedRequestPrintsTwoLinesAndEndsWithStatus1) {
+    const RequestFailure cases[] = {
+        {kGetDriver, 21, "sys0021: IOCD_GETDRIVER error\nError: Could not find CDROM-driver.\n", 1},
+        {kGetDriver, 12345, "sys12345: IOCD_GETDRIVER error\nError: Could not find CDROM-driver.\n", 1},
+        {kResetDrive, 21, "sys0021: IOCD_RESETDRIVE error\nError: Could not reset CD-ROM.\n", 2},
+        {kGetAudioDisk, 3, "sys0003: IOCD_GETAUDIODISK error\nError: Could not get audio CD track info.\n", 3},
+    };
+    for (const RequestFailure& c : cases) {
+        insert_example_disc();
+        fake_fail(c.request.category, c.request.function, 1, c.status);
+        const ChildResult result = run_with_fake({"j:", "t", "g", "1"});
+        EXPECT_EQ(result.out, kBanner + c.lines);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(requests_made().size(), c.requests) << c.lines;
+        EXPECT_FALSE(drive_closed()) << c.lines;
+    }
+}
+
+} // namespace
