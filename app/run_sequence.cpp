@@ -2,6 +2,7 @@
 #include "cdrom/cdrom.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -10,6 +11,7 @@ RunSettings settings = {{}, {'C', 'D', '0', '1'}, 0, 0, 27};
 CdParmPacket parm_packet;
 DiscInfo disc_info;
 DriveHandle drive;
+TrackTable track_table;
 
 } // namespace
 
@@ -30,7 +32,17 @@ int run_korvex(int argc, char** argv) {
         std::printf("Error: Could not get audio CD track info.\n");
         return 1;
     }
+    if (!read_track_table(drive, parm_packet, disc_info, track_table)) {
+        return 1;
+    }
+    if ((settings.actions & kActionList) != 0) {
+        list_contents(track_table, disc_info);
+        if ((settings.actions & kActionGrab) != 0) {
+            std::printf("\n");
+        }
+    }
 
     DosClose(drive);
+    std::free(track_table);
     return 0;
 }

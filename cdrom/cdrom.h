@@ -63,6 +63,16 @@ static_assert(offsetof(TrackEntry, control) == 4);
 
 constexpr std::uint32_t kSectorBytes = 2352;
 
+// A track's entry lies at index track - 1 of the track table, one block of
+// (last_track + 2) entries filled by the driver in place.
+using TrackTable = TrackEntry*;
+
+// The sectors to copy of a track: first_sector up to end_sector, exclusive.
+struct GrabExtent {
+    std::int32_t first_sector;
+    std::int32_t end_sector;
+};
+
 constexpr std::uint8_t kControlDataTrack = 0x40;
 constexpr std::uint8_t kControlCopyPermitted = 0x20;
 
@@ -96,3 +106,27 @@ struct ReadResult {
 // Raw sectors as set in the packet's sector_count and start_sector, into a
 // buffer the driver is told holds `length` bytes. Prints nothing.
 ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);
+
+// Sector number of an address; 00:02:00 is sector 0.
+std::int32_t msf_to_sector(MsfAddress address);
+
+// A count of sectors as minutes and seconds, "%02lu:%02lu", in one static
+// buffer that the next call overwrites.
+const char* format_duration(std::uint32_t sectors);
+
+// The first track the table holds: a disc that claims a track 0 has no slot
+// for it, so its table begins at track 1.
+std::uint8_t first_table_track(const DiscInfo& disc);
+
+// Allocates the table and fills it with one request per track; on failure
+// prints its message and returns false (the table, if allocated, is kept).
+bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table);
+
+void list_contents(const TrackTable& table, const DiscInfo& disc);
+
+// Whether the track is on the disc; prints the message when it is not.
+bool check_grab_track(std::uint32_t track, const DiscInfo& disc);
+
+// The sectors of a track that passed check_grab_track: the last track runs up
+// to the lead-out, every other one up to the start of the next.
+GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const DiscInfo& disc);

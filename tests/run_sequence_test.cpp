@@ -6,40 +6,8 @@
 
 namespace {
 
-// The example disc: tracks 1 to 3, lead-out at 00:12:00.
-const FakeTrack kExampleTracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 9, 30, 0x40}};
-
-void insert_example_disc() {
-    fake_set_disc(1, 3, 0, 12, 0, kExampleTracks, 3);
-}
-
-struct Request {
-    std::uint32_t category;
-    std::uint32_t function;
-};
-
-constexpr Request kGetDriver{0x80, 0x61};
-constexpr Request kResetDrive{0x80, 0x40};
-constexpr Request kGetAudioDisk{0x81, 0x61};
-
-std::vector<Request> requests_made() {
-    std::vector<Request> made;
-    const CallLog& log = call_log();
-    for (std::uint32_t i = 0; i < log.count; ++i) {
-        if (log.calls[i].kind == CallKind::ioctl) {
-            made.push_back(Request{log.calls[i].category, log.calls[i].function});
-        }
-    }
-    return made;
-}
-
-bool drive_closed() {
-    const CallLog& log = call_log();
-    return log.count > 0 && log.calls[log.count - 1].kind == CallKind::close;
-}
-
 void expect_requests(const std::vector<Request>& expected) {
-    const std::vector<Request> made = requests_made();
+    const std::vector<RecordedCall> made = requests_made();
     ASSERT_EQ(made.size(), expected.size());
     for (std::size_t i = 0; i < made.size(); ++i) {
         EXPECT_EQ(made[i].category, expected[i].category) << "request " << i;
@@ -58,7 +26,7 @@ TEST(RunSequence, WithNoActionSurveysTheDiscAndClosesTheDrive) {
     EXPECT_STREQ(log.calls[0].name, "j:");
     EXPECT_EQ(log.calls[0].open_flags, 0x0001u);
     EXPECT_EQ(log.calls[0].open_mode, 0xE090u);
-    expect_requests({kGetDriver, kResetDrive, kGetAudioDisk});
+    expect_requests({kGetDriver, kResetDrive, kGetAudioDisk, kGetAudioTrack, kGetAudioTrack, kGetAudioTrack});
     EXPECT_TRUE(drive_closed());
 }
 
@@ -73,7 +41,8 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
         bool data_null;
         std::uint32_t data_length;
     };
-    const Expected expected[] = {{4, false, 4}, {4, true, 0}, {4, false, 6}};
+    const Expected expected[] = {{4, false, 4}, {4, true, 0},  {4, false, 6},
+                                 {5, false, 5}, {5, false, 5}, {5, false, 5}};
     std::uint32_t ioctl = 0;
     for (std::uint32_t i = 0; i < log.count; ++i) {
         const RecordedCall& call = log.calls[i];
@@ -83,6 +52,9 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
         ASSERT_LT(ioctl, std::size(expected));
         const Expected& e = expected[ioctl++];
         EXPECT_EQ(std::memcmp(call.parm, "cD0x", 4), 0) << "request " << ioctl;
+        if (call.function == kGetAudioTrack.function && call.category == kGetAudioTrack.category) {
+            EXPECT_EQ(call.parm[4], ioctl - 3) << "the track number follows the signature";
+        }
         EXPECT_EQ(call.parm_max, e.parm_length) << "request " << ioctl;
         EXPECT_EQ(call.parm_in, e.parm_length) << "request " << ioctl;
         EXPECT_EQ(call.data_null, e.data_null) << "request " << ioctl;

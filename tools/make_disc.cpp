@@ -214,13 +214,12 @@ std::string toc_file(const Options& options, const std::string& bin_name) {
             text += track.copy_permitted ? "COPY\n" : "NO COPY\n";
             text += track.pre_emphasis ? "PRE_EMPHASIS\n" : "NO PRE_EMPHASIS\n";
             text += track.four_channels ? "FOUR_CHANNEL_AUDIO\n" : "TWO_CHANNEL_AUDIO\n";
-            text += "FILE \"" + bin_name + "\" " + msf_text(start) + " " + msf_text(track.sectors) + "\n";
         } else {
             text += track.mode == TrackMode::mode1 ? "TRACK MODE1_RAW\n" : "TRACK MODE2_RAW\n";
-            text += "DATAFILE \"" + bin_name + "\" #" +
-                    std::to_string(static_cast<long long>(start) * kPatternSectorBytes) + " " +
-                    msf_text(track.sectors) + "\n";
         }
+        // FILE with start and length for data tracks too: libcdio 2.1 takes
+        // the length of a DATAFILE line for the track's start.
+        text += "FILE \"" + bin_name + "\" " + msf_text(start) + " " + msf_text(track.sectors) + "\n";
         start += track.sectors;
     }
     return text;

@@ -22,3 +22,24 @@ ChildResult run_with_fake(const std::vector<std::string>& arguments) {
         return run_korvex(static_cast<int>(words.size()), argv.data());
     });
 }
+
+std::vector<RecordedCall> requests_made() {
+    std::vector<RecordedCall> made;
+    const CallLog& log = call_log();
+    for (std::uint32_t i = 0; i < log.count && i < kMaxRecordedCalls; ++i) {
+        if (log.calls[i].kind == CallKind::ioctl) {
+            made.push_back(log.calls[i]);
+        }
+    }
+    return made;
+}
+
+bool drive_closed() {
+    const CallLog& log = call_log();
+    return log.count > 0 && log.count <= kMaxRecordedCalls && log.calls[log.count - 1].kind == CallKind::close;
+}
+
+void insert_example_disc() {
+    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 9, 30, 0x40}};
+    fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
+}

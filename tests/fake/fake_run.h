@@ -14,3 +14,24 @@ CallLog& call_log();
 // run_korvex with the program name and these arguments, after clearing the
 // call log; the fake answers from fake_drive as the test left it.
 ChildResult run_with_fake(const std::vector<std::string>& arguments);
+
+struct Request {
+    std::uint32_t category;
+    std::uint32_t function;
+};
+
+inline constexpr Request kGetDriver{0x80, 0x61};
+inline constexpr Request kResetDrive{0x80, 0x40};
+inline constexpr Request kReadLong{0x80, 0x72};
+inline constexpr Request kGetAudioDisk{0x81, 0x61};
+inline constexpr Request kGetAudioTrack{0x81, 0x62};
+
+// The device requests of the last run, in order.
+std::vector<RecordedCall> requests_made();
+
+// Whether the last run's final call closed the drive.
+bool drive_closed();
+
+// The example disc: track 1 at 00:02:00 (copy permitted), track 2 at 00:05:00,
+// data track 3 at 00:09:30, lead-out at 00:12:00.
+void insert_example_disc();

@@ -1,0 +1,47 @@
+#include "cdrom/cdrom.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::int32_t start_sector(const TrackTable& table, std::uint32_t track) {
+    return msf_to_sector(load_le32(table[track - 1].start));
+}
+
+} // namespace
+
+std::uint8_t first_table_track(const DiscInfo& disc) {
+    return disc.first_track == 0 ? 1 : disc.first_track;
+}
+
+bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table) {
+    const std::uint32_t bytes = (static_cast<std::uint32_t>(disc.last_track) + 2) * sizeof(TrackEntry);
+    table = static_cast<TrackTable>(std::malloc(bytes));
+    if (table == nullptr) {
+        std::printf("Error: Not enough memory.\n");
+        return false;
+    }
+    for (std::uint32_t t = first_table_track(disc); t <= disc.last_track; ++t) {
+        if (!get_audio_track(drive, packet, static_cast<std::uint8_t>(t), table[t - 1])) {
+            std::printf("Error: Could not get audio CD track (%d) info.\n", static_cast<int>(t));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool check_grab_track(std::uint32_t track, const DiscInfo& disc) {
+    if (track < first_table_track(disc) || track > disc.last_track) {
+        std::printf("Error: The track (%d) you tried to grab doesn't exist.\n", static_cast<std::int32_t>(track));
+        return false;
+    }
+    return true;
+}
+
+GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const DiscInfo& disc) {
+    const std::int32_t first = start_sector(table, track);
+    const std::int32_t end =
+        track == disc.last_track ? msf_to_sector(load_le32(disc.lead_out)) : start_sector(table, track + 1);
+    return GrabExtent{first, end};
+}

@@ -1,0 +1,176 @@
+#include "cdrom/cdrom.h"
+#include "tests/fake/fake_run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MsfAddress msf(std::uint32_t minute, std::uint32_t second, std::uint32_t frame) {
+    return minute << 16 | second << 8 | frame;
+}
+
+TEST(SectorAddress, CountsFromTwoSecondsIn) {
+    EXPECT_EQ(msf_to_sector(msf(0, 2, 0)), 0);
+    EXPECT_EQ(msf_to_sector(msf(0, 0, 0)), -150);
+    EXPECT_EQ(msf_to_sector(msf(0, 4, 0)), 150);
+    EXPECT_EQ(msf_to_sector(msf(0, 5, 0)), 225);
+    EXPECT_EQ(msf_to_sector(msf(1, 0, 0)), 4350);
+    EXPECT_EQ(msf_to_sector(msf(79, 59, 74) | 0xAB000000u), 79 * 4500 + 59 * 75 + 74 - 150) << "top byte ignored";
+    EXPECT_EQ(msf_to_sector(msf(255, 255, 255)), 255 * 4500 + 255 * 75 + 255 - 150) << "fields not validated";
+}
+
+TEST(Duration, ShowsMinutesAndSecondsOfPlayingTime) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "00:00"},
+        {74, "00:00"},
+        {75, "00:01"},
+        {4499, "00:59"},
+        {4500, "01:00"},
+        {100 * 4500, "100:00"},
+        {330, "00:04"},
+        {4294967295u, "954437:10"},
+        {4294967295u - 224, "954437:07"},
+    };
+    for (const auto& [sectors, text] : cases) {
+        EXPECT_STREQ(format_duration(sectors), text) << sectors;
+    }
+    const char* first = format_duration(75);
+    format_duration(150);
+    EXPECT_STREQ(first, "00:02") << "one buffer, overwritten by each call";
+}
+
+TEST(Listing, ShowsTheExampleDisc) {
+    insert_example_disc();
+    const ChildResult result = run_with_fake({"j:", "t"});
+    EXPECT_EQ(result.out, kBanner + kExampleListing);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(drive_closed());
+}
+
+struct ListingCase {
+    const char* name;
+    int first_track, last_track;
+    FakeTrack lead_out;
+    std::vector<FakeTrack> tracks;
+    std::string rows;
+};
+
+TEST(Listing, ShowsEveryShapeOfDisc) {
+    const ListingCase cases[] = {
+        {"first track above 1",
+         3,
+         5,
+         {0, 20, 0, 0},
+         {{0, 2, 0, 0x20}, {0, 10, 0, 0x60}, {0, 15, 0, 0x10}},
+         "03     CDDA  YES      0        600      00:08\n"
+         "04     DATA  YES      600      375      00:05\n"
+         "05     CDDA  NO       975      375      00:05\n"},
+        {"single track", 1, 1, {4, 0, 0, 0}, {{0, 2, 0, 0x00}}, "01     CDDA  NO       0        17850    03:58\n"},
+        {"start before two seconds",
+         1,
+         2,
+         {0, 10, 0, 0},
+         {{0, 0, 0, 0x00}, {0, 2, 0, 0x00}},
+         "01     CDDA  NO       -150     150      00:02\n"
+         "02     CDDA  NO       0        600      00:08\n"},
+        {"a track after its successor",
+         1,
+         3,
+         {0, 30, 0, 0},
+         {{0, 2, 0, 0}, {0, 20, 0, 0}, {0, 19, 74, 0}},
+         "01     CDDA  NO       0        1350     00:18\n"
+         "02     CDDA  NO       1350     -1       954437:10\n"
+         "03     CDDA  NO       1349     751      00:10\n"},
+        {"over 100 minutes",
+         1,
+         2,
+         {110, 0, 0, 0},
+         {{0, 2, 0, 0}, {0, 3, 0, 0}},
+         "01     CDDA  NO       0        75       00:01\n"
+         "02     CDDA  NO       75       494775   109:57\n"},
+        {"first track above last", 5, 4, {0, 10, 0, 0}, {}, ""},
+        {"claims a track 0",
+         0,
+         2,
+         {0, 20, 0, 0},
+         {{0, 0, 0, 0x20}, {0, 2, 0, 0x20}, {0, 10, 0, 0}},
+         "01     CDDA  YES      0        600      00:08\n"
+         "02     CDDA  NO       600      750      00:10\n"},
+    };
+    for (const ListingCase& c : cases) {
+        fake_set_disc(c.first_track, c.last_track, c.lead_out.minute, c.lead_out.second, c.lead_out.frame,
+                      c.tracks.data(), static_cast<int>(c.tracks.size()));
+        const ChildResult result = run_with_fake({"j:", "t"});
+        EXPECT_EQ(result.out, kBanner + kHeader + c.rows) << c.name;
+        EXPECT_EQ(result.exit_code, 0) << c.name;
+        // One request per listed track, never one for a track without a slot.
+        std::vector<int> asked;
+        for (const RecordedCall& call : requests_made()) {
+            if (call.category == kGetAudioTrack.category && call.function == kGetAudioTrack.function) {
+                asked.push_back(call.parm[4]);
+            }
+        }
+        std::vector<int> listed;
+        for (int t = c.first_track == 0 ? 1 : c.first_track; t <= c.last_track; ++t) {
+            listed.push_back(t);
+        }
+        EXPECT_EQ(asked, listed) << c.name;
+    }
+}
+
+TEST(TrackTable, AFailedTrackRequestStopsTheRunAtThatTrack) {
+    insert_example_disc();
+    fake_fail(kGetAudioTrack.category, kGetAudioTrack.function, 2, 21);
+    const ChildResult result = run_with_fake({"j:", "t"});
+    EXPECT_EQ(result.out, kBanner + "sys0021: IOCD_GETAUDIOTRACK error\n"
+                                    "Error: Could not get audio CD track (2) info.\n");
+    EXPECT_EQ(result.exit_code, 1);
+    const std::vector<RecordedCall> made = requests_made();
+    ASSERT_EQ(made.size(), 5u) << "no request above track 2";
+    EXPECT_EQ(made.back().parm[4], 2);
+    EXPECT_FALSE(drive_closed());
+}
+
+// The driver's answers in a table block of last_track + 2 entries.
+std::vector<TrackEntry> table_of(const std::vector<std::pair<MsfAddress, std::uint8_t>>& tracks) {
+    std::vector<TrackEntry> table(tracks.size() + 2);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        store_le32(table[i].start, tracks[i].first);
+        table[i].control = tracks[i].second;
+    }
+    return table;
+}
+
+TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
+    std::vector<TrackEntry> entries = table_of({{msf(0, 2, 0), 0x20}, {msf(0, 5, 0), 0}, {msf(0, 9, 30), 0x40}});
+    const TrackTable table = entries.data();
+    DiscInfo disc{1, 3, {}};
+    store_le32(disc.lead_out, msf(0, 12, 0));
+    const GrabExtent inner = grab_extent(2, table, disc);
+    EXPECT_EQ(inner.first_sector, 225);
+    EXPECT_EQ(inner.end_sector, 555) << "330 sectors, as listed";
+    const GrabExtent last = grab_extent(3, table, disc);
+    EXPECT_EQ(last.first_sector, 555);
+    EXPECT_EQ(last.end_sector, 750) << "the last track runs up to the lead-out: 195 sectors, as listed";
+}
+
+TEST(GrabExtent, OnlyTracksOnTheDiscPassTheCheck) {
+    const ChildResult result = run_in_child([] {
+        DiscInfo disc{3, 10, {}};
+        const std::uint32_t tracks[] = {0, 1, 2, 3, 10, 11, 255, 256, 4294967295u};
+        for (const std::uint32_t track : tracks) {
+            std::printf("%u:%d\n", track, check_grab_track(track, disc) ? 1 : 0);
+        }
+        DiscInfo zero{0, 2, {}};
+        std::printf("zero:%d\n", check_grab_track(0, zero) ? 1 : 0);
+        DiscInfo empty{5, 4, {}};
+        std::printf("empty:%d\n", check_grab_track(4, empty) || check_grab_track(5, empty) ? 1 : 0);
+        return 0;
+    });
+    auto line = [](const std::string& n) { return "Error: The track (" + n + ") you tried to grab doesn't exist.\n"; };
+    EXPECT_EQ(result.out, line("0") + "0:0\n" + line("1") + "1:0\n" + line("2") + "2:0\n" + "3:1\n" + "10:1\n" +
+                              line("11") + "11:0\n" + line("255") + "255:0\n" + line("256") + "256:0\n" + line("-1") +
+                              "4294967295:0\n" + line("0") + "zero:0\n" + line("4") + line("5") + "empty:0\n");
+}
+
+} // namespace
