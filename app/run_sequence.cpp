@@ -1,14 +1,15 @@
 #include "app/app.h"
+#include "audio/audio.h"
 #include "cdrom/cdrom.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 // The records of the run, one each for the process.
 RunSettings settings = {{}, {'C', 'D', '0', '1'}, 0, 0, 27};
 CdParmPacket parm_packet;
+WaveHeader wave_header;
 DiscInfo disc_info;
 DriveHandle drive;
 TrackTable track_table;
@@ -18,6 +19,7 @@ TrackTable track_table;
 int run_korvex(int argc, char** argv) {
     parse_command_line(argc, argv, settings);
     prepare_parm_packet(parm_packet, settings.device_signature);
+    prepare_wave_header(wave_header);
 
     drive = open_drive(settings.drive_name);
     if (!get_driver(drive, parm_packet)) {
@@ -43,6 +45,6 @@ int run_korvex(int argc, char** argv) {
     }
 
     DosClose(drive);
-    std::free(track_table);
+    DosFreeMem(track_table);
     return 0;
 }

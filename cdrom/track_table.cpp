@@ -1,7 +1,6 @@
 #include "cdrom/cdrom.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -17,11 +16,12 @@ std::uint8_t first_table_track(const DiscInfo& disc) {
 
 bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table) {
     const std::uint32_t bytes = (static_cast<std::uint32_t>(disc.last_track) + 2) * sizeof(TrackEntry);
-    table = static_cast<TrackTable>(std::malloc(bytes));
-    if (table == nullptr) {
+    void* block = nullptr;
+    if (DosAllocMem(&block, bytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
         std::printf("Error: Not enough memory.\n");
         return false;
     }
+    table = static_cast<TrackTable>(block);
     for (std::uint32_t t = first_table_track(disc); t <= disc.last_track; ++t) {
         if (!get_audio_track(drive, packet, static_cast<std::uint8_t>(t), table[t - 1])) {
             std::printf("Error: Could not get audio CD track (%d) info.\n", static_cast<int>(t));

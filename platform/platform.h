@@ -57,5 +57,13 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
 
 APIRET DosClose(HFILE handle);
 
+// Memory of the run's heap blocks (the track table, the read buffer, the
+// write buffer). DosAllocMem gives ERROR_NOT_ENOUGH_MEMORY when it has none.
+constexpr std::uint32_t PAG_READ = 0x0001;
+constexpr std::uint32_t PAG_WRITE = 0x0002;
+constexpr std::uint32_t PAG_COMMIT = 0x0010;
+APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t flags);
+APIRET DosFreeMem(void* memory);
+
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

@@ -2,6 +2,7 @@
 
 #include "tools/sector_pattern.h"
 
+#include <cstdlib>
 #include <cstring>
 
 FakeDrive fake_drive;
@@ -153,6 +154,16 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
 
 APIRET DosClose(HFILE) {
     record(CallKind::close);
+    return NO_ERROR;
+}
+
+APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t) {
+    *memory = bytes == fake_drive.refused_allocation ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+    return *memory != nullptr ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+APIRET DosFreeMem(void* memory) {
+    std::free(memory);
     return NO_ERROR;
 }
 

@@ -50,7 +50,8 @@ struct FakeDrive {
     std::uint8_t track_entries[256][5]; // the answer of the track request, by track
     ScriptedFailure failures[kMaxFailures];
     int failure_count;
-    CallLog* log; // where calls are recorded; may be null
+    std::uint32_t refused_allocation; // DosAllocMem refuses blocks of this size; 0 for none
+    CallLog* log;                     // where calls are recorded; may be null
 };
 
 // The script the fake answers from; tests fill it before each run.

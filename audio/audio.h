@@ -1,0 +1,67 @@
+// Audio extraction: the WAV output file and the copy of one track.
+#pragma once
+
+#include "platform/little_endian.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The 44-byte RIFF/WAVE header, written to the file as it stands.
+struct WaveHeader {
+    char riff_id[4]; // "RIFF"
+    Le32 riff_size;  // data_size + 36 once finished
+    char wave_id[4]; // "WAVE"
+    char fmt_id[4];  // "fmt "
+    Le32 fmt_size;   // 16
+    Le16 format_tag; // 1: PCM
+    Le16 channels;
+    Le32 sample_rate;
+    Le32 byte_rate;
+    Le16 block_align;
+    Le16 bits_per_sample;
+    char data_id[4]; // "data"
+    Le32 data_size;  // also the running count of bytes copied
+};
+static_assert(sizeof(WaveHeader) == 44);
+static_assert(offsetof(WaveHeader, riff_id) == 0);
+static_assert(offsetof(WaveHeader, riff_size) == 4);
+static_assert(offsetof(WaveHeader, wave_id) == 8);
+static_assert(offsetof(WaveHeader, fmt_id) == 12);
+static_assert(offsetof(WaveHeader, fmt_size) == 16);
+static_assert(offsetof(WaveHeader, format_tag) == 20);
+static_assert(offsetof(WaveHeader, channels) == 22);
+static_assert(offsetof(WaveHeader, sample_rate) == 24);
+static_assert(offsetof(WaveHeader, byte_rate) == 28);
+static_assert(offsetof(WaveHeader, block_align) == 32);
+static_assert(offsetof(WaveHeader, bits_per_sample) == 34);
+static_assert(offsetof(WaveHeader, data_id) == 36);
+static_assert(offsetof(WaveHeader, data_size) == 40);
+
+constexpr std::uint32_t kWriteBufferBytes = 64000;
+
+// An output file and the write buffer it was given, if any.
+struct WaveFile {
+    std::FILE* stream;
+    char* buffer;
+};
+
+// Sets the fixed fields and zeroes both sizes.
+void prepare_wave_header(WaveHeader& header);
+
+// Creates or empties the file for writing raw bytes; false if it cannot.
+bool open_wave_file(const char* name, WaveFile& file);
+
+// Gives the file the 64000-byte write buffer with full buffering; false when
+// the memory is refused, and the file then works unbuffered.
+bool set_write_buffer(WaveFile& file);
+
+// Places the file position behind the header's 44 bytes.
+bool reserve_wave_header(WaveFile& file);
+
+// Appends n bytes of sector data and counts them in data_size.
+bool write_wave_data(WaveFile& file, WaveHeader& header, const void* bytes, std::uint32_t n);
+
+// Writes out the data, puts the finished header at the head of the file and
+// closes it; false when any of that failed. The file is closed either way.
+bool finish_wave_file(WaveFile& file, WaveHeader& header);
