@@ -43,6 +43,12 @@ int run_korvex(int argc, char** argv) {
             std::printf("\n");
         }
     }
+    if ((settings.actions & kActionGrab) != 0) {
+        const CopySettings copy{settings.grab_track, settings.sectors_per_read};
+        if (!extract_track(copy, drive, parm_packet, disc_info, track_table, wave_header)) {
+            return 1;
+        }
+    }
 
     DosClose(drive);
     DosFreeMem(track_table);

@@ -1,6 +1,7 @@
 // Audio extraction: the WAV output file and the copy of one track.
 #pragma once
 
+#include "cdrom/cdrom.h"
 #include "platform/little_endian.h"
 
 #include <cstddef>
@@ -65,3 +66,19 @@ bool write_wave_data(WaveFile& file, WaveHeader& header, const void* bytes, std:
 // Writes out the data, puts the finished header at the head of the file and
 // closes it; false when any of that failed. The file is closed either way.
 bool finish_wave_file(WaveFile& file, WaveHeader& header);
+
+// Waits for Y, N or Enter (which gives the default: 0 no, 1 yes); with the
+// echo on prints "Yes" or "No". Every other key is ignored.
+int ask_yes_no(int default_answer, bool echo);
+
+// What a copy needs to know of the run.
+struct CopySettings {
+    std::uint32_t track;
+    std::uint16_t sectors_per_read;
+};
+
+// Copies one track into "Track%d.Wav" in passes of raw reads, with a progress
+// line; Esc stops it early. True when the track was copied to its end or the
+// user stopped it, the file finished; false after the copy printed why.
+bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
+                   const TrackTable& table, WaveHeader& header);

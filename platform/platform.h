@@ -65,5 +65,21 @@ constexpr std::uint32_t PAG_COMMIT = 0x0010;
 APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t flags);
 APIRET DosFreeMem(void* memory);
 
+// Sounds a tone of `frequency` hertz for `duration` milliseconds.
+APIRET DosBeep(std::uint32_t frequency, std::uint32_t duration);
+
+// The console keyboard. key_waiting never waits and takes nothing away; it is
+// true when a whole key stroke is waiting. read_key waits for one key stroke,
+// without echo, and gives its character code; Enter gives 13, and a key
+// without a character gives two codes, 0 and then the key's scan code.
+bool key_waiting();
+int read_key();
+
+// Elapsed real time in milliseconds, from an arbitrary start; wraps at 2^32.
+std::uint32_t milliseconds_elapsed();
+
+// Whether the system can report on the name: a file, a directory, anything.
+bool path_exists(const char* name);
+
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 FakeDrive fake_drive;
 
@@ -78,6 +79,10 @@ void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_se
         entry[3] = 0;
         entry[4] = tracks[i].control;
     }
+}
+
+void fake_key(int code, std::uint32_t after_reads) {
+    fake_drive.keys[fake_drive.key_count++] = ScriptedKey{after_reads, code};
 }
 
 void fake_fail(std::uint32_t category, std::uint32_t function, std::uint32_t occurrence, APIRET status,
@@ -155,6 +160,38 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
 APIRET DosClose(HFILE) {
     record(CallKind::close);
     return NO_ERROR;
+}
+
+APIRET DosBeep(std::uint32_t frequency, std::uint32_t duration) {
+    if (RecordedCall* call = record(CallKind::beep)) {
+        call->beep_frequency = frequency;
+        call->beep_duration = duration;
+    }
+    return NO_ERROR;
+}
+
+bool key_waiting() {
+    return fake_drive.keys_taken < fake_drive.key_count &&
+           fake_drive.keys[fake_drive.keys_taken].after_reads <= calls_of(0x80, 0x72);
+}
+
+int read_key() {
+    record(CallKind::key_read);
+    if (fake_drive.keys_taken == fake_drive.key_count) {
+        return 13;
+    }
+    return fake_drive.keys[fake_drive.keys_taken++].code;
+}
+
+std::uint32_t milliseconds_elapsed() {
+    const std::uint32_t now = fake_drive.clock_ms;
+    fake_drive.clock_ms += fake_drive.clock_step_ms;
+    return now;
+}
+
+bool path_exists(const char* name) {
+    std::error_code error;
+    return std::filesystem::exists(name, error);
 }
 
 APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t) {

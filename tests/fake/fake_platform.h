@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-enum class CallKind : std::uint8_t { open, ioctl, close };
+enum class CallKind : std::uint8_t { open, ioctl, close, beep, key_read };
 
 struct RecordedCall {
     CallKind kind;
@@ -23,6 +23,8 @@ struct RecordedCall {
     char name[64];
     std::uint32_t open_flags;
     std::uint32_t open_mode;
+    std::uint32_t beep_frequency;
+    std::uint32_t beep_duration;
 };
 
 constexpr std::uint32_t kMaxRecordedCalls = 4096;
@@ -44,6 +46,14 @@ struct ScriptedFailure {
 
 constexpr int kMaxFailures = 8;
 
+// A key that is waiting at the keyboard once this many reads have been made.
+struct ScriptedKey {
+    std::uint32_t after_reads;
+    int code;
+};
+
+constexpr int kMaxKeys = 32;
+
 struct FakeDrive {
     APIRET open_status;
     std::uint8_t disc_info[6];          // the answer of the disc request
@@ -51,7 +61,12 @@ struct FakeDrive {
     ScriptedFailure failures[kMaxFailures];
     int failure_count;
     std::uint32_t refused_allocation; // DosAllocMem refuses blocks of this size; 0 for none
-    CallLog* log;                     // where calls are recorded; may be null
+    ScriptedKey keys[kMaxKeys];       // read in order; with none left, a key read gives Enter
+    int key_count;
+    int keys_taken;
+    std::uint32_t clock_ms;      // the clock's next reading
+    std::uint32_t clock_step_ms; // added after each reading
+    CallLog* log;                // where calls are recorded; may be null
 };
 
 // The script the fake answers from; tests fill it before each run.
@@ -68,3 +83,6 @@ void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_se
 
 void fake_fail(std::uint32_t category, std::uint32_t function, std::uint32_t occurrence, APIRET status,
                std::uint32_t delivered = 0);
+
+// Adds a key that is waiting once `after_reads` reads have been made.
+void fake_key(int code, std::uint32_t after_reads = 0);

@@ -2,16 +2,25 @@
 
 #include "app/app.h"
 
+#include <filesystem>
+
 CallLog& call_log() {
     static CallLog* log = static_cast<CallLog*>(shared_memory(sizeof(CallLog)));
     return *log;
 }
 
-ChildResult run_with_fake(const std::vector<std::string>& arguments) {
+ChildResult run_with_fake(const std::vector<std::string>& arguments, const std::string& directory,
+                          const std::function<void()>& prepare) {
     CallLog& log = call_log();
     log.count = 0;
     fake_drive.log = &log;
-    return run_in_child([&arguments] {
+    return run_in_child([&arguments, &directory, &prepare] {
+        if (!directory.empty()) {
+            std::filesystem::current_path(directory);
+        }
+        if (prepare) {
+            prepare();
+        }
         std::vector<std::string> words{"korvex"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;

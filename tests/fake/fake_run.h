@@ -5,15 +5,19 @@
 #include "tests/fake/fake_platform.h"
 #include "tests/posix/child_process.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The record of the calls of the last run, shared with the child.
 CallLog& call_log();
 
-// run_korvex with the program name and these arguments, after clearing the
-// call log; the fake answers from fake_drive as the test left it.
-ChildResult run_with_fake(const std::vector<std::string>& arguments);
+// run_korvex with the program name and these arguments, in `directory` if one
+// is given, after clearing the call log; the fake answers from fake_drive as
+// the test left it.
+// `prepare` runs in the child first.
+ChildResult run_with_fake(const std::vector<std::string>& arguments, const std::string& directory = "",
+                          const std::function<void()>& prepare = nullptr);
 
 struct Request {
     std::uint32_t category;

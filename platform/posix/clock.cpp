@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+#include <time.h>
+
+std::uint32_t milliseconds_elapsed() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}

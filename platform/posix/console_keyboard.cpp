@@ -1,0 +1,212 @@
+// The console keyboard on a terminal. Keys arrive as bytes; cursor and
+// function keys as sequences that begin with 27 (Esc), which are turned into
+// the two codes of a key without a character (0, then its scan code) or
+// dropped, so that only the Esc key itself gives 27.
+#include "platform/platform.h"
+#include "platform/posix/terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// A sequence's bytes come together; an Esc with nothing behind it within
+// this time is the Esc key.
+constexpr int kSequenceWaitMs = 40;
+
+std::uint8_t bytes[64];
+int byte_count = 0;
+int codes[32];
+int code_count = 0;
+
+// Reads what the terminal has within `timeout_ms` (-1: wait for it); false
+// when nothing came, at the end of input or on an error.
+bool take_bytes(int timeout_ms) {
+    const int fd = terminal_fd();
+    if (fd < 0 || byte_count == static_cast<int>(sizeof bytes)) {
+        return false;
+    }
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) <= 0 || (ready.revents & POLLIN) == 0) {
+        return false;
+    }
+    const ssize_t n = read(fd, bytes + byte_count, sizeof bytes - static_cast<std::size_t>(byte_count));
+    if (n <= 0) {
+        return false;
+    }
+    byte_count += static_cast<int>(n);
+    return true;
+}
+
+void drop_bytes(int n) {
+    std::memmove(bytes, bytes + n, static_cast<std::size_t>(byte_count - n));
+    byte_count -= n;
+}
+
+// Waits briefly for byte `index` of a sequence; false if it does not come.
+bool have_byte(int index) {
+    while (byte_count <= index) {
+        if (!take_bytes(kSequenceWaitMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int scan_code_of_csi(int parameter, std::uint8_t final_byte) {
+    switch (final_byte) {
+    case 'A':
+        return 72; // up
+    case 'B':
+        return 80; // down
+    case 'C':
+        return 77; // right
+    case 'D':
+        return 75; // left
+    case 'H':
+        return 71; // home
+    case 'F':
+        return 79; // end
+    case 'P':
+        return 59; // F1 to F4, in some terminals
+    case 'Q':
+        return 60;
+    case 'R':
+        return 61;
+    case 'S':
+        return 62;
+    case '~':
+        break;
+    default:
+        return -1;
+    }
+    switch (parameter) {
+    case 1:
+    case 7:
+        return 71; // home
+    case 2:
+        return 82; // insert
+    case 3:
+        return 83; // delete
+    case 4:
+    case 8:
+        return 79; // end
+    case 5:
+        return 73; // page up
+    case 6:
+        return 81; // page down
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return 59 + parameter - 11; // F1 to F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return 64 + parameter - 17; // F6 to F10
+    case 23:
+        return 133; // F11
+    case 24:
+        return 134; // F12
+    default:
+        return -1;
+    }
+}
+
+// Decodes the sequence at the head of the bytes that begins with 27; gives
+// the scan code, or -1 for a sequence that is dropped, and how long it was.
+int decode_sequence(int& length) {
+    length = 2;
+    const std::uint8_t kind = bytes[1];
+    if (kind == 'O' && have_byte(2)) { // SS3: F1 to F4, and cursor keys in application mode
+        length = 3;
+        return scan_code_of_csi(0, bytes[2]);
+    }
+    if (kind != '[') {
+        return -1; // Alt with a key, or an unknown sequence
+    }
+    int parameter = 0;
+    for (int i = 2; have_byte(i); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b >= 0x40 && b <= 0x7E) {
+            length = i + 1;
+            return scan_code_of_csi(parameter, b);
+        }
+        if (b >= '0' && b <= '9') {
+            parameter = parameter * 10 + (b - '0');
+        } else if (b == ';') {
+            parameter = 0; // modifiers follow; the key is named before them
+        }
+        length = i + 1;
+    }
+    return -1; // cut off: dropped with what came of it
+}
+
+void push_code(int code) {
+    codes[code_count++] = code;
+}
+
+// Turns waiting bytes into key codes while there is room for them.
+void decode_bytes() {
+    while (byte_count > 0 && code_count + 2 <= static_cast<int>(sizeof codes / sizeof codes[0])) {
+        const std::uint8_t b = bytes[0];
+        if (b != 27) {
+            push_code(b == '\n' ? 13 : b); // Enter, where the terminal turns it into a line feed
+            drop_bytes(1);
+            continue;
+        }
+        if (!have_byte(1)) {
+            push_code(27);
+            drop_bytes(1);
+            continue;
+        }
+        int length = 0;
+        const int scan_code = decode_sequence(length);
+        if (scan_code >= 0) {
+            push_code(0);
+            push_code(scan_code);
+        }
+        drop_bytes(length < byte_count ? length : byte_count);
+    }
+}
+
+int pop_code() {
+    const int code = codes[0];
+    std::memmove(codes, codes + 1, sizeof codes[0] * static_cast<std::size_t>(code_count - 1));
+    --code_count;
+    return code;
+}
+
+} // namespace
+
+bool key_waiting() {
+    if (code_count > 0) {
+        return true;
+    }
+    if (!enter_key_mode()) {
+        return false;
+    }
+    take_bytes(0);
+    decode_bytes();
+    return code_count > 0;
+}
+
+int read_key() {
+    // Without a terminal, or at its end, no key will come: Enter takes the
+    // default answer instead of waiting for ever.
+    if (!enter_key_mode()) {
+        return 13;
+    }
+    while (code_count == 0) {
+        if (byte_count == 0 && !take_bytes(-1)) {
+            return 13;
+        }
+        decode_bytes();
+    }
+    return pop_code();
+}

@@ -1,0 +1,105 @@
+#include "platform/posix/terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+int fd = -2; // -2: not yet looked for
+termios saved_settings;
+termios key_settings;
+volatile std::sig_atomic_t settings_changed = 0;
+
+// The signals that end or stop the process by default and that a user or the
+// system sends to a running copy.
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+bool in_foreground() {
+    return tcgetpgrp(fd) == getpgrp();
+}
+
+void give_back_settings() {
+    if (settings_changed != 0) {
+        tcsetattr(fd, TCSANOW, &saved_settings);
+        settings_changed = 0;
+    }
+}
+
+void apply_key_settings() {
+    if (in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
+        settings_changed = 1;
+    }
+}
+
+void on_signal(int signal_number);
+
+void catch_signal(int signal_number) {
+    struct sigaction action = {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Gives the terminal its settings back, then lets the signal do what it does
+// by default: end the process, or stop it until it is continued.
+void on_signal(int signal_number) {
+    const int saved_errno = errno;
+    give_back_settings();
+    std::signal(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    std::raise(signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    // Only a stop comes back here, once the process is continued.
+    catch_signal(signal_number);
+    apply_key_settings();
+    errno = saved_errno;
+}
+
+void catch_unless_ignored(int signal_number) {
+    struct sigaction current = {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+        catch_signal(signal_number);
+    }
+}
+
+} // namespace
+
+int terminal_fd() {
+    if (fd == -2) {
+        fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    return fd;
+}
+
+bool enter_key_mode() {
+    static bool entered = false;
+    if (entered) {
+        if (settings_changed == 0) {
+            apply_key_settings(); // continued in the background earlier, in the foreground now
+        }
+        return true;
+    }
+    if (terminal_fd() < 0 || tcgetattr(fd, &saved_settings) != 0) {
+        return false;
+    }
+    entered = true;
+    key_settings = saved_settings;
+    // One key at a time, no echo; ISIG stays, so Ctrl-C still ends the run.
+    key_settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    key_settings.c_cc[VMIN] = 1;
+    key_settings.c_cc[VTIME] = 0;
+    std::atexit(give_back_settings);
+    for (const int signal_number : kEndingSignals) {
+        catch_unless_ignored(signal_number);
+    }
+    catch_unless_ignored(SIGTSTP);
+    apply_key_settings();
+    return true;
+}

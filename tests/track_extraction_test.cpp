@@ -1,0 +1,353 @@
+#include "audio/audio.h"
+#include "tests/fake/fake_run.h"
+#include "tools/sector_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+std::string progress(int track, long sector, long left, const char* time) {
+    char line[128];
+    std::snprintf(line, sizeof line, "Reading track %d, sector %7ld, %7ld sectors left, Time left %-6s", track, sector,
+                  left, time);
+    return line;
+}
+
+// The lines of a copy of [first, end) in passes of `per_pass` sectors that
+// all succeed, up to and including the final line.
+std::string passes(int track, long first, long end, long per_pass) {
+    std::string text;
+    for (long at = first; at < end; at += per_pass) {
+        text += progress(track, at, end - at, format_duration(static_cast<std::uint32_t>(end - at))) + "\r";
+    }
+    return text + "\r" + progress(track, end, 0, "00:00");
+}
+
+std::string pattern_bytes(std::int32_t first, std::int32_t count) {
+    std::string bytes(static_cast<std::size_t>(count) * kPatternSectorBytes, '\0');
+    for (std::int32_t i = 0; i < count; ++i) {
+        fill_pattern_sector(reinterpret_cast<std::uint8_t*>(bytes.data()) + i * kPatternSectorBytes, first + i);
+    }
+    return bytes;
+}
+
+// A finished WAV file: its header's sizes and its data.
+void expect_wave_file(const std::string& path, const std::string& data) {
+    const std::string file = read_file(path);
+    ASSERT_EQ(file.size(), 44 + data.size()) << path;
+    EXPECT_EQ(file.substr(0, 4), "RIFF");
+    WaveHeader header;
+    std::memcpy(&header, file.data(), sizeof header);
+    EXPECT_EQ(load_le32(header.riff_size), data.size() + 36);
+    EXPECT_EQ(load_le32(header.data_size), data.size());
+    EXPECT_TRUE(file.substr(44) == data) << "the data of " << path << " differs from the sectors read";
+}
+
+std::vector<RecordedCall> reads_made() {
+    std::vector<RecordedCall> reads;
+    for (const RecordedCall& call : requests_made()) {
+        if (call.category == kReadLong.category && call.function == kReadLong.function) {
+            reads.push_back(call);
+        }
+    }
+    return reads;
+}
+
+int beeps() {
+    int n = 0;
+    const CallLog& log = call_log();
+    for (std::uint32_t i = 0; i < log.count; ++i) {
+        n += log.calls[i].kind == CallKind::beep && log.calls[i].beep_frequency == 1000 &&
+             log.calls[i].beep_duration == 300;
+    }
+    return n;
+}
+
+class Extraction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+        insert_example_disc();
+        fake_drive.clock_ms = 1000;
+        fake_drive.clock_step_ms = 500;
+    }
+
+    ChildResult grab(const std::vector<std::string>& options, const std::function<void()>& prepare = nullptr) {
+        std::vector<std::string> arguments{"j:"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return run_with_fake(arguments, directory, prepare);
+    }
+
+    std::string path(const std::string& name) const {
+        return directory + "/" + name;
+    }
+
+    std::string directory;
+};
+
+TEST_F(Extraction, CopiesTheExampleTrackInPassesOf27) {
+    const ChildResult result = grab({"g", "2"});
+    // 330 sectors in 500 ms: 776160 / 0.5 / 1024 KB a second.
+    EXPECT_EQ(result.out, kBanner + passes(2, 225, 555, 27) + "\n\nThruput 1515.94 KB / Second\n");
+    EXPECT_EQ(result.exit_code, 0);
+    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 330));
+
+    const std::vector<RecordedCall> reads = reads_made();
+    ASSERT_EQ(reads.size(), 13u);
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const std::uint16_t count = i < 12 ? 27 : 6;
+        const std::uint32_t start = 225 + 27 * static_cast<std::uint32_t>(i);
+        const std::uint8_t packet[14] = {'C',
+                                         'D',
+                                         '0',
+                                         '1',
+                                         0,
+                                         static_cast<std::uint8_t>(count),
+                                         0,
+                                         static_cast<std::uint8_t>(start),
+                                         static_cast<std::uint8_t>(start >> 8),
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         0};
+        EXPECT_EQ(std::memcmp(reads[i].parm, packet, 14), 0) << "read " << i;
+        EXPECT_EQ(reads[i].parm_max, 14u);
+        EXPECT_EQ(reads[i].parm_in, 14u);
+        EXPECT_EQ(reads[i].data_max, 27u * 2352) << "the full buffer length, also for the last read";
+        EXPECT_EQ(reads[i].data_in, 27u * 2352);
+    }
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_TRUE(drive_closed());
+}
+
+TEST_F(Extraction, CopiesWithOtherPassSizes) {
+    struct Case {
+        std::vector<std::string> options;
+        int track;
+        long first, end, per_pass;
+    };
+    const Case cases[] = {
+        {{"g", "2", "s", "1"}, 2, 225, 555, 1},
+        {{"G", "1", "S", "15"}, 1, 0, 225, 15},   // every pass full; the next finds nothing left
+        {{"g", "3", "s", "27"}, 3, 555, 750, 27}, // the last track, up to the lead-out
+    };
+    for (const Case& c : cases) {
+        const ChildResult result = grab(c.options);
+        const std::string name = "Track" + std::to_string(c.track) + ".Wav";
+        EXPECT_EQ(result.out.substr(0, result.out.find("\n\nThruput")),
+                  kBanner + passes(c.track, c.first, c.end, c.per_pass))
+            << name;
+        EXPECT_EQ(result.exit_code, 0) << name;
+        expect_wave_file(path(name),
+                         pattern_bytes(static_cast<std::int32_t>(c.first), static_cast<std::int32_t>(c.end - c.first)));
+        for (const RecordedCall& read : reads_made()) {
+            EXPECT_EQ(read.data_max, c.per_pass * 2352) << name;
+        }
+    }
+}
+
+TEST_F(Extraction, ListsBeforeItCopiesWhateverTheOrder) {
+    const ChildResult result = grab({"g", "9", "t"});
+    EXPECT_EQ(result.out, kBanner + kExampleListing + "\nError: The track (9) you tried to grab doesn't exist.\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(path_exists(path("Track9.Wav").c_str()));
+    const ChildResult copied = grab({"g", "1", "t"});
+    EXPECT_EQ(copied.out.substr(0, kBanner.size() + kExampleListing.size() + 1), kBanner + kExampleListing + "\n");
+    EXPECT_EQ(copied.exit_code, 0);
+}
+
+TEST_F(Extraction, MakesAnEmptyWaveFileWhenNothingIsCopied) {
+    // Track 2 starts where track 3 does; and a track stopped by an Esc already waiting.
+    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 5, 0, 0x40}};
+    fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
+    fake_drive.clock_ms = 7;
+    const ChildResult empty = grab({"g", "2"});
+    EXPECT_EQ(empty.out, kBanner + "\r" + progress(2, 225, 0, "00:00") + "\n\nThruput 0.00 KB / Second\n");
+    EXPECT_EQ(empty.exit_code, 0);
+    expect_wave_file(path("Track2.Wav"), "");
+
+    insert_example_disc();
+    fake_key(27);
+    const ChildResult stopped = grab({"g", "1"});
+    EXPECT_EQ(stopped.out, kBanner + "\r" + progress(1, 0, 225, "00:03") + "\n\nThruput 0.00 KB / Second\n");
+    EXPECT_EQ(stopped.exit_code, 0);
+    EXPECT_TRUE(reads_made().empty());
+    expect_wave_file(path("Track1.Wav"), "");
+    EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(Extraction, EscStopsTheCopyAtTheNextPassOtherKeysDoNot) {
+    fake_key('x', 1);
+    fake_key(0, 2);
+    fake_key(72, 2); // a cursor key: 0, then its scan code
+    fake_key(27, 3);
+    const ChildResult result = grab({"g", "2"});
+    std::string expected = kBanner;
+    for (long at = 225; at < 225 + 4 * 27; at += 27) {
+        expected += progress(2, at, 555 - at, format_duration(static_cast<std::uint32_t>(555 - at))) + "\r";
+    }
+    // Keys are taken one a pass: x, 0 and 72 on passes 2 to 4, Esc before pass 5.
+    expected += "\r" + progress(2, 225 + 4 * 27, 555 - 225 - 4 * 27, "00:02");
+    EXPECT_EQ(result.out.substr(0, result.out.find("\n\nThruput")), expected);
+    EXPECT_NE(result.out.find("\n\nThruput "), std::string::npos);
+    EXPECT_EQ(result.exit_code, 0);
+    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 4 * 27));
+    EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
+    fake_fail(kReadLong.category, kReadLong.function, 1, 23);
+    const ChildResult first = grab({"g", "2"});
+    EXPECT_EQ(first.out,
+              kBanner + progress(2, 225, 330, "00:04") + "\n\nError: Read 0 bytes.\n\nsys23: IOCD_READ_LONG error\n");
+    EXPECT_EQ(first.exit_code, 1);
+    EXPECT_EQ(read_file(path("Track2.Wav")), "") << "nothing read, nothing written";
+    EXPECT_FALSE(drive_closed());
+    EXPECT_EQ(beeps(), 0);
+
+    std::remove(path("Track2.Wav").c_str());
+    insert_example_disc();
+    fake_fail(kReadLong.category, kReadLong.function, 3, 27, 1000);
+    const ChildResult middle = grab({"g", "2"});
+    EXPECT_EQ(middle.out, kBanner + progress(2, 225, 330, "00:04") + "\r" + progress(2, 252, 303, "00:04") + "\r" +
+                              progress(2, 279, 276, "00:03") +
+                              "\n\nError: Read 1000 bytes.\n\nsys27: IOCD_READ_LONG error\n");
+    EXPECT_EQ(middle.exit_code, 1);
+    EXPECT_TRUE(read_file(path("Track2.Wav")) == std::string(44, '\0') + pattern_bytes(225, 54))
+        << "the earlier passes' data behind 44 bytes never written";
+}
+
+TEST_F(Extraction, AShortDeliveryAddsWhatCameAndTheCopyGoesOn) {
+    fake_fail(kReadLong.category, kReadLong.function, 2, NO_ERROR, 2352 * 10 + 5);
+    const ChildResult result = grab({"g", "2"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out.substr(0, result.out.find("\n\nThruput")), kBanner + passes(2, 225, 555, 27));
+    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 27) + pattern_bytes(252, 11).substr(0, 2352 * 10 + 5) +
+                                             pattern_bytes(279, 276));
+}
+
+// Writes that the disk refuses: files may not grow past `limit` bytes.
+std::function<void()> file_size_limit(rlim_t limit) {
+    return [limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+    };
+}
+
+TEST_F(Extraction, AFailedWriteEndsTheCopy) {
+    const ChildResult result = grab({"g", "2"}, file_size_limit(200000));
+    const std::string message = "\r\nError: Could not write to 'Track2.Wav'.\nMaybe the harddrive is full?\n";
+    ASSERT_GE(result.out.size(), message.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out.find("Thruput"), std::string::npos);
+    EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(Extraction, AFailedFinalWriteOutIsReportedNotCalledSuccess) {
+    // A track of 20 sectors fits in the write buffer: only the write-out at the end meets the limit.
+    const FakeTrack tracks[] = {{0, 2, 0, 0}, {0, 2, 20, 0}};
+    fake_set_disc(1, 2, 0, 3, 0, tracks, 2);
+    const ChildResult result = grab({"g", "1"}, file_size_limit(1000));
+    EXPECT_EQ(result.out, kBanner + passes(1, 0, 20, 27) +
+                              "\nError: Could not write to 'Track1.Wav'.\nMaybe the harddrive is full?\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(Extraction, AsksBeforeReplacingAFile) {
+    struct Case {
+        std::vector<int> keys;
+        const char* answer;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {{'y'}, "Yes", true},       {{'Y'}, "Yes", true},
+        {{'n'}, "No", false},       {{'N'}, "No", false},
+        {{13}, "No", false},        {{'x', 27, 0, 72, ' ', 'q', 'Y'}, "Yes", true}, // every other key is ignored
+        {{0, 77, 13}, "No", false},
+    };
+    for (const Case& c : cases) {
+        insert_example_disc();
+        for (const int key : c.keys) {
+            fake_key(key);
+        }
+        std::ofstream(path("Track1.Wav")) << "an older copy";
+        const ChildResult result = grab({"g", "1"});
+        const std::string prompt = "File 'Track1.Wav' already exist, Overwrite? (y/N) " + std::string(c.answer);
+        if (c.replaced) {
+            EXPECT_EQ(result.out.substr(0, kBanner.size() + prompt.size() + 2), kBanner + prompt + "\n\n");
+            EXPECT_EQ(result.exit_code, 0);
+            expect_wave_file(path("Track1.Wav"), pattern_bytes(0, 225));
+        } else {
+            EXPECT_EQ(result.out, kBanner + prompt + "\n");
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(read_file(path("Track1.Wav")), "an older copy");
+        }
+    }
+}
+
+TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
+    ASSERT_EQ(mkdir(path("Track2.Wav").c_str(), 0755), 0);
+    fake_key('y');
+    const ChildResult result = grab({"g", "2"});
+    EXPECT_EQ(result.out, kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
+                                    "Error: Could not open 'Track2.Wav' for writing.\n");
+    EXPECT_EQ(result.exit_code, 1);
+}
+
+TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {
+    fake_drive.refused_allocation = 28 * 2352;
+    const ChildResult no_buffer = grab({"g", "2"});
+    EXPECT_EQ(no_buffer.out, kBanner + "Error: Not enough memory.\n");
+    EXPECT_EQ(no_buffer.exit_code, 1);
+    EXPECT_FALSE(path_exists(path("Track2.Wav").c_str()));
+
+    insert_example_disc();
+    fake_drive.refused_allocation = kWriteBufferBytes;
+    const ChildResult unbuffered = grab({"g", "2"});
+    EXPECT_EQ(unbuffered.out.substr(0, unbuffered.out.find("\n\nThruput")),
+              kBanner + "Warning: Could not allocate enough memory for writebuffer.\n" + passes(2, 225, 555, 27));
+    EXPECT_EQ(unbuffered.exit_code, 0);
+    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 330));
+
+    insert_example_disc();
+    fake_drive.refused_allocation = 5 * 5;
+    const ChildResult no_table = grab({"t"});
+    EXPECT_EQ(no_table.out, kBanner + "Error: Not enough memory.\n");
+    EXPECT_EQ(no_table.exit_code, 1);
+}
+
+// No pass asks for more than the buffer holds, whatever the extent.
+TEST_F(Extraction, BoundsEveryPassByTheBuffer) {
+    // Track 1 before 00:02:00; track 2 starting after track 3.
+    const FakeTrack tracks[] = {{0, 0, 0, 0}, {0, 20, 0, 0}, {0, 19, 74, 0}};
+    fake_set_disc(1, 3, 0, 30, 0, tracks, 3);
+    const ChildResult negative = grab({"g", "1"});
+    EXPECT_EQ(negative.exit_code, 0);
+    const std::vector<RecordedCall> reads = reads_made();
+    ASSERT_EQ(reads.size(), (1500 + 26) / 27u);
+    for (const RecordedCall& read : reads) {
+        EXPECT_LE(read.parm[5] | read.parm[6] << 8, 27);
+    }
+    expect_wave_file(path("Track1.Wav"), pattern_bytes(-150, 1500));
+
+    const ChildResult backwards = grab({"g", "2"});
+    EXPECT_EQ(backwards.exit_code, 0);
+    EXPECT_TRUE(reads_made().empty());
+    EXPECT_EQ(backwards.out.substr(0, backwards.out.find("\n\nThruput")),
+              kBanner + "\r" + progress(2, 1350, -1, "954437:10"));
+    expect_wave_file(path("Track2.Wav"), "");
+}
+
+} // namespace
