@@ -8,6 +8,11 @@ namespace {
 
 constexpr int kEsc = 27;
 
+// The copy's read buffer and output file. A failed copy leaves them to the end
+// of the process, whose normal exit writes out and closes the file.
+void* read_buffer;
+WaveFile output_file;
+
 // Sectors for the next pass: a full pass, the rest of the track, or 0 when
 // the read position has reached the end. Also for a position past the end,
 // the count never exceeds what the read buffer holds.
@@ -92,8 +97,7 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
         return false;
     }
     const std::uint32_t buffer_length = settings.sectors_per_read * kSectorBytes;
-    void* buffer = nullptr;
-    if (DosAllocMem(&buffer, buffer_length + kSectorBytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
+    if (DosAllocMem(&read_buffer, buffer_length + kSectorBytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
         std::printf("Error: Not enough memory.\n");
         return false;
     }
@@ -110,7 +114,7 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
         }
         std::printf("\n\n");
     }
-    WaveFile file;
+    WaveFile& file = output_file;
     if (!open_wave_file(name, file)) {
         std::printf("Error: Could not open '%s' for writing.\n", name);
         return false;
@@ -123,8 +127,9 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
         return false;
     }
 
-    Copy copy{settings,         drive, packet, header, file, name, static_cast<std::uint8_t*>(buffer), buffer_length,
-              extent.end_sector};
+    Copy copy{
+        settings,         drive, packet, header, file, name, static_cast<std::uint8_t*>(read_buffer), buffer_length,
+        extent.end_sector};
     const std::uint32_t start_ms = milliseconds_elapsed();
     if (!copy_passes(copy)) {
         return false;
@@ -137,7 +142,8 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
         print_write_failure(name);
         return false;
     }
-    DosFreeMem(buffer);
+    DosFreeMem(read_buffer);
+    read_buffer = nullptr;
     std::printf("\n\nThruput %.02f KB / Second\n", throughput(load_le32(header.data_size), start_ms, stop_ms));
     DosBeep(1000, 300);
     return true;

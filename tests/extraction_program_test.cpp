@@ -1,0 +1,265 @@
+// Copies by the real program from generated images, at a terminal and without one.
+#include "tests/disc_images.h"
+#include "tests/posix/pseudo_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+// What a terminal shows of the program's text: its line feeds become CR LF.
+std::string on_terminal(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return shown;
+}
+
+std::uint32_t le32_at(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4); // the tests run on little-endian hosts
+    return value;
+}
+
+class ExtractionProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+        sheet = make_disc(directory, "disc", {"audio:225:dcp", "audio:330", "mode1:195"});
+        image = read_file(directory + "/disc.bin");
+    }
+
+    // The image's bytes of sectors [first, end).
+    std::string sectors(std::size_t first, std::size_t end) const {
+        return image.substr(first * 2352, (end - first) * 2352);
+    }
+
+    void expect_wave_of(const std::string& name, const std::string& data) const {
+        const std::string file = read_file(directory + "/" + name);
+        ASSERT_EQ(file.size(), 44 + data.size()) << name;
+        EXPECT_EQ(file.substr(0, 4), "RIFF");
+        EXPECT_EQ(le32_at(file, 4), data.size() + 36);
+        EXPECT_EQ(le32_at(file, 40), data.size());
+        EXPECT_TRUE(file.substr(44) == data) << name << " differs from the image's sectors";
+    }
+
+    // Waits until the program reads keys one at a time, as it does from its
+    // first look at the keyboard on; keys typed before that are echoed.
+    static bool reads_keys(const TerminalRun& run) {
+        for (int i = 0; i < 2000; ++i) {
+            if ((terminal_settings(run).c_lflag & ECHO) == 0) {
+                return true;
+            }
+            usleep(1000);
+        }
+        return false;
+    }
+
+    TerminalRun start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{KORVEX_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return start_on_terminal(argv, directory);
+    }
+
+    std::string directory;
+    std::string sheet;
+    std::string image;
+};
+
+TEST_F(ExtractionProgram, CopiesEachTrackAsTheImageHoldsIt) {
+    const std::size_t bounds[] = {0, 225, 555, 750};
+    for (int track = 1; track <= 3; ++track) {
+        const ChildResult result = run_korvex_program({"disc.cue", "g", std::to_string(track)}, directory);
+        EXPECT_EQ(result.exit_code, 0) << result.out;
+        EXPECT_EQ(result.err, "");
+        char final_line[96];
+        std::snprintf(final_line, sizeof final_line,
+                      "\rReading track %d, sector %7zu,       0 sectors left, Time left 00:00 ", track, bounds[track]);
+        EXPECT_NE(result.out.find(final_line), std::string::npos) << result.out;
+        EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n\nThruput [0-9]+\.[0-9]{2} KB / Second\n$)")))
+            << result.out;
+        expect_wave_of("Track" + std::to_string(track) + ".Wav", sectors(bounds[track - 1], bounds[track]));
+    }
+}
+
+TEST_F(ExtractionProgram, WithoutATerminalThePromptTakesNo) {
+    std::ofstream(directory + "/Track2.Wav") << "keep";
+    const ChildResult result = run_korvex_program({"disc.cue", "g", "2"}, directory);
+    EXPECT_EQ(result.out, kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) No\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(read_file(directory + "/Track2.Wav"), "keep");
+}
+
+TEST_F(ExtractionProgram, MatchesWhatBchunkWrites) {
+    if (access("/usr/bin/bchunk", X_OK) != 0) {
+        GTEST_SKIP() << "bchunk (Debian bchunk) is not installed; scripts/install-deps installs it";
+    }
+    const std::string audio = make_disc(directory, "audio", {"audio:1000", "audio:777:dcp", "audio:3001"});
+    const ChildResult split =
+        run_program({"/usr/bin/bchunk", "-w", directory + "/audio.bin", audio, directory + "/bchunk"}, directory);
+    ASSERT_EQ(split.exit_code, 0) << split.out << split.err;
+    for (int track = 1; track <= 3; ++track) {
+        ASSERT_EQ(run_korvex_program({"audio.cue", "g", std::to_string(track)}, directory).exit_code, 0);
+        const std::string ours = read_file(directory + "/Track" + std::to_string(track) + ".Wav");
+        char name[32];
+        std::snprintf(name, sizeof name, "/bchunk%02d.wav", track);
+        const std::string theirs = read_file(directory + name);
+        ASSERT_GT(theirs.size(), 44u) << name;
+        EXPECT_EQ(ours.size(), theirs.size()) << "track " << track;
+        EXPECT_TRUE(ours.substr(44) == theirs.substr(44)) << "the audio of track " << track << " differs";
+    }
+}
+
+TEST_F(ExtractionProgram, EscAtTheTerminalStopsTheCopyWithAValidFile) {
+    make_disc(directory, "long", {"audio:3000"});
+    TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+    type_keys(run, "\x1b");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    const std::string file = read_file(directory + "/Track1.Wav");
+    ASSERT_GE(file.size(), 44u);
+    const std::uint32_t copied = le32_at(file, 40);
+    EXPECT_EQ(copied % 2352, 0u);
+    EXPECT_LT(copied, 3000u * 2352) << "stopped before the end";
+    EXPECT_EQ(file.size(), 44 + copied);
+    EXPECT_TRUE(file.substr(44) == read_file(directory + "/long.bin").substr(0, copied));
+    char final_line[96];
+    std::snprintf(final_line, sizeof final_line, "\rReading track 1, sector %7u, %7u sectors left", copied / 2352,
+                  3000 - copied / 2352);
+    EXPECT_NE(result.out.find(final_line), std::string::npos);
+    EXPECT_NE(result.out.find(on_terminal("\n\nThruput ")), std::string::npos);
+}
+
+TEST_F(ExtractionProgram, OtherKeysAndCursorKeysDoNotStopTheCopy) {
+    make_disc(directory, "long", {"audio:2000"});
+    TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+    type_keys(run, "x");
+    type_keys(run, "\x1b[A");
+    type_keys(run, "\x1bOP");
+    type_keys(run, "\x1b[15~");
+    type_keys(run, " q");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.out.find("\rReading track 1, sector    2000,       0 sectors left"), std::string::npos);
+    expect_wave_of("Track1.Wav", read_file(directory + "/long.bin"));
+}
+
+TEST_F(ExtractionProgram, ThePromptAtTheTerminal) {
+    struct Case {
+        std::string keys;
+        std::string answer;
+        int status;
+    };
+    const Case cases[] = {
+        {"y", "Yes", 0},
+        {"Y", "Yes", 0},
+        {"n", "No", 1},
+        {"N", "No", 1},
+        {"\r", "No", 1},
+        {"\n", "No", 1},
+        {"q\x1b[A\x1b[B7 y", "Yes", 0},
+        {"\x1bOQ\x1b[6~N", "No", 1},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(directory + "/Track1.Wav") << "old";
+        TerminalRun run = start({"disc.cue", "g", "1"});
+        ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
+        ASSERT_TRUE(reads_keys(run));
+        type_keys(run, c.keys);
+        const ChildResult result = wait_for_end(run);
+        const std::string prompt = "File 'Track1.Wav' already exist, Overwrite? (y/N) " + c.answer + "\n";
+        EXPECT_EQ(result.out.substr(0, on_terminal(kBanner + prompt).size()), on_terminal(kBanner + prompt))
+            << "keys '" << c.keys << "'";
+        EXPECT_EQ(result.exit_code, c.status) << "keys '" << c.keys << "'";
+        if (c.status == 0) {
+            expect_wave_of("Track1.Wav", sectors(0, 225));
+        } else {
+            EXPECT_EQ(read_file(directory + "/Track1.Wav"), "old");
+        }
+    }
+}
+
+TEST_F(ExtractionProgram, ALoneEscDoesNotAnswerThePrompt) {
+    std::ofstream(directory + "/Track1.Wav") << "old";
+    TerminalRun run = start({"disc.cue", "g", "1"});
+    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
+    ASSERT_TRUE(reads_keys(run));
+    type_keys(run, "\x1b");
+    usleep(200 * 1000); // long enough for a lone Esc to count as the Esc key
+    type_keys(run, "n");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.out.find("(y/N) No\r\n"), std::string::npos);
+}
+
+TEST_F(ExtractionProgram, ADirectoryNamedLikeTheFile) {
+    ASSERT_EQ(mkdir((directory + "/Track2.Wav").c_str(), 0755), 0);
+    TerminalRun run = start({"disc.cue", "g", "2"});
+    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
+    ASSERT_TRUE(reads_keys(run));
+    type_keys(run, "y");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.out, on_terminal(kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
+                                                "Error: Could not open 'Track2.Wav' for writing.\n"));
+    EXPECT_EQ(result.exit_code, 1);
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+           a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+TEST_F(ExtractionProgram, CtrlCEndsTheCopyAndGivesTheTerminalBack) {
+    make_disc(directory, "long", {"audio:3000"});
+    TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
+    const termios before = run.settings_at_start;
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+    EXPECT_FALSE(same_settings(terminal_settings(run), before)) << "keys are read one at a time during the copy";
+    type_keys(run, "\x03");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_EQ(result.out.find("Thruput"), std::string::npos);
+    EXPECT_NE(read_file(directory + "/Track1.Wav").substr(0, 4), "RIFF") << "no header without the normal exit";
+    EXPECT_TRUE(same_settings(run.settings_at_end, before));
+}
+
+TEST_F(ExtractionProgram, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+    make_disc(directory, "long", {"audio:3000"});
+    TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
+    const termios before = run.settings_at_start;
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+    type_keys(run, "\x1a");
+    ASSERT_TRUE(wait_until_stopped(run));
+    EXPECT_TRUE(same_settings(terminal_settings(run), before)) << "the shell gets its terminal back while stopped";
+    continue_in_foreground(run);
+    // Once going again it reads keys one at a time again, so Esc still stops it.
+    for (int i = 0; i < 500 && same_settings(terminal_settings(run), before); ++i) {
+        wait_for_text(run, "\x01", 0, 10);
+    }
+    EXPECT_FALSE(same_settings(terminal_settings(run), before));
+    type_keys(run, "\x1b");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(same_settings(run.settings_at_end, before));
+}
+
+TEST_F(ExtractionProgram, TheNormalEndGivesTheTerminalBack) {
+    TerminalRun run = start({"disc.cue", "g", "3"});
+    const termios before = run.settings_at_start;
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(same_settings(run.settings_at_end, before));
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "tests/posix/pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+// Reads what is there within `timeout_ms`; false at the end of the output.
+bool read_some(TerminalRun& run, int timeout_ms) {
+    pollfd ready{run.master, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) <= 0) {
+        return true;
+    }
+    char bytes[4096];
+    const ssize_t n = read(run.master, bytes, sizeof bytes);
+    if (n <= 0) {
+        return false; // EIO once the last holder of the terminal's side has closed it
+    }
+    run.shown.append(bytes, static_cast<std::size_t>(n));
+    return true;
+}
+
+[[noreturn]] void run_program_as_job(int terminal, const std::vector<std::string>& argv, const std::string& err_path) {
+    setpgid(0, 0);
+    std::signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(terminal, getpgrp());
+    std::signal(SIGTTOU, SIG_DFL);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    close(err);
+    close(terminal);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+// The session leader: holds the terminal, starts the program as the
+// foreground job and ends the way the program ended.
+[[noreturn]] void lead_session(const char* terminal_name, int report, const std::vector<std::string>& argv,
+                               const std::string& directory, const std::string& err_path) {
+    setsid();
+    const int terminal = open(terminal_name, O_RDWR); // becomes the controlling terminal
+    if (terminal < 0 || chdir(directory.c_str()) != 0) {
+        _exit(122);
+    }
+    const pid_t program = fork();
+    if (program == 0) {
+        run_program_as_job(terminal, argv, err_path);
+    }
+    setpgid(program, program);
+    if (write(report, &program, sizeof program) != sizeof program) {
+        _exit(123);
+    }
+    close(report);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0) {
+    }
+    if (WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        std::raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 124);
+}
+
+} // namespace
+
+TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory) {
+    TerminalRun run{posix_openpt(O_RDWR | O_NOCTTY), 0, 0, {}, make_temp_directory() + "/stderr", {}, {}};
+    if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
+        std::perror("pseudo-terminal");
+        std::abort();
+    }
+    const std::string terminal_name = ptsname(run.master);
+    run.settings_at_start = terminal_settings(run);
+    int report[2];
+    if (pipe(report) != 0) {
+        std::abort();
+    }
+    std::fflush(nullptr);
+    run.leader = fork();
+    if (run.leader == 0) {
+        close(run.master);
+        close(report[0]);
+        lead_session(terminal_name.c_str(), report[1], argv, directory, run.err_path);
+    }
+    close(report[1]);
+    if (read(report[0], &run.program, sizeof run.program) != sizeof run.program) {
+        run.program = 0;
+    }
+    close(report[0]);
+    return run;
+}
+
+bool wait_for_text(TerminalRun& run, const std::string& text, std::size_t from, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (run.shown.find(text, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || !read_some(run, 50)) {
+            return run.shown.find(text, from) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+void type_keys(TerminalRun& run, const std::string& keys) {
+    if (write(run.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        std::perror("typing keys");
+    }
+}
+
+bool wait_until_stopped(const TerminalRun& run, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const std::string stat_path = "/proc/" + std::to_string(run.program) + "/stat";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat(stat_path);
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        if (state == "T") {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void continue_in_foreground(const TerminalRun& run) {
+    kill(-run.program, SIGCONT);
+}
+
+termios terminal_settings(const TerminalRun& run) {
+    termios settings{};
+    tcgetattr(run.master, &settings);
+    return settings;
+}
+
+ChildResult wait_for_end(TerminalRun& run, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(run.leader, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        read_some(run, 20);
+    }
+    if (ended == 0) {
+        kill(-run.program, SIGKILL);
+        kill(run.leader, SIGKILL);
+        waitpid(run.leader, &status, 0);
+    }
+    for (pollfd ready{run.master, POLLIN, 0}; poll(&ready, 1, 0) > 0 && read_some(run, 0);) {
+    }
+    run.settings_at_end = terminal_settings(run);
+    close(run.master);
+    ChildResult result{run.shown, read_file(run.err_path), -1, 0};
+    if (ended == 0) {
+        result.signal = SIGKILL;
+    } else if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}

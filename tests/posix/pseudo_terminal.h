@@ -1,0 +1,43 @@
+// Runs a program on a pseudo-terminal as a job of its own, the way a shell
+// with job control runs it, so that keys, Ctrl-C and Ctrl-Z reach it as they
+// do at a real terminal.
+#pragma once
+
+#include "tests/posix/child_process.h"
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct TerminalRun {
+    int master;        // the terminal's other side: what the program prints, and the keys
+    pid_t leader;      // the session leader, which ends as the program ends
+    pid_t program;     // the program itself, in its own foreground process group
+    std::string shown; // what the program has printed so far
+    std::string err_path;
+    termios settings_at_start; // the terminal's settings before the program started
+    termios settings_at_end;   // and once it had ended
+};
+
+TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory);
+
+// Reads what the program prints until `text` has appeared after `from`;
+// false when it did not within the time given (the program may be hung).
+bool wait_for_text(TerminalRun& run, const std::string& text, std::size_t from = 0, int timeout_ms = 20000);
+
+void type_keys(TerminalRun& run, const std::string& keys);
+
+// Whether the program is stopped (as by Ctrl-Z), waiting up to the time given.
+bool wait_until_stopped(const TerminalRun& run, int timeout_ms = 20000);
+
+// Continues a stopped program in the foreground, as fg does.
+void continue_in_foreground(const TerminalRun& run);
+
+// The terminal's settings now.
+termios terminal_settings(const TerminalRun& run);
+
+// Reads the rest of the output and waits for the program's end; then closes
+// the terminal, keeping its last settings in settings_at_end.
+ChildResult wait_for_end(TerminalRun& run, int timeout_ms = 60000);
