@@ -33,7 +33,8 @@ TEST(RunSequence, WithNoActionSurveysTheDiscAndClosesTheDrive) {
 // Each request's packets as handed to the driver, with the user's signature.
 TEST(RunSequence, HandsTheDriverByteExactPackets) {
     insert_example_disc();
-    const ChildResult accepted = run_with_fake({"j:", "i", "cD0x"});
+    // Track 1, 225 sectors: 8 reads of 27 sectors and one of 9.
+    const ChildResult accepted = run_with_fake({"j:", "i", "cD0x", "g", "1"}, make_temp_directory());
     ASSERT_EQ(accepted.exit_code, 0) << accepted.out;
     const CallLog& log = call_log();
     struct Expected {
@@ -41,15 +42,16 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
         bool data_null;
         std::uint32_t data_length;
     };
-    const Expected expected[] = {{4, false, 4}, {4, true, 0},  {4, false, 6},
-                                 {5, false, 5}, {5, false, 5}, {5, false, 5}};
+    std::vector<Expected> expected = {{4, false, 4}, {4, true, 0},  {4, false, 6},
+                                      {5, false, 5}, {5, false, 5}, {5, false, 5}};
+    expected.insert(expected.end(), 9, Expected{14, false, 27 * 2352});
     std::uint32_t ioctl = 0;
     for (std::uint32_t i = 0; i < log.count; ++i) {
         const RecordedCall& call = log.calls[i];
         if (call.kind != CallKind::ioctl) {
             continue;
         }
-        ASSERT_LT(ioctl, std::size(expected));
+        ASSERT_LT(ioctl, expected.size());
         const Expected& e = expected[ioctl++];
         EXPECT_EQ(std::memcmp(call.parm, "cD0x", 4), 0) << "request " << ioctl;
         if (call.function == kGetAudioTrack.function && call.category == kGetAudioTrack.category) {
@@ -61,7 +63,7 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
         EXPECT_EQ(call.data_max, e.data_length) << "request " << ioctl;
         EXPECT_EQ(call.data_in, e.data_length) << "request " << ioctl;
     }
-    EXPECT_EQ(ioctl, std::size(expected));
+    EXPECT_EQ(ioctl, expected.size());
 }
 
 struct OpenFailure {

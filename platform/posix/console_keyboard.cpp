@@ -188,7 +188,8 @@ bool key_waiting() {
     if (code_count > 0) {
         return true;
     }
-    if (!enter_key_mode()) {
+    // A copy running in the background never reads the terminal, which would stop it.
+    if (!enter_key_mode() || !terminal_in_foreground()) {
         return false;
     }
     take_bytes(0);

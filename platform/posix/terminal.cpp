@@ -20,7 +20,7 @@ volatile std::sig_atomic_t settings_changed = 0;
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 bool in_foreground() {
-    return tcgetpgrp(fd) == getpgrp();
+    return fd >= 0 && tcgetpgrp(fd) == getpgrp();
 }
 
 void give_back_settings() {
@@ -76,6 +76,10 @@ int terminal_fd() {
         fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     return fd;
+}
+
+bool terminal_in_foreground() {
+    return in_foreground();
 }
 
 bool enter_key_mode() {

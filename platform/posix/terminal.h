@@ -10,3 +10,7 @@ int terminal_fd();
 // its settings are given back at the exit and whenever a signal ends or
 // stops the process. False when there is no terminal.
 bool enter_key_mode();
+
+// Whether the process is in the terminal's foreground job: a job in the
+// background that reads the terminal is stopped by the system.
+bool terminal_in_foreground();

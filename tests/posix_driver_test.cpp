@@ -1,0 +1,152 @@
+// The POSIX drive layer, asked directly with packets as the driver gets them.
+#include "platform/platform.h"
+#include "tests/disc_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kOpenMode = 0xE090;
+
+struct Answer {
+    APIRET status;
+    std::uint32_t data_length;
+};
+
+class PosixDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+        const std::string sheet = make_disc(directory, "disc", {"audio:225:dcp", "audio:330:pre", "mode1:195"});
+        image = read_file(directory + "/disc.bin");
+        std::uint32_t action = 0;
+        ASSERT_EQ(DosOpen(sheet.c_str(), &drive, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    }
+
+    void TearDown() override {
+        DosClose(drive);
+    }
+
+    Answer ask(std::uint32_t category, std::uint32_t function, const std::vector<std::uint8_t>& parm, void* data,
+               std::uint32_t data_length) {
+        std::vector<std::uint8_t> packet = parm;
+        auto parm_length = static_cast<std::uint32_t>(packet.size());
+        std::uint32_t data_in = data_length;
+        const APIRET status = DosDevIOCtl(drive, category, function, packet.data(), parm_length, &parm_length, data,
+                                          data_length, &data_in);
+        return Answer{status, data_in};
+    }
+
+    static std::vector<std::uint8_t> read_packet(std::uint16_t count, std::int32_t start, std::uint8_t mode = 0) {
+        const auto s = static_cast<std::uint32_t>(start);
+        return {'C',
+                'D',
+                '0',
+                '1',
+                mode,
+                static_cast<std::uint8_t>(count),
+                static_cast<std::uint8_t>(count >> 8),
+                static_cast<std::uint8_t>(s),
+                static_cast<std::uint8_t>(s >> 8),
+                static_cast<std::uint8_t>(s >> 16),
+                static_cast<std::uint8_t>(s >> 24),
+                0,
+                0,
+                0};
+    }
+
+    std::string directory;
+    std::string image;
+    HFILE drive = 0;
+};
+
+const std::vector<std::uint8_t> kSignature = {'C', 'D', '0', '1'};
+
+TEST_F(PosixDriver, AnswersTheDiscAndTrackRequests) {
+    char driver[4] = {};
+    EXPECT_EQ(ask(0x80, 0x61, kSignature, driver, 4).status, NO_ERROR);
+    EXPECT_EQ(std::string(driver, 4), "CD01");
+    EXPECT_EQ(ask(0x80, 0x40, kSignature, nullptr, 0).status, NO_ERROR);
+
+    std::uint8_t disc[6] = {};
+    EXPECT_EQ(ask(0x81, 0x61, kSignature, disc, 6).status, NO_ERROR);
+    const std::uint8_t expected_disc[6] = {1, 3, 0, 12, 0, 0}; // lead-out 00:12:00, frame first
+    EXPECT_EQ(std::memcmp(disc, expected_disc, 6), 0);
+
+    const std::uint8_t expected_tracks[3][5] = {{0, 2, 0, 0, 0x20}, {0, 5, 0, 0, 0x10}, {30, 9, 0, 0, 0x40}};
+    for (std::uint8_t track = 1; track <= 3; ++track) {
+        std::uint8_t entry[5] = {};
+        EXPECT_EQ(ask(0x81, 0x62, {'C', 'D', '0', '1', track}, entry, 5).status, NO_ERROR);
+        EXPECT_EQ(std::memcmp(entry, expected_tracks[track - 1], 5), 0) << "track " << int(track);
+    }
+    std::uint8_t entry[5] = {};
+    EXPECT_EQ(ask(0x81, 0x62, {'C', 'D', '0', '1', 4}, entry, 5).status, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ask(0x81, 0x62, {'C', 'D', '0', '1', 0}, entry, 5).status, ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(PosixDriver, ReadsWholeOrNotAtAll) {
+    std::vector<std::uint8_t> buffer(28 * 2352, 0xA5);
+    const Answer read = ask(0x80, 0x72, read_packet(27, 740), buffer.data(), 27 * 2352);
+    ASSERT_EQ(read.status, ERROR_SECTOR_NOT_FOUND) << "crosses the lead-out at 750";
+    EXPECT_EQ(read.data_length, 0u);
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(28 * 2352, 0xA5)) << "nothing read";
+
+    struct Refused {
+        std::vector<std::uint8_t> packet;
+        std::uint32_t length;
+        APIRET status;
+    };
+    std::vector<std::uint8_t> cut = read_packet(1, 0);
+    cut.resize(10);
+    const Refused refused[] = {
+        {read_packet(27, -1), 27 * 2352, ERROR_SECTOR_NOT_FOUND},
+        {read_packet(1, 750), 2352, ERROR_SECTOR_NOT_FOUND},
+        {read_packet(1, 0x7FFFFFFF), 2352, ERROR_SECTOR_NOT_FOUND},
+        {read_packet(27, 0), 26 * 2352, ERROR_INVALID_PARAMETER}, // does not fit the length given
+        {read_packet(2, 0), 2 * 2352 - 1, ERROR_INVALID_PARAMETER},
+        {read_packet(1, 0, 1), 2352, ERROR_INVALID_PARAMETER}, // only logical sector numbers
+        {cut, 2352, ERROR_INVALID_PARAMETER},
+    };
+    for (const Refused& r : refused) {
+        std::fill(buffer.begin(), buffer.end(), 0xA5);
+        const Answer answer = ask(0x80, 0x72, r.packet, buffer.data(), r.length);
+        EXPECT_EQ(answer.status, r.status);
+        EXPECT_EQ(answer.data_length, 0u);
+        EXPECT_EQ(buffer, std::vector<std::uint8_t>(28 * 2352, 0xA5));
+    }
+
+    const Answer last = ask(0x80, 0x72, read_packet(6, 744), buffer.data(), 27 * 2352);
+    ASSERT_EQ(last.status, NO_ERROR);
+    EXPECT_EQ(last.data_length, 6u * 2352);
+    EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + 6 * 2352) == image.substr(744 * 2352, 6 * 2352));
+    EXPECT_EQ(buffer[6 * 2352], 0xA5) << "nothing written past the sectors read";
+    EXPECT_EQ(ask(0x80, 0x72, read_packet(0, 0), buffer.data(), 27 * 2352).status, NO_ERROR);
+}
+
+TEST_F(PosixDriver, RefusesWhatItDoesNotSpeak) {
+    char area[8] = {};
+    EXPECT_EQ(ask(0x80, 0x61, {'C', 'D', '0', '2'}, area, 4).status, ERROR_BAD_COMMAND);
+    EXPECT_EQ(ask(0x80, 0x61, {'C', 'D', '0'}, area, 4).status, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ask(0x80, 0x61, kSignature, area, 3).status, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ask(0x81, 0x61, kSignature, area, 5).status, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ask(0x80, 0x99, kSignature, area, 8).status, ERROR_BAD_COMMAND);
+    EXPECT_EQ(ask(0x82, 0x61, kSignature, area, 8).status, ERROR_INVALID_CATEGORY);
+    std::uint32_t length = 4;
+    std::uint32_t data_length = 4;
+    std::uint8_t parm[4] = {'C', 'D', '0', '1'};
+    EXPECT_EQ(DosDevIOCtl(drive + 1, 0x80, 0x61, parm, 4, &length, area, 4, &data_length), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(PosixDriver, HoldsTheImageExclusively) {
+    HFILE second = 0;
+    std::uint32_t action = 0;
+    const std::string sheet = directory + "/disc.cue";
+    EXPECT_EQ(DosOpen(sheet.c_str(), &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(DosClose(drive), NO_ERROR);
+    EXPECT_EQ(DosClose(drive), ERROR_INVALID_HANDLE);
+    ASSERT_EQ(DosOpen(sheet.c_str(), &drive, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+}
+
+} // namespace
