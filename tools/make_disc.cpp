@@ -1,12 +1,18 @@
-// korvex-make-disc: writes a disc image (BIN with a CUE sheet or a cdrdao TOC)
-// with the tracks asked for, for tests, the demo and benchmarks.
+// korvex-make-disc: writes a disc image with the tracks asked for, for tests,
+// the demo and benchmarks.
 //
-//   korvex-make-disc [--toc] [--tone] BASE TRACK...
+//   korvex-make-disc [options] BASE TRACK...
 //   TRACK = audio:SECTORS[:dcp][:pre][:4ch] | mode1:SECTORS | mode2:SECTORS
 //
-// BASE.bin gets the sectors, BASE.cue (or BASE.toc) describes them. Sectors
-// hold the address pattern of tools/sector_pattern.h, or with --tone audio
-// tracks hold a sine tone, a different pitch for each track.
+//   --toc        a cdrdao TOC instead of a CUE sheet (one BIN)
+//   --tone       audio tracks hold a sine tone, a different pitch a track
+//   --split      one BIN a track, BASE-NN.bin
+//   --wav        one WAV a track, BASE-NN.wav (audio tracks only)
+//   --pregap N   a PREGAP of N sectors of silence before every track but the first
+//   --index0 N   an INDEX 00 N sectors before every track but the first
+//
+// The sectors hold the address pattern of tools/sector_pattern.h: each one
+// its own disc address, so that every sector read can be traced.
 #include "tools/sector_pattern.h"
 
 #include <cmath>
@@ -30,11 +36,32 @@ struct TrackSpec {
 };
 
 struct Options {
-    bool toc;
-    bool tone;
+    bool toc = false;
+    bool tone = false;
+    bool split = false;
+    bool wav = false;
+    std::int32_t pregap = 0;
+    std::int32_t index0 = 0;
     std::string base;
     std::vector<TrackSpec> tracks;
 };
+
+// Where a track lies on the disc: its INDEX 01 and the end of its own
+// sectors, before the next track's pregap.
+struct TrackPlace {
+    std::int32_t start;
+    std::int32_t end;
+};
+
+bool read_count(const char* text, std::int32_t& value) {
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || number < 0 || number > 400000) {
+        return false;
+    }
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
 
 bool parse_track(const std::string& text, TrackSpec& track) {
     track = TrackSpec{TrackMode::audio, 0, false, false, false};
@@ -44,24 +71,16 @@ bool parse_track(const std::string& text, TrackSpec& track) {
         parts.push_back(text.substr(from, colon - from));
     }
     parts.push_back(text.substr(from));
-    if (parts.size() < 2) {
+    if (parts.size() < 2 || !read_count(parts[1].c_str(), track.sectors)) {
         return false;
     }
-    if (parts[0] == "audio") {
-        track.mode = TrackMode::audio;
-    } else if (parts[0] == "mode1") {
+    if (parts[0] == "mode1") {
         track.mode = TrackMode::mode1;
     } else if (parts[0] == "mode2") {
         track.mode = TrackMode::mode2;
-    } else {
+    } else if (parts[0] != "audio") {
         return false;
     }
-    char* end = nullptr;
-    const long sectors = std::strtol(parts[1].c_str(), &end, 10);
-    if (*end != '\0' || sectors < 0 || sectors > 400000) {
-        return false;
-    }
-    track.sectors = static_cast<std::int32_t>(sectors);
     for (std::size_t i = 2; i < parts.size(); ++i) {
         if (parts[i] == "dcp") {
             track.copy_permitted = true;
@@ -77,24 +96,36 @@ bool parse_track(const std::string& text, TrackSpec& track) {
 }
 
 bool parse_options(int argc, char** argv, Options& options) {
-    options = Options{false, false, {}, {}};
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
-        if (std::strcmp(argv[i], "--toc") == 0) {
+        const std::string option = argv[i];
+        if (option == "--toc") {
             options.toc = true;
-        } else if (std::strcmp(argv[i], "--tone") == 0) {
+        } else if (option == "--tone") {
             options.tone = true;
+        } else if (option == "--split") {
+            options.split = true;
+        } else if (option == "--wav") {
+            options.split = options.wav = true;
+        } else if (option == "--pregap" && i + 1 < argc) {
+            if (!read_count(argv[++i], options.pregap)) {
+                return false;
+            }
+        } else if (option == "--index0" && i + 1 < argc) {
+            if (!read_count(argv[++i], options.index0)) {
+                return false;
+            }
         } else {
             return false;
         }
     }
-    if (i >= argc) {
+    if (i >= argc || (options.toc && (options.split || options.pregap > 0 || options.index0 > 0))) {
         return false;
     }
     options.base = argv[i++];
     for (; i < argc; ++i) {
         TrackSpec track;
-        if (!parse_track(argv[i], track)) {
+        if (!parse_track(argv[i], track) || (options.wav && track.mode != TrackMode::audio)) {
             std::fprintf(stderr, "korvex-make-disc: bad track '%s'\n", argv[i]);
             return false;
         }
@@ -103,9 +134,29 @@ bool parse_options(int argc, char** argv, Options& options) {
     return !options.tracks.empty();
 }
 
+std::vector<TrackPlace> lay_out(const Options& options) {
+    std::vector<TrackPlace> places;
+    std::int32_t position = 0;
+    for (std::size_t t = 0; t < options.tracks.size(); ++t) {
+        position += t > 0 ? options.pregap : 0;
+        places.push_back(TrackPlace{position, position + options.tracks[t].sectors});
+        position += options.tracks[t].sectors;
+    }
+    return places;
+}
+
 std::string file_part(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string track_file(const Options& options, std::size_t t) {
+    if (!options.split) {
+        return options.base + ".bin";
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%02zu.%s", t + 1, options.wav ? "wav" : "bin");
+    return options.base + suffix;
 }
 
 std::string msf_text(std::int32_t sectors) {
@@ -146,41 +197,91 @@ void fill_tone_sector(std::uint8_t* sector, std::int32_t sector_in_track, double
     }
 }
 
-bool write_bin(const Options& options, const std::string& path) {
+// The sector at disc address `address`, which lies in track t.
+void fill_sector(const Options& options, std::size_t t, const TrackPlace& place, std::int32_t address,
+                 std::uint8_t* sector) {
+    const TrackSpec& track = options.tracks[t];
+    if (track.mode != TrackMode::audio) {
+        fill_data_sector(sector, address, track.mode == TrackMode::mode1 ? 1 : 2);
+    } else if (options.tone) {
+        fill_tone_sector(sector, address - place.start, 220.0 * static_cast<double>(t + 2) / 2.0);
+    } else {
+        fill_pattern_sector(sector, address);
+    }
+}
+
+void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b) {
+        at[b] = static_cast<std::uint8_t>(value >> (8 * b));
+    }
+}
+
+bool write_wave_header(std::FILE* file, std::uint32_t data_bytes) {
+    std::uint8_t header[44];
+    std::memcpy(header, "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
+    put_le(header + 4, data_bytes + 36, 4);
+    put_le(header + 24, 44100, 4);
+    put_le(header + 28, 176400, 4);
+    put_le(header + 32, 4, 2);
+    put_le(header + 34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    put_le(header + 40, data_bytes, 4);
+    return std::fwrite(header, sizeof header, 1, file) == 1;
+}
+
+// Writes disc sectors [first, end) of the tracks into one file.
+bool write_file(const Options& options, const std::vector<TrackPlace>& places, const std::string& path,
+                std::int32_t first, std::int32_t end) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::perror(path.c_str());
         return false;
     }
+    bool written = !options.wav || write_wave_header(file, static_cast<std::uint32_t>(end - first) * 2352);
     std::uint8_t sector[kPatternSectorBytes];
-    std::int32_t address = 0;
-    for (std::size_t t = 0; t < options.tracks.size(); ++t) {
-        const TrackSpec& track = options.tracks[t];
-        for (std::int32_t i = 0; i < track.sectors; ++i, ++address) {
-            if (track.mode == TrackMode::mode1) {
-                fill_data_sector(sector, address, 1);
-            } else if (track.mode == TrackMode::mode2) {
-                fill_data_sector(sector, address, 2);
-            } else if (options.tone) {
-                fill_tone_sector(sector, i, 220.0 * static_cast<double>(t + 2) / 2.0);
-            } else {
-                fill_pattern_sector(sector, address);
-            }
-            if (std::fwrite(sector, sizeof sector, 1, file) != 1) {
-                std::perror(path.c_str());
-                std::fclose(file);
-                return false;
-            }
+    std::size_t t = 0;
+    for (std::int32_t address = first; address < end && written; ++address) {
+        while (t + 1 < places.size() && address >= places[t + 1].start) {
+            ++t;
         }
+        if (address >= places[t].end) {
+            continue; // a pregap of silence lies in no file
+        }
+        fill_sector(options, t, places[t], address, sector);
+        written = std::fwrite(sector, sizeof sector, 1, file) == 1;
     }
-    return std::fclose(file) == 0;
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(path.c_str());
+        return false;
+    }
+    return true;
 }
 
-std::string cue_sheet(const Options& options, const std::string& bin_name) {
-    std::string text = "FILE \"" + bin_name + "\" BINARY\n";
-    std::int32_t start = 0;
+// One file of all sectors; or one a track, each beginning with the INDEX 00
+// pregap of its track.
+bool write_files(const Options& options, const std::vector<TrackPlace>& places) {
+    if (!options.split) {
+        return write_file(options, places, track_file(options, 0), 0, places.back().end);
+    }
+    for (std::size_t t = 0; t < places.size(); ++t) {
+        const std::int32_t first = t > 0 ? places[t].start - options.index0 : 0;
+        const std::int32_t end = t + 1 < places.size() ? places[t + 1].start - options.index0 : places[t].end;
+        if (!write_file(options, places, track_file(options, t), first, end)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& places) {
+    std::string text;
+    std::int32_t file_start = 0; // disc address of the current file's first sector
     for (std::size_t t = 0; t < options.tracks.size(); ++t) {
         const TrackSpec& track = options.tracks[t];
+        if (t == 0 || options.split) {
+            file_start = t == 0 ? 0 : places[t].start - options.index0;
+            text += "FILE \"" + file_part(track_file(options, t)) + "\" " + (options.wav ? "WAVE" : "BINARY") + "\n";
+        }
         char line[64];
         const char* mode = track.mode == TrackMode::audio   ? "AUDIO"
                            : track.mode == TrackMode::mode1 ? "MODE1/2352"
@@ -194,20 +295,29 @@ std::string cue_sheet(const Options& options, const std::string& bin_name) {
         if (!flags.empty()) {
             text += "    FLAGS" + flags + "\n";
         }
-        text += "    INDEX 01 " + msf_text(start) + "\n";
-        start += track.sectors;
+        // Inside a file, positions count only the sectors the file holds.
+        const std::int32_t gaps_before = options.split ? 0 : static_cast<std::int32_t>(t) * options.pregap;
+        const std::int32_t in_file = places[t].start - file_start - gaps_before;
+        if (t > 0 && options.pregap > 0) {
+            text += "    PREGAP " + msf_text(options.pregap) + "\n";
+        }
+        if (t > 0 && options.index0 > 0) {
+            text += "    INDEX 00 " + msf_text(in_file - options.index0) + "\n";
+        }
+        text += "    INDEX 01 " + msf_text(in_file) + "\n";
     }
     return text;
 }
 
-std::string toc_file(const Options& options, const std::string& bin_name) {
+std::string toc_file(const Options& options, const std::vector<TrackPlace>& places) {
     bool data = false;
     for (const TrackSpec& track : options.tracks) {
         data = data || track.mode != TrackMode::audio;
     }
     std::string text = data ? "CD_ROM\n" : "CD_DA\n";
-    std::int32_t start = 0;
-    for (const TrackSpec& track : options.tracks) {
+    const std::string bin_name = file_part(track_file(options, 0));
+    for (std::size_t t = 0; t < options.tracks.size(); ++t) {
+        const TrackSpec& track = options.tracks[t];
         text += "\n";
         if (track.mode == TrackMode::audio) {
             text += "TRACK AUDIO\n";
@@ -219,8 +329,7 @@ std::string toc_file(const Options& options, const std::string& bin_name) {
         }
         // FILE with start and length for data tracks too: libcdio 2.1 takes
         // the length of a DATAFILE line for the track's start.
-        text += "FILE \"" + bin_name + "\" " + msf_text(start) + " " + msf_text(track.sectors) + "\n";
-        start += track.sectors;
+        text += "FILE \"" + bin_name + "\" " + msf_text(places[t].start) + " " + msf_text(track.sectors) + "\n";
     }
     return text;
 }
@@ -240,16 +349,15 @@ bool write_text(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fprintf(stderr, "usage: korvex-make-disc [--toc] [--tone] BASE "
-                             "audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
+        std::fprintf(stderr, "usage: korvex-make-disc [--toc] [--tone] [--split] [--wav] [--pregap N] [--index0 N] "
+                             "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }
-    const std::string bin_path = options.base + ".bin";
-    const std::string bin_name = file_part(bin_path);
-    if (!write_bin(options, bin_path)) {
+    const std::vector<TrackPlace> places = lay_out(options);
+    if (!write_files(options, places)) {
         return 1;
     }
-    const bool written = options.toc ? write_text(options.base + ".toc", toc_file(options, bin_name))
-                                     : write_text(options.base + ".cue", cue_sheet(options, bin_name));
+    const bool written = options.toc ? write_text(options.base + ".toc", toc_file(options, places))
+                                     : write_text(options.base + ".cue", cue_sheet(options, places));
     return written ? 0 : 1;
 }

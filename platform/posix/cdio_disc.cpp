@@ -99,23 +99,9 @@ void silence_cdio_log() {
 }
 
 APIRET open_cdio_image(const char* path, ImageFormat format, OpenDrive& drive) {
-    switch (format) {
-    case ImageFormat::cue:
-        drive.cdio = cdio_open_cue(path);
-        break;
-    case ImageFormat::bin:
-        drive.cdio = cdio_open_bincue(path);
-        break;
-    case ImageFormat::toc:
-        drive.cdio = cdio_open_cdrdao(path);
-        break;
-    case ImageFormat::nrg:
-        drive.cdio = cdio_open_nrg(path);
-        break;
-    case ImageFormat::none:
-        drive.cdio = nullptr;
-        break;
-    }
+    drive.cdio = format == ImageFormat::toc   ? cdio_open_cdrdao(path)
+                 : format == ImageFormat::nrg ? cdio_open_nrg(path)
+                                              : nullptr;
     if (drive.cdio == nullptr) {
         return ERROR_INVALID_DRIVE;
     }
@@ -138,21 +124,20 @@ void close_cdio(OpenDrive& drive) {
     }
 }
 
-APIRET drive_ready(const OpenDrive& drive) {
-    return drive.kind == DriveKind::device ? cd_device_status(drive.hold_fd) : NO_ERROR;
+APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                               std::uint32_t& delivered) {
+    delivered = 0;
+    const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
+    if (code != DRIVER_OP_SUCCESS) {
+        return status_of(code, ERROR_READ_FAULT);
+    }
+    delivered = count * 2352;
+    return NO_ERROR;
 }
 
-APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                        std::uint32_t& delivered) {
+APIRET read_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                           std::uint32_t& delivered) {
     delivered = 0;
-    if (drive.kind == DriveKind::image) {
-        const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
-        if (code != DRIVER_OP_SUCCESS) {
-            return status_of(code, ERROR_READ_FAULT);
-        }
-        delivered = count * 2352;
-        return NO_ERROR;
-    }
     // A drive that refuses a long command gets shorter ones from then on;
     // a single sector that fails is a read error.
     std::uint32_t done = 0;

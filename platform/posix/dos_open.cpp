@@ -1,6 +1,7 @@
 // DosOpen and DosClose: a drive is a CD device node or a disc image file,
 // held exclusively while it is open.
 #include "platform/posix/cdio_disc.h"
+#include "platform/posix/cue_image.h"
 #include "platform/posix/device_node.h"
 #include "platform/posix/drive.h"
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -65,29 +67,47 @@ APIRET open_device(const char* name, bool exclusive, OpenDrive& drive) {
     return open_cdio_device(name, drive);
 }
 
-// An image is held with a non-blocking exclusive lock on the file named. Its
-// format follows from the name of the file a link leads to, so that `j:` can
-// be a link to an image, and the files beside it are looked for there.
+// An image is held with a non-blocking exclusive lock on its sheet, or on the
+// file named when it has none. Its format follows from the name of the file
+// a link leads to, so that `j:` can be a link to an image, and the files
+// beside it are looked for there. A BIN with a sheet beside it is opened
+// through the sheet.
 APIRET open_image(const char* name, bool exclusive, OpenDrive& drive) {
-    char path[PATH_MAX];
-    if (realpath(name, path) == nullptr) {
+    char resolved[PATH_MAX];
+    if (realpath(name, resolved) == nullptr) {
         return status_of_errno(errno);
     }
-    const ImageFormat format = image_format_of(path);
+    std::string path = resolved;
+    ImageFormat format = image_format_of(resolved);
     if (format == ImageFormat::none) {
         return ERROR_INVALID_DRIVE;
     }
-    drive.hold_fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (format == ImageFormat::bin && !sheet_beside(path).empty()) {
+        path = sheet_beside(path);
+        format = ImageFormat::cue;
+    }
+    drive.hold_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (drive.hold_fd < 0) {
         return status_of_errno(errno);
     }
     if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
         return status_of_errno(errno);
     }
-    return open_cdio_image(path, format, drive);
+    switch (format) {
+    case ImageFormat::cue:
+        drive.kind = DriveKind::cue_image;
+        return open_cue_image(path, drive.hold_fd, drive);
+    case ImageFormat::bin:
+        drive.kind = DriveKind::cue_image;
+        return open_lone_bin(path, drive);
+    default:
+        drive.kind = DriveKind::cdio_image;
+        return open_cdio_image(path.c_str(), format, drive);
+    }
 }
 
 void release(OpenDrive& drive) {
+    close_cue_files(drive);
     close_cdio(drive);
     if (drive.hold_fd >= 0) {
         close(drive.hold_fd);
@@ -132,7 +152,6 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
         drive.kind = DriveKind::device;
         status = open_device(name, exclusive, drive);
     } else if (S_ISREG(info.st_mode)) {
-        drive.kind = DriveKind::image;
         status = open_image(name, exclusive, drive);
     }
     if (status != NO_ERROR) {

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <vector>
 
 struct _CdIo; // libcdio's handle
 
@@ -23,7 +24,23 @@ struct DiscLayout {
     TrackLayout tracks[kMaxTracks + 1]; // by track number
 };
 
-enum class DriveKind { device, image };
+enum class DriveKind {
+    device,     // a CD drive, through libcdio
+    cdio_image, // a cdrdao TOC or NRG image, through libcdio
+    cue_image,  // a CUE sheet (or a lone BIN), read by our own code
+};
+
+// A run of consecutive disc sectors and where their bytes come from.
+struct ImageSpan {
+    std::int32_t first;         // the first disc sector
+    std::int32_t count;         // sectors
+    int fd;                     // the file, or kSilence, or kCooked
+    std::int64_t offset;        // byte offset of the first sector in the file
+    std::int64_t bytes_in_file; // bytes the file has for the span; a WAV's last sector may be short
+};
+
+constexpr int kSilence = -1; // pregap and postgap sectors that lie in no file: zeros
+constexpr int kCooked = -2;  // data sectors stored without their raw headers: not readable raw
 
 struct OpenDrive {
     bool in_use;
@@ -31,7 +48,9 @@ struct OpenDrive {
     int hold_fd = -1; // the O_EXCL device descriptor or the locked image file
     _CdIo* cdio;
     DiscLayout layout;
-    std::uint32_t device_chunk; // sectors the device takes in one command
+    std::uint32_t device_chunk;   // sectors the device takes in one command
+    std::vector<ImageSpan> spans; // a CUE image's sectors, in disc order
+    std::vector<int> files;       // a CUE image's open files
 };
 
 // The open drive behind a handle, or nullptr.
