@@ -100,6 +100,18 @@ TEST_F(CueImage, PutsSilenceWherePregapsLieInNoFile) {
         {pattern(0, 300) + silence, pattern(375, 825) + silence, pattern(900, 1125)});
 }
 
+TEST_F(CueImage, PutsSilenceForAPostgap) {
+    make_disc(directory, "disc", {"audio:300", "audio:450"});
+    write_text(directory + "/post.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                        "    POSTGAP 00:00:10\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n");
+    const std::string silence(10 * 2352, '\0');
+    // Track 2's sectors come from the file as written, behind the 10 that lie in none.
+    expect_disc(
+        "post.cue",
+        listing_of({"01     CDDA  NO       0        310      00:04", "02     CDDA  NO       310      450      00:06"}),
+        {pattern(0, 300) + silence, pattern(300, 750)});
+}
+
 TEST_F(CueImage, ReadsWaveFiles) {
     make_disc(directory, "waves", kTracks, {"--wav"});
     expect_disc("waves.cue", kListing, kCopies);

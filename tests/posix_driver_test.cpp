@@ -19,7 +19,7 @@ class PosixDriver : public ::testing::Test {
 protected:
     void SetUp() override {
         directory = make_temp_directory();
-        const std::string sheet = make_disc(directory, "disc", {"audio:225:dcp", "audio:330:pre", "mode1:195"});
+        const std::string sheet = make_disc(directory, "disc", {"audio:225:dcp:4ch", "audio:330:pre", "mode1:195"});
         image = read_file(directory + "/disc.bin");
         std::uint32_t action = 0;
         ASSERT_EQ(DosOpen(sheet.c_str(), &drive, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
@@ -75,7 +75,7 @@ TEST_F(PosixDriver, AnswersTheDiscAndTrackRequests) {
     const std::uint8_t expected_disc[6] = {1, 3, 0, 12, 0, 0}; // lead-out 00:12:00, frame first
     EXPECT_EQ(std::memcmp(disc, expected_disc, 6), 0);
 
-    const std::uint8_t expected_tracks[3][5] = {{0, 2, 0, 0, 0x20}, {0, 5, 0, 0, 0x10}, {30, 9, 0, 0, 0x40}};
+    const std::uint8_t expected_tracks[3][5] = {{0, 2, 0, 0, 0xA0}, {0, 5, 0, 0, 0x10}, {30, 9, 0, 0, 0x40}};
     for (std::uint8_t track = 1; track <= 3; ++track) {
         std::uint8_t entry[5] = {};
         EXPECT_EQ(ask(0x81, 0x62, {'C', 'D', '0', '1', track}, entry, 5).status, NO_ERROR);
