@@ -17,8 +17,9 @@ std::string make_disc(const std::string& directory, const std::string& base, con
     return directory + "/" + base + (toc ? ".toc" : ".cue");
 }
 
-ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory) {
+ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
+                               const RunLimits& limits) {
     std::vector<std::string> argv{KORVEX_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(argv, directory);
+    return run_program(argv, directory, limits);
 }

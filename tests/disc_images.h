@@ -13,4 +13,5 @@ std::string make_disc(const std::string& directory, const std::string& base, con
                       const std::vector<std::string>& options = {});
 
 // korvex with these arguments, run in `directory`.
-ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory);
+ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
+                               const RunLimits& limits = {0, 0});

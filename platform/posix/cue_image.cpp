@@ -120,6 +120,7 @@ APIRET open_sheet_file(const std::string& path, OpenDrive& drive, SheetFile& fil
     if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return ERROR_INVALID_DRIVE;
     }
+    posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL); // a copy reads a track front to back
     return examine_image_file(file.fd, info.st_size, file.content);
 }
 

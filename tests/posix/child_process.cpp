@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +60,7 @@ ChildResult run_in_child(const std::function<int()>& body) {
     return wait_for(pid, capture);
 }
 
-ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory) {
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits) {
     const Capture capture = make_capture();
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -76,6 +78,12 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
         if (chdir(directory.c_str()) != 0) {
             _exit(122);
         }
+        if (limits.file_bytes > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{static_cast<rlim_t>(limits.file_bytes), static_cast<rlim_t>(limits.file_bytes)};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        alarm(limits.seconds);
         execv(args[0], args.data());
         _exit(127);
     }

@@ -17,9 +17,18 @@ struct ChildResult {
 // the child ends with the status `body` returns, through exit().
 ChildResult run_in_child(const std::function<int()>& body);
 
+// Bounds on a program run: after `seconds` it is ended by SIGALRM (a hang
+// shows as that signal), and its files may not grow past `file_bytes`
+// (writes past it fail). 0 for no bound.
+struct RunLimits {
+    unsigned seconds;
+    long long file_bytes;
+};
+
 // Runs a program with these arguments in `directory`, standard input empty
 // and no controlling terminal.
-ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory);
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory,
+                        const RunLimits& limits = {0, 0});
 
 // Memory shared with the children forked after this call.
 void* shared_memory(std::size_t bytes);
