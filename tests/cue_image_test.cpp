@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/posix/system.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -118,7 +116,7 @@ TEST_F(CueImage, ReadsWaveFiles) {
 }
 
 TEST_F(CueImage, OpensASheetInAnotherFolderFromElsewhere) {
-    ASSERT_EQ(mkdir((directory + "/images").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/images"));
     make_disc(directory + "/images", "disc", kTracks, {"--split"});
     expect_disc("images/disc.cue", kListing, kCopies);
     expect_disc(directory + "/images/disc.cue", kListing, kCopies);
@@ -134,14 +132,14 @@ TEST_F(CueImage, OpensABinThroughTheSheetBesideItOrAsOneTrack) {
 
 TEST_F(CueImage, TheLockCoversTheSheet) {
     make_disc(directory, "disc", kTracks);
-    const int held = open((directory + "/disc.cue").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const int held = lock_file(directory + "/disc.cue");
+    ASSERT_GE(held, 0);
     for (const std::string drive : {"disc.cue", "disc.bin"}) {
         const ChildResult result = run({drive, "t"});
         EXPECT_EQ(result.out, kBanner + "Drive " + drive + " is currently locked by another process.\n");
         EXPECT_EQ(result.exit_code, 3);
     }
-    close(held);
+    release_lock(held);
 }
 
 TEST_F(CueImage, ListsCookedDataTracksButCannotReadThemRaw) {
@@ -187,8 +185,8 @@ TEST_F(CueImage, RefusesWhatItCannotRead) {
     write_text(directory + "/mono.wav", wave_header(1, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
     write_text(directory + "/fast.wav", wave_header(2, 48000, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
     write_text(directory + "/ragged.bin", std::string(2352 * 3 + 100, '\0'));
-    ASSERT_EQ(mkfifo((directory + "/pipe.bin").c_str(), 0644), 0);
-    ASSERT_EQ(mkdir((directory + "/folder.bin").c_str(), 0755), 0);
+    ASSERT_TRUE(make_fifo(directory + "/pipe.bin"));
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/folder.bin"));
     struct Case {
         std::string file;
         std::string line;

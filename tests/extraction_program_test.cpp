@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/posix/system.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -55,10 +57,10 @@ protected:
     // first look at the keyboard on; keys typed before that are echoed.
     static bool reads_keys(const TerminalRun& run) {
         for (int i = 0; i < 2000; ++i) {
-            if ((terminal_settings(run).c_lflag & ECHO) == 0) {
+            if (!terminal_settings(run).echo) {
                 return true;
             }
-            usleep(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
@@ -99,7 +101,7 @@ TEST_F(ExtractionProgram, WithoutATerminalThePromptTakesNo) {
 }
 
 TEST_F(ExtractionProgram, MatchesWhatBchunkWrites) {
-    if (access("/usr/bin/bchunk", X_OK) != 0) {
+    if (!tool_installed("/usr/bin/bchunk")) {
         GTEST_SKIP() << "bchunk (Debian bchunk) is not installed; scripts/install-deps installs it";
     }
     const std::string audio = make_disc(directory, "audio", {"audio:1000", "audio:777:dcp", "audio:3001"});
@@ -196,7 +198,7 @@ TEST_F(ExtractionProgram, ALoneEscDoesNotAnswerThePrompt) {
     ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
     ASSERT_TRUE(reads_keys(run));
     type_keys(run, "\x1b");
-    usleep(200 * 1000); // long enough for a lone Esc to count as the Esc key
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // long enough for a lone Esc to count as the Esc key
     type_keys(run, "n");
     const ChildResult result = wait_for_end(run);
     EXPECT_EQ(result.exit_code, 1);
@@ -204,7 +206,7 @@ TEST_F(ExtractionProgram, ALoneEscDoesNotAnswerThePrompt) {
 }
 
 TEST_F(ExtractionProgram, ADirectoryNamedLikeTheFile) {
-    ASSERT_EQ(mkdir((directory + "/Track2.Wav").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/Track2.Wav"));
     TerminalRun run = start({"disc.cue", "g", "2"});
     ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
     ASSERT_TRUE(reads_keys(run));
@@ -213,11 +215,6 @@ TEST_F(ExtractionProgram, ADirectoryNamedLikeTheFile) {
     EXPECT_EQ(result.out, on_terminal(kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
                                                 "Error: Could not open 'Track2.Wav' for writing.\n"));
     EXPECT_EQ(result.exit_code, 1);
-}
-
-bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
-           a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 // Ctrl-C, Ctrl-\\, and a SIGTERM or SIGHUP from elsewhere end the copy by the
@@ -233,11 +230,11 @@ TEST_F(ExtractionProgram, ASignalEndsTheCopyAndGivesTheTerminalBack) {
     for (const Case& c : cases) {
         std::remove((directory + "/Track1.Wav").c_str());
         TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
-        const termios before = run.settings_at_start;
+        const TerminalSettings before = run.settings_at_start;
         ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
-        EXPECT_FALSE(same_settings(terminal_settings(run), before)) << "keys are read one at a time during the copy";
+        EXPECT_FALSE(terminal_settings(run) == before) << "keys are read one at a time during the copy";
         if (c.sent != 0) {
-            kill(run.program, c.sent);
+            signal_program(run, c.sent);
         } else {
             type_keys(run, c.keys);
         }
@@ -245,36 +242,36 @@ TEST_F(ExtractionProgram, ASignalEndsTheCopyAndGivesTheTerminalBack) {
         EXPECT_EQ(result.signal, c.signal);
         EXPECT_EQ(result.out.find("Thruput"), std::string::npos);
         EXPECT_NE(read_file(directory + "/Track1.Wav").substr(0, 4), "RIFF") << "no header without the normal exit";
-        EXPECT_TRUE(same_settings(run.settings_at_end, before)) << "signal " << c.signal;
+        EXPECT_TRUE(run.settings_at_end == before) << "signal " << c.signal;
     }
 }
 
 TEST_F(ExtractionProgram, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     make_disc(directory, "long", {"audio:3000"});
     TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
-    const termios before = run.settings_at_start;
+    const TerminalSettings before = run.settings_at_start;
     ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
     type_keys(run, "\x1a");
     ASSERT_TRUE(wait_until_stopped(run));
-    EXPECT_TRUE(same_settings(terminal_settings(run), before)) << "the shell gets its terminal back while stopped";
+    EXPECT_TRUE(terminal_settings(run) == before) << "the shell gets its terminal back while stopped";
     continue_in_foreground(run);
     // Once going again it reads keys one at a time again, so Esc still stops it.
-    for (int i = 0; i < 500 && same_settings(terminal_settings(run), before); ++i) {
+    for (int i = 0; i < 500 && terminal_settings(run) == before; ++i) {
         wait_for_text(run, "\x01", 0, 10);
     }
-    EXPECT_FALSE(same_settings(terminal_settings(run), before));
+    EXPECT_FALSE(terminal_settings(run) == before);
     type_keys(run, "\x1b");
     const ChildResult result = wait_for_end(run);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_TRUE(same_settings(run.settings_at_end, before));
+    EXPECT_TRUE(run.settings_at_end == before);
 }
 
 TEST_F(ExtractionProgram, TheNormalEndGivesTheTerminalBack) {
     TerminalRun run = start({"disc.cue", "g", "3"});
-    const termios before = run.settings_at_start;
+    const TerminalSettings before = run.settings_at_start;
     const ChildResult result = wait_for_end(run);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_TRUE(same_settings(run.settings_at_end, before));
+    EXPECT_TRUE(run.settings_at_end == before);
 }
 
 } // namespace

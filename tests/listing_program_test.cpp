@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "tests/posix/system.h"
 
 #include <regex>
 #include <sstream>
@@ -62,7 +62,7 @@ std::vector<TrackRow> rows_of_cd_info(const std::string& out) {
 
 TEST(ListingProgram, AgreesWithCdInfoOnStartsAndLengths) {
     const char* cd_info = "/usr/bin/cd-info";
-    if (access(cd_info, X_OK) != 0) {
+    if (!tool_installed(cd_info)) {
         GTEST_SKIP() << "cd-info (Debian libcdio-utils) is not installed; scripts/install-deps installs it";
     }
     const std::string directory = make_temp_directory();

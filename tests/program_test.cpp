@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/posix/system.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -56,7 +54,7 @@ TEST_F(Program, OpensACdrdaoTocImage) {
 }
 
 TEST_F(Program, OpensALetterColonNameAsAFileOfThatName) {
-    ASSERT_EQ(symlink(sheet.c_str(), (directory + "/j:").c_str()), 0);
+    std::filesystem::create_symlink(sheet, directory + "/j:");
     const ChildResult result = run({"j:\\music", "x"});
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.exit_code, 0);
@@ -68,8 +66,8 @@ TEST_F(Program, RefusesWhatIsNoDiscImage) {
     std::ofstream(directory + "/junk.cue") << "this is no cue sheet\n\x01\x02";
     std::ofstream(directory + "/empty.cue");
     std::ofstream(directory + "/lonely.cue") << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
-    mkdir((directory + "/folder.cue").c_str(), 0755);
-    mkdir((directory + "/folder").c_str(), 0755);
+    std::filesystem::create_directory(directory + "/folder.cue");
+    std::filesystem::create_directory(directory + "/folder");
     const std::string drives[] = {"missing.cue", "notes.txt", "junk.cue",  "empty.cue", "lonely.cue",
                                   "folder.cue",  "folder",    "/dev/null", "",          "q:"};
     for (const std::string& drive : drives) {
@@ -82,13 +80,12 @@ TEST_F(Program, RefusesWhatIsNoDiscImage) {
 }
 
 TEST_F(Program, RefusesAnImageThatAnotherProcessHolds) {
-    const int held = open(sheet.c_str(), O_RDONLY);
+    const int held = lock_file(sheet);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     const ChildResult locked = run({"disc.cue", "t"});
     EXPECT_EQ(locked.out, kBanner + "Drive disc.cue is currently locked by another process.\n");
     EXPECT_EQ(locked.exit_code, 3);
-    close(held);
+    release_lock(held);
     EXPECT_EQ(run({"disc.cue", "x"}).exit_code, 0) << "free again once the holder lets go";
 }
 

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/posix/system.h"
 
-#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -159,7 +157,7 @@ TEST_F(Extraction, ListsBeforeItCopiesWhateverTheOrder) {
     const ChildResult result = grab({"g", "9", "t"});
     EXPECT_EQ(result.out, kBanner + kExampleListing + "\nError: The track (9) you tried to grab doesn't exist.\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_FALSE(path_exists(path("Track9.Wav").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path("Track9.Wav")));
     const ChildResult copied = grab({"g", "1", "t"});
     EXPECT_EQ(copied.out.substr(0, kBanner.size() + kExampleListing.size() + 1), kBanner + kExampleListing + "\n");
     EXPECT_EQ(copied.exit_code, 0);
@@ -236,12 +234,8 @@ TEST_F(Extraction, AShortDeliveryAddsWhatCameAndTheCopyGoesOn) {
 }
 
 // Writes that the disk refuses: files may not grow past `limit` bytes.
-std::function<void()> file_size_limit(rlim_t limit) {
-    return [limit] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &size);
-    };
+std::function<void()> file_size_limit(long long limit) {
+    return [limit] { limit_file_size(limit); };
 }
 
 TEST_F(Extraction, AFailedWriteEndsTheCopy) {
@@ -298,7 +292,7 @@ TEST_F(Extraction, AsksBeforeReplacingAFile) {
 }
 
 TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
-    ASSERT_EQ(mkdir(path("Track2.Wav").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(path("Track2.Wav")));
     fake_key('y');
     const ChildResult result = grab({"g", "2"});
     EXPECT_EQ(result.out, kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
@@ -311,7 +305,7 @@ TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {
     const ChildResult no_buffer = grab({"g", "2"});
     EXPECT_EQ(no_buffer.out, kBanner + "Error: Not enough memory.\n");
     EXPECT_EQ(no_buffer.exit_code, 1);
-    EXPECT_FALSE(path_exists(path("Track2.Wav").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path("Track2.Wav")));
 
     insert_example_disc();
     fake_drive.refused_allocation = kWriteBufferBytes;

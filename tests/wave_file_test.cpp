@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/posix/system.h"
 
-#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -123,20 +121,19 @@ TEST(WaveFile, OpeningReplacesAnExistingFileAtOnce) {
 
 TEST(WaveFile, CannotOpenADirectoryOrAReadOnlyFile) {
     const std::string directory = make_temp_directory();
-    ASSERT_EQ(mkdir((directory + "/Track3.Wav").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/Track3.Wav"));
     WaveFile file;
     EXPECT_FALSE(open_wave_file((directory + "/Track3.Wav").c_str(), file));
-    struct stat info;
-    EXPECT_EQ(stat((directory + "/Track3.Wav").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(directory + "/Track3.Wav"));
 
     const std::string read_only = directory + "/Track4.Wav";
     std::ofstream(read_only) << "keep me";
-    chmod(read_only.c_str(), 0444);
-    chmod(directory.c_str(), 0777);
+    std::filesystem::permissions(read_only, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
     // Root may write anything: try as an ordinary user.
     const ChildResult result = run_in_child([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        if (!drop_root()) {
             return 2;
         }
         WaveFile other;
@@ -147,12 +144,8 @@ TEST(WaveFile, CannotOpenADirectoryOrAReadOnlyFile) {
 }
 
 // In a child whose files may not grow past `limit` bytes.
-int with_file_size_limit(rlim_t limit, const std::function<bool()>& body) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit size{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &size) != 0) {
-        return 2;
-    }
+int with_file_size_limit(long long limit, const std::function<bool()>& body) {
+    limit_file_size(limit);
     return body() ? 1 : 0;
 }
 
@@ -184,7 +177,7 @@ TEST(WaveFile, ReportsAFailingFinalWriteOut) {
 }
 
 TEST(WaveFile, ReadsBackInSox) {
-    if (access("/usr/bin/sox", X_OK) != 0) {
+    if (!tool_installed("/usr/bin/sox")) {
         GTEST_SKIP() << "sox (Debian sox) is not installed; scripts/install-deps installs it";
     }
     const std::string path = make_temp_directory() + "/Track5.Wav";

@@ -1,12 +1,12 @@
 #include "tests/posix/child_process.h"
 
+#include "tests/posix/system.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,9 +79,7 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
             _exit(122);
         }
         if (limits.file_bytes > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit size{static_cast<rlim_t>(limits.file_bytes), static_cast<rlim_t>(limits.file_bytes)};
-            setrlimit(RLIMIT_FSIZE, &size);
+            limit_file_size(limits.file_bytes);
         }
         alarm(limits.seconds);
         execv(args[0], args.data());

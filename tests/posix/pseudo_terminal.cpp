@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -140,10 +141,15 @@ void continue_in_foreground(const TerminalRun& run) {
     kill(-run.program, SIGCONT);
 }
 
-termios terminal_settings(const TerminalRun& run) {
+TerminalSettings terminal_settings(const TerminalRun& run) {
     termios settings{};
     tcgetattr(run.master, &settings);
-    return settings;
+    return TerminalSettings{settings.c_iflag,    settings.c_oflag,     settings.c_lflag,
+                            settings.c_cc[VMIN], settings.c_cc[VTIME], (settings.c_lflag & ECHO) != 0};
+}
+
+void signal_program(const TerminalRun& run, int signal_number) {
+    kill(run.program, signal_number);
 }
 
 ChildResult wait_for_end(TerminalRun& run, int timeout_ms) {

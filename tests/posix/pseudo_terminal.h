@@ -5,20 +5,29 @@
 
 #include "tests/posix/child_process.h"
 
-#include <sys/types.h>
-#include <termios.h>
-
 #include <string>
 #include <vector>
 
+// What the tests compare of a terminal's settings.
+struct TerminalSettings {
+    unsigned input_modes;
+    unsigned output_modes;
+    unsigned local_modes;
+    unsigned char min_bytes; // VMIN
+    unsigned char timeout;   // VTIME
+    bool echo;               // keys typed are shown
+
+    bool operator==(const TerminalSettings&) const = default;
+};
+
 struct TerminalRun {
     int master;        // the terminal's other side: what the program prints, and the keys
-    pid_t leader;      // the session leader, which ends as the program ends
-    pid_t program;     // the program itself, in its own foreground process group
+    int leader;        // the session leader's process, which ends as the program ends
+    int program;       // the program's process, in its own foreground process group
     std::string shown; // what the program has printed so far
     std::string err_path;
-    termios settings_at_start; // the terminal's settings before the program started
-    termios settings_at_end;   // and once it had ended
+    TerminalSettings settings_at_start; // before the program started
+    TerminalSettings settings_at_end;   // once it had ended
 };
 
 TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory);
@@ -36,7 +45,10 @@ bool wait_until_stopped(const TerminalRun& run, int timeout_ms = 20000);
 void continue_in_foreground(const TerminalRun& run);
 
 // The terminal's settings now.
-termios terminal_settings(const TerminalRun& run);
+TerminalSettings terminal_settings(const TerminalRun& run);
+
+// Sends the program a signal, as another process would.
+void signal_program(const TerminalRun& run, int signal_number);
 
 // Reads the rest of the output and waits for the program's end; then closes
 // the terminal, keeping its last settings in settings_at_end.

@@ -1,0 +1,41 @@
+#include "tests/posix/system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+bool make_fifo(const std::string& path) {
+    return mkfifo(path.c_str(), 0644) == 0;
+}
+
+int lock_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void release_lock(int lock) {
+    close(lock);
+}
+
+void limit_file_size(long long bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(RLIMIT_FSIZE, &size);
+}
+
+bool drop_root() {
+    constexpr unsigned kNobody = 65534;
+    return geteuid() != 0 || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
+}
+
+bool tool_installed(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}

@@ -1,0 +1,22 @@
+// The few system calls that tests make themselves, behind plain functions.
+#pragma once
+
+#include <string>
+
+// A FIFO of that name; false if it could not be made.
+bool make_fifo(const std::string& path);
+
+// Takes a non-blocking exclusive lock on the file, as another process holding
+// a drive would; gives the descriptor to release it with, or -1.
+int lock_file(const std::string& path);
+void release_lock(int lock);
+
+// From now on files may not grow past `bytes`, and writes past it fail
+// instead of ending the process: a disk that is full.
+void limit_file_size(long long bytes);
+
+// Runs on as an ordinary user when the process is root; false if it cannot.
+bool drop_root();
+
+// Whether an executable of that path exists.
+bool tool_installed(const std::string& path);
