@@ -205,6 +205,22 @@ TEST_F(ExtractionProgram, ALoneEscDoesNotAnswerThePrompt) {
     EXPECT_NE(result.out.find("(y/N) No\r\n"), std::string::npos);
 }
 
+TEST_F(ExtractionProgram, ThePromptWaitsOnAcrossCtrlZAndFg) {
+    std::ofstream(directory + "/Track1.Wav") << "old";
+    TerminalRun run = start({"disc.cue", "g", "1"});
+    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
+    ASSERT_TRUE(reads_keys(run));
+    type_keys(run, "\x1a");
+    ASSERT_TRUE(wait_until_stopped(run));
+    EXPECT_TRUE(terminal_settings(run) == run.settings_at_start);
+    continue_in_foreground(run);
+    ASSERT_TRUE(reads_keys(run));
+    type_keys(run, "y");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_NE(result.out.find("(y/N) Yes\r\n\r\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exit_code, 0);
+}
+
 TEST_F(ExtractionProgram, ADirectoryNamedLikeTheFile) {
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/Track2.Wav"));
     TerminalRun run = start({"disc.cue", "g", "2"});

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -22,17 +23,24 @@ int codes[32];
 int code_count = 0;
 
 // Reads what the terminal has within `timeout_ms` (-1: wait for it); false
-// when nothing came, at the end of input or on an error.
+// when nothing came, at the end of input or on an error. A wait that a
+// signal interrupts (a stop and a continue, say) goes on waiting.
 bool take_bytes(int timeout_ms) {
     const int fd = terminal_fd();
     if (fd < 0 || byte_count == static_cast<int>(sizeof bytes)) {
         return false;
     }
     pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, timeout_ms) <= 0 || (ready.revents & POLLIN) == 0) {
+    int polled = 0;
+    while ((polled = poll(&ready, 1, timeout_ms)) < 0 && errno == EINTR && timeout_ms < 0) {
+    }
+    if (polled <= 0 || (ready.revents & POLLIN) == 0) {
         return false;
     }
-    const ssize_t n = read(fd, bytes + byte_count, sizeof bytes - static_cast<std::size_t>(byte_count));
+    ssize_t n = 0;
+    while ((n = read(fd, bytes + byte_count, sizeof bytes - static_cast<std::size_t>(byte_count))) < 0 &&
+           errno == EINTR) {
+    }
     if (n <= 0) {
         return false;
     }
