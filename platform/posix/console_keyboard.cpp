@@ -63,67 +63,33 @@ bool have_byte(int index) {
     return true;
 }
 
-int scan_code_of_csi(int parameter, std::uint8_t final_byte) {
-    switch (final_byte) {
-    case 'A':
-        return 72; // up
-    case 'B':
-        return 80; // down
-    case 'C':
-        return 77; // right
-    case 'D':
-        return 75; // left
-    case 'H':
-        return 71; // home
-    case 'F':
-        return 79; // end
-    case 'P':
-        return 59; // F1 to F4, in some terminals
-    case 'Q':
-        return 60;
-    case 'R':
-        return 61;
-    case 'S':
-        return 62;
-    case '~':
-        break;
-    default:
-        return -1;
+// Cursor and function keys: the final byte of their sequence, with the
+// number before it for those that end in '~', and the key's scan code.
+struct KeySequence {
+    std::uint8_t final_byte;
+    int parameter;
+    int scan_code;
+};
+
+constexpr KeySequence kKeySequences[] = {
+    {'A', 0, 72},  {'B', 0, 80},  {'C', 0, 77},   {'D', 0, 75},   // up, down, right, left
+    {'H', 0, 71},  {'F', 0, 79},                                  // home, end
+    {'P', 0, 59},  {'Q', 0, 60},  {'R', 0, 61},   {'S', 0, 62},   // F1 to F4
+    {'~', 1, 71},  {'~', 7, 71},  {'~', 4, 79},   {'~', 8, 79},   // home, end
+    {'~', 2, 82},  {'~', 3, 83},  {'~', 5, 73},   {'~', 6, 81},   // insert, delete, page up, page down
+    {'~', 11, 59}, {'~', 12, 60}, {'~', 13, 61},  {'~', 14, 62},  // F1 to F4
+    {'~', 15, 63}, {'~', 17, 64}, {'~', 18, 65},  {'~', 19, 66},  // F5 to F8
+    {'~', 20, 67}, {'~', 21, 68}, {'~', 23, 133}, {'~', 24, 134}, // F9 to F12
+};
+
+// The scan code of a sequence, or -1 for one that is not a key we know.
+int scan_code_of(std::uint8_t final_byte, int parameter) {
+    for (const KeySequence& key : kKeySequences) {
+        if (key.final_byte == final_byte && (final_byte != '~' || key.parameter == parameter)) {
+            return key.scan_code;
+        }
     }
-    switch (parameter) {
-    case 1:
-    case 7:
-        return 71; // home
-    case 2:
-        return 82; // insert
-    case 3:
-        return 83; // delete
-    case 4:
-    case 8:
-        return 79; // end
-    case 5:
-        return 73; // page up
-    case 6:
-        return 81; // page down
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-        return 59 + parameter - 11; // F1 to F5
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-        return 64 + parameter - 17; // F6 to F10
-    case 23:
-        return 133; // F11
-    case 24:
-        return 134; // F12
-    default:
-        return -1;
-    }
+    return -1;
 }
 
 // Decodes the sequence at the head of the bytes that begins with 27; gives
@@ -133,7 +99,7 @@ int decode_sequence(int& length) {
     const std::uint8_t kind = bytes[1];
     if (kind == 'O' && have_byte(2)) { // SS3: F1 to F4, and cursor keys in application mode
         length = 3;
-        return scan_code_of_csi(0, bytes[2]);
+        return scan_code_of(bytes[2], 0);
     }
     if (kind != '[') {
         return -1; // Alt with a key, or an unknown sequence
@@ -143,7 +109,7 @@ int decode_sequence(int& length) {
         const std::uint8_t b = bytes[i];
         if (b >= 0x40 && b <= 0x7E) {
             length = i + 1;
-            return scan_code_of_csi(parameter, b);
+            return scan_code_of(b, parameter);
         }
         if (b >= '0' && b <= '9') {
             parameter = parameter * 10 + (b - '0');
