@@ -1,0 +1,63 @@
+// The console keyboard at a terminal: the codes each kind of key gives.
+#include "tests/posix/pseudo_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct KeyCase {
+    std::string typed;
+    std::string codes; // as printed, one a line
+};
+
+TEST(Keyboard, GivesEachKeyItsCodes) {
+    const KeyCase cases[] = {
+        {"x", "120"},
+        {"Y", "89"},
+        {"\r", "13"}, // the terminal turns it into a line feed; both are
+                      // Enter
+        {"\n", "13"},
+        {"\x1b[A", "0 72"},
+        {"\x1b[B", "0 80"},
+        {"\x1b[1;5C", "0 77"}, // with a modifier
+        {"\x1bOP", "0 59"},
+        {"\x1b[15~", "0 63"},
+        {"\x1b[24~", "0 134"},
+        {"\x1b[6~", "0 81"},
+        {"\x1b[99~", ""}, // unknown: dropped
+        {"\x1bx", ""},    // Alt with a key: dropped
+        {"\x1b", "27"},   // Esc alone
+    };
+    for (const KeyCase& c : cases) {
+        TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
+        ASSERT_TRUE(wait_for_text(run, "ready"));
+        for (int i = 0; i < 2000 && terminal_settings(run).echo; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        type_keys(run, c.typed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // an Esc alone is told by the pause after it
+        type_keys(run, "q");
+        const ChildResult result = wait_for_end(run);
+        std::string codes;
+        const std::size_t from = result.out.find("ready\r\n") + 7;
+        for (std::size_t at = from; at < result.out.size();) {
+            const std::size_t end = result.out.find("\r\n", at);
+            codes += (codes.empty() ? "" : " ") + result.out.substr(at, end - at);
+            at = end + 2;
+        }
+        std::string shown;
+        for (const char k : c.typed) {
+            shown += k == '\x1b' ? std::string("ESC")
+                     : k == '\r' ? std::string("CR")
+                     : k == '\n' ? "LF"
+                                 : std::string(1, k);
+        }
+        EXPECT_EQ(codes, c.codes.empty() ? "113" : c.codes + " 113") << "typed " << shown;
+        EXPECT_EQ(result.exit_code, 0);
+    }
+}
+
+} // namespace
