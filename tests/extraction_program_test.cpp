@@ -65,6 +65,13 @@ protected:
         return false;
     }
 
+    // Starts a copy of a track of disc.cue whose file exists, and waits at the
+    // overwrite prompt until the program reads keys.
+    bool start_at_prompt(const std::string& track, TerminalRun& run) {
+        run = start({"disc.cue", "g", track});
+        return wait_for_text(run, "Overwrite? (y/N) ") && reads_keys(run);
+    }
+
     TerminalRun start(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{KORVEX_BINARY};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -175,9 +182,8 @@ TEST_F(ExtractionProgram, ThePromptAtTheTerminal) {
     };
     for (const Case& c : cases) {
         std::ofstream(directory + "/Track1.Wav") << "old";
-        TerminalRun run = start({"disc.cue", "g", "1"});
-        ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
-        ASSERT_TRUE(reads_keys(run));
+        TerminalRun run;
+        ASSERT_TRUE(start_at_prompt("1", run));
         type_keys(run, c.keys);
         const ChildResult result = wait_for_end(run);
         const std::string prompt = "File 'Track1.Wav' already exist, Overwrite? (y/N) " + c.answer + "\n";
@@ -194,9 +200,8 @@ TEST_F(ExtractionProgram, ThePromptAtTheTerminal) {
 
 TEST_F(ExtractionProgram, ALoneEscDoesNotAnswerThePrompt) {
     std::ofstream(directory + "/Track1.Wav") << "old";
-    TerminalRun run = start({"disc.cue", "g", "1"});
-    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
-    ASSERT_TRUE(reads_keys(run));
+    TerminalRun run;
+    ASSERT_TRUE(start_at_prompt("1", run));
     type_keys(run, "\x1b");
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // long enough for a lone Esc to count as the Esc key
     type_keys(run, "n");
@@ -207,9 +212,8 @@ TEST_F(ExtractionProgram, ALoneEscDoesNotAnswerThePrompt) {
 
 TEST_F(ExtractionProgram, ThePromptWaitsOnAcrossCtrlZAndFg) {
     std::ofstream(directory + "/Track1.Wav") << "old";
-    TerminalRun run = start({"disc.cue", "g", "1"});
-    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
-    ASSERT_TRUE(reads_keys(run));
+    TerminalRun run;
+    ASSERT_TRUE(start_at_prompt("1", run));
     type_keys(run, "\x1a");
     ASSERT_TRUE(wait_until_stopped(run));
     EXPECT_TRUE(terminal_settings(run) == run.settings_at_start);
@@ -223,9 +227,8 @@ TEST_F(ExtractionProgram, ThePromptWaitsOnAcrossCtrlZAndFg) {
 
 TEST_F(ExtractionProgram, ADirectoryNamedLikeTheFile) {
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/Track2.Wav"));
-    TerminalRun run = start({"disc.cue", "g", "2"});
-    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
-    ASSERT_TRUE(reads_keys(run));
+    TerminalRun run;
+    ASSERT_TRUE(start_at_prompt("2", run));
     type_keys(run, "y");
     const ChildResult result = wait_for_end(run);
     EXPECT_EQ(result.out, on_terminal(kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
