@@ -13,8 +13,6 @@ using HFILE = std::uint32_t;
 // Status codes. The drive layer reports its failures with these numbers; the
 // README lists which of them a run can show.
 constexpr APIRET NO_ERROR = 0;
-constexpr APIRET ERROR_INVALID_FUNCTION = 1;
-constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
 constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr APIRET ERROR_ACCESS_DENIED = 5;
 constexpr APIRET ERROR_INVALID_HANDLE = 6;

@@ -131,7 +131,7 @@ APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::
     if (code != DRIVER_OP_SUCCESS) {
         return status_of(code, ERROR_READ_FAULT);
     }
-    delivered = count * 2352;
+    delivered = count * kRawSectorBytes;
     return NO_ERROR;
 }
 
@@ -143,11 +143,11 @@ APIRET read_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t c
     std::uint32_t done = 0;
     while (done < count) {
         const std::uint32_t chunk = count - done < drive.device_chunk ? count - done : drive.device_chunk;
-        const driver_return_code_t code =
-            cdio_read_audio_sectors(drive.cdio, buffer + done * 2352, start + static_cast<std::int32_t>(done), chunk);
+        const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer + done * kRawSectorBytes,
+                                                                  start + static_cast<std::int32_t>(done), chunk);
         if (code == DRIVER_OP_SUCCESS) {
             done += chunk;
-            delivered = done * 2352;
+            delivered = done * kRawSectorBytes;
         } else if (chunk > 1) {
             drive.device_chunk = chunk / 2;
         } else {

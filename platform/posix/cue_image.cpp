@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::int64_t kRawSectorBytes = 2352;
 constexpr std::int64_t kMaxSheetBytes = 1 << 20;
 // The last sector a disc address of minute, second and frame bytes can name.
 constexpr std::int64_t kMaxLeadOut = 255 * 4500 - 150;

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::uint32_t kSignatureLength = 4;
-constexpr std::uint32_t kSectorBytes = 2352;
 
 // Offsets of the parameter packets as the driver reads them.
 constexpr std::uint32_t kTrackNumberAt = 4;    // track request: the track number
@@ -91,7 +90,7 @@ APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_l
     if (count == 0) {
         return NO_ERROR;
     }
-    if (request.data == nullptr || static_cast<std::uint64_t>(count) * kSectorBytes > request.data_max) {
+    if (request.data == nullptr || static_cast<std::uint64_t>(count) * kRawSectorBytes > request.data_max) {
         return ERROR_INVALID_PARAMETER;
     }
     if (start < 0 || static_cast<std::int64_t>(start) + count > drive.layout.lead_out) {
