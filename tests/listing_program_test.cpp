@@ -28,31 +28,35 @@ struct TrackRow {
     bool operator==(const TrackRow&) const = default;
 };
 
-// The rows of our listing: start sector and count.
-std::vector<TrackRow> rows_of_listing(const std::string& out) {
-    std::vector<TrackRow> rows;
-    const std::regex row(R"(^\d\d     (CDDA|DATA)  (YES|NO) +(-?\d+) +(-?\d+) +\d+:\d\d$)");
-    std::istringstream lines(out);
+// The numbers that `group` of `pattern` captures on each line that matches it.
+std::vector<long> numbers_on_lines(const std::string& text, const std::regex& pattern, int group) {
+    std::vector<long> numbers;
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (std::regex_match(line, match, row)) {
-            rows.push_back(TrackRow{std::stol(match[3]), std::stol(match[4])});
+        if (std::regex_match(line, match, pattern)) {
+            numbers.push_back(std::stol(match[group]));
         }
+    }
+    return numbers;
+}
+
+// The rows of our listing: start sector and count.
+std::vector<TrackRow> rows_of_listing(const std::string& out) {
+    const std::regex row(R"(^\d\d     (CDDA|DATA)  (YES|NO) +(-?\d+) +(-?\d+) +\d+:\d\d$)");
+    const std::vector<long> starts = numbers_on_lines(out, row, 3);
+    const std::vector<long> counts = numbers_on_lines(out, row, 4);
+    std::vector<TrackRow> rows;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        rows.push_back(TrackRow{starts[i], counts[i]});
     }
     return rows;
 }
 
 // cd-info's track list: "  1: 00:02:00  000000 audio ..." up to the lead-out.
 std::vector<TrackRow> rows_of_cd_info(const std::string& out) {
-    std::vector<long> starts;
-    const std::regex row(R"(^ *\d+: \d\d:\d\d:\d\d +(\d+) (audio|data|leadout).*$)");
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, row)) {
-            starts.push_back(std::stol(match[1]));
-        }
-    }
+    const std::vector<long> starts =
+        numbers_on_lines(out, std::regex(R"(^ *\d+: \d\d:\d\d:\d\d +(\d+) (audio|data|leadout).*$)"), 1);
     std::vector<TrackRow> rows;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
         rows.push_back(TrackRow{starts[i], starts[i + 1] - starts[i]});
