@@ -1,7 +1,5 @@
 #include "platform/posix/cdio_disc.h"
 
-#include "platform/posix/device_node.h"
-
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
@@ -30,7 +28,9 @@ std::uint8_t control_byte(const CdIo_t* cdio, track_t track) {
     return control;
 }
 
-APIRET read_layout(const CdIo_t* cdio, DiscLayout& layout) {
+} // namespace
+
+APIRET read_cdio_layout(const _CdIo* cdio, DiscLayout& layout) {
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t count = cdio_get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 || first + count - 1 > kMaxTracks) {
@@ -44,17 +44,19 @@ APIRET read_layout(const CdIo_t* cdio, DiscLayout& layout) {
         if (start == CDIO_INVALID_LSN) {
             return ERROR_NOT_READY;
         }
-        layout.tracks[t] = TrackLayout{start, control_byte(cdio, track)};
+        layout.tracks[t] = TrackLayout{start, control_byte(cdio, track), 1};
     }
     layout.lead_out = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     if (layout.lead_out == CDIO_INVALID_LSN) {
         return ERROR_NOT_READY;
     }
+    layout.sessions = 1;
+    layout.session_lead_out[1] = layout.lead_out;
     return NO_ERROR;
 }
 
-APIRET status_of(driver_return_code_t code, APIRET read_failure) {
-    switch (code) {
+APIRET status_of_cdio(int code, APIRET failure) {
+    switch (static_cast<driver_return_code_t>(code)) {
     case DRIVER_OP_SUCCESS:
         return NO_ERROR;
     case DRIVER_OP_BAD_PARAMETER:
@@ -68,11 +70,9 @@ APIRET status_of(driver_return_code_t code, APIRET read_failure) {
     case DRIVER_OP_UNINIT:
         return ERROR_NOT_READY;
     default:
-        return read_failure;
+        return failure;
     }
 }
-
-} // namespace
 
 ImageFormat image_format_of(const char* path) {
     const char* dot = std::strrchr(path, '.');
@@ -106,15 +106,7 @@ APIRET open_cdio_image(const char* path, ImageFormat format, OpenDrive& drive) {
         return ERROR_INVALID_DRIVE;
     }
     // A sheet that parses but describes no usable disc is no disc image.
-    return read_layout(drive.cdio, drive.layout) == NO_ERROR ? NO_ERROR : ERROR_INVALID_DRIVE;
-}
-
-APIRET open_cdio_device(const char* path, OpenDrive& drive) {
-    drive.cdio = cdio_open(path, DRIVER_DEVICE);
-    if (drive.cdio == nullptr) {
-        return ERROR_INVALID_DRIVE;
-    }
-    return read_layout(drive.cdio, drive.layout);
+    return read_cdio_layout(drive.cdio, drive.layout) == NO_ERROR ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
 void close_cdio(OpenDrive& drive) {
@@ -129,30 +121,8 @@ APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::
     delivered = 0;
     const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
     if (code != DRIVER_OP_SUCCESS) {
-        return status_of(code, ERROR_READ_FAULT);
+        return status_of_cdio(code, ERROR_READ_FAULT);
     }
     delivered = count * kRawSectorBytes;
-    return NO_ERROR;
-}
-
-APIRET read_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                           std::uint32_t& delivered) {
-    delivered = 0;
-    // A drive that refuses a long command gets shorter ones from then on;
-    // a single sector that fails is a read error.
-    std::uint32_t done = 0;
-    while (done < count) {
-        const std::uint32_t chunk = count - done < drive.device_chunk ? count - done : drive.device_chunk;
-        const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer + done * kRawSectorBytes,
-                                                                  start + static_cast<std::int32_t>(done), chunk);
-        if (code == DRIVER_OP_SUCCESS) {
-            done += chunk;
-            delivered = done * kRawSectorBytes;
-        } else if (chunk > 1) {
-            drive.device_chunk = chunk / 2;
-        } else {
-            return status_of(code, ERROR_CRC);
-        }
-    }
     return NO_ERROR;
 }

@@ -13,16 +13,17 @@ ImageFormat image_format_of(const char* path);
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
 void silence_cdio_log();
 
-// Opens the disc into drive.cdio and reads its layout; for images, a cdrdao
-// TOC or an NRG.
+// Opens a cdrdao TOC or an NRG image into drive.cdio and reads its layout.
 APIRET open_cdio_image(const char* path, ImageFormat format, OpenDrive& drive);
-APIRET open_cdio_device(const char* path, OpenDrive& drive);
+
+// The tracks and lead-out of the disc libcdio has open; ERROR_NOT_READY when
+// it reports none.
+APIRET read_cdio_layout(const _CdIo* cdio, DiscLayout& layout);
+
+// The status of a libcdio driver return code; `failure` for a failed operation.
+APIRET status_of_cdio(int code, APIRET failure);
 
 void close_cdio(OpenDrive& drive);
 
 APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                                std::uint32_t& delivered);
-
-// Reads from a CD drive; one that refuses a long command gets shorter ones.
-APIRET read_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                           std::uint32_t& delivered);

@@ -200,7 +200,7 @@ APIRET lay_track(Layout& layout, const Cd* sheet, int t, const std::string& fold
     }
     const long pregap = track_get_zero_pre(track);
     add_span(layout, index0 < 0 && pregap > 0 ? pregap : 0, kSilence, 0, 0);
-    layout.drive.layout.tracks[t] = TrackLayout{static_cast<std::int32_t>(layout.disc_position), control_of(track)};
+    layout.drive.layout.tracks[t] = TrackLayout{static_cast<std::int32_t>(layout.disc_position), control_of(track), 1};
 
     // The track's own sectors: up to where the next track's part of the same
     // file begins, or to the end of the file.
@@ -248,6 +248,8 @@ APIRET open_cue_image(const std::string& sheet_path, int sheet_fd, OpenDrive& dr
     drive.layout.first_track = 1;
     drive.layout.last_track = static_cast<std::uint8_t>(tracks);
     drive.layout.lead_out = static_cast<std::int32_t>(layout.disc_position);
+    drive.layout.sessions = 1;
+    drive.layout.session_lead_out[1] = drive.layout.lead_out;
     return NO_ERROR;
 }
 
@@ -268,8 +270,10 @@ APIRET open_lone_bin(const std::string& bin_path, OpenDrive& drive) {
     }
     drive.layout.first_track = 1;
     drive.layout.last_track = 1;
-    drive.layout.tracks[1] = TrackLayout{0, 0x00};
+    drive.layout.tracks[1] = TrackLayout{0, 0x00, 1};
     drive.layout.lead_out = static_cast<std::int32_t>(layout.disc_position);
+    drive.layout.sessions = 1;
+    drive.layout.session_lead_out[1] = drive.layout.lead_out;
     return NO_ERROR;
 }
 

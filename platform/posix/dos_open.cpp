@@ -1,9 +1,10 @@
 // DosOpen and DosClose: a drive is a CD device node or a disc image file,
 // held exclusively while it is open.
+#include "platform/posix/cd_device.h"
 #include "platform/posix/cdio_disc.h"
 #include "platform/posix/cue_image.h"
-#include "platform/posix/device_node.h"
 #include "platform/posix/drive.h"
+#include "platform/posix/system_status.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,51 +21,8 @@ namespace {
 constexpr HFILE kMaxDrives = 8;
 OpenDrive drives[kMaxDrives];
 
-APIRET status_of_errno(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case ENXIO:
-    case ENODEV:
-        return ERROR_INVALID_DRIVE;
-    case ENOMEDIUM:
-        return ERROR_NOT_READY;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return ERROR_SHARING_VIOLATION;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_OPEN_FAILED;
-    }
-}
-
 bool wants_exclusive(std::uint32_t open_mode) {
     return (open_mode & OPEN_SHARE_MASK) != OPEN_SHARE_DENYNONE;
-}
-
-// A device is held with an O_EXCL descriptor: a second exclusive open, or a
-// mount, fails with EBUSY while it is open.
-APIRET open_device(const char* name, bool exclusive, OpenDrive& drive) {
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (exclusive ? O_EXCL : 0);
-    drive.hold_fd = open(name, flags);
-    if (drive.hold_fd < 0) {
-        return status_of_errno(errno);
-    }
-    const APIRET status = cd_device_status(drive.hold_fd);
-    if (status != NO_ERROR) {
-        return status;
-    }
-    drive.device_chunk = 27;
-    return open_cdio_device(name, drive);
 }
 
 // An image is held with a non-blocking exclusive lock on its sheet, or on the
@@ -150,7 +108,7 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
     APIRET status = ERROR_INVALID_DRIVE;
     if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) {
         drive.kind = DriveKind::device;
-        status = open_device(name, exclusive, drive);
+        status = open_cd_device(name, exclusive, drive);
     } else if (S_ISREG(info.st_mode)) {
         status = open_image(name, exclusive, drive);
     }

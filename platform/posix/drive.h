@@ -17,14 +17,18 @@ constexpr std::uint32_t kRawSectorBytes = 2352;
 struct TrackLayout {
     std::int32_t start; // logical sector number
     std::uint8_t control;
+    std::uint8_t session; // from 1
 };
 
-// The disc's table of contents, read once when the drive is opened.
+// The disc's table of contents, read once when the drive is opened. A disc
+// of several sessions has a lead-out after each; the last one is lead_out.
 struct DiscLayout {
     std::uint8_t first_track;
     std::uint8_t last_track;
-    std::int32_t lead_out;              // logical sector number
-    TrackLayout tracks[kMaxTracks + 1]; // by track number
+    std::int32_t lead_out;                         // logical sector number
+    TrackLayout tracks[kMaxTracks + 1];            // by track number
+    std::uint8_t sessions;                         // how many; 1 for most discs
+    std::int32_t session_lead_out[kMaxTracks + 1]; // by session number, logical sector numbers
 };
 
 enum class DriveKind {

@@ -1,17 +1,17 @@
+#include "platform/posix/cd_device.h"
 #include "platform/posix/cdio_disc.h"
 #include "platform/posix/cue_image.h"
-#include "platform/posix/device_node.h"
 #include "platform/posix/drive.h"
 
 APIRET drive_ready(const OpenDrive& drive) {
-    return drive.kind == DriveKind::device ? cd_device_status(drive.hold_fd) : NO_ERROR;
+    return drive.kind == DriveKind::device ? cd_device_ready(drive) : NO_ERROR;
 }
 
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered) {
     switch (drive.kind) {
     case DriveKind::device:
-        return read_device_sectors(drive, start, count, buffer, delivered);
+        return read_cd_device_sectors(drive, start, count, buffer, delivered);
     case DriveKind::cdio_image:
         return read_cdio_image_sectors(drive, start, count, buffer, delivered);
     case DriveKind::cue_image:
