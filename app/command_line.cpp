@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/platform.h"
 
 #include <cctype>
 #include <cstdio>
@@ -94,7 +95,7 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
         std::exit(0);
     }
     settings.actions = 0;
-    std::memcpy(settings.device_signature, "CD01", 4);
+    std::memcpy(settings.device_signature, CDROM_DEFAULT_SIGNATURE, CDROM_SIGNATURE_LENGTH);
     set_drive_name(argv[1], settings);
 
     for (int i = 2; i < argc; ++i) {
@@ -117,10 +118,10 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             if (value == nullptr) {
                 fail("Error: You must supply MMPM CD-devicename.\n");
             }
-            if (std::strlen(value) != 4) {
+            if (std::strlen(value) != CDROM_SIGNATURE_LENGTH) {
                 fail("Error: MMPM CD-devicename must be exact 4 characters.\n");
             }
-            std::memcpy(settings.device_signature, value, 4);
+            std::memcpy(settings.device_signature, value, CDROM_SIGNATURE_LENGTH);
             ++i;
         } else if (is_option(word, 's')) {
             if (value == nullptr) {
@@ -130,7 +131,7 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             if (!sectors.ok) {
                 fail("Error: Converting sectorsize.\n");
             }
-            if (sectors.value < 1 || sectors.value > 27) {
+            if (sectors.value < 1 || sectors.value > CDROM_MAX_SECTORS_PER_READ) {
                 std::printf("Error: Sectorsize (%d) must be between 1 and 27.\n",
                             static_cast<std::int32_t>(sectors.value));
                 std::exit(1);

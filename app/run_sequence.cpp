@@ -1,13 +1,19 @@
 #include "app/app.h"
 #include "audio/audio.h"
 #include "cdrom/cdrom.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 
 namespace {
 
 // The records of the run, one each for the process.
-RunSettings settings = {{}, {'C', 'D', '0', '1'}, 0, 0, 27};
+// Parsing sets the drive, the signature and the actions; the rest start here.
+RunSettings settings = {.drive_name = {},
+                        .device_signature = {},
+                        .actions = 0,
+                        .grab_track = 0,
+                        .sectors_per_read = CDROM_MAX_SECTORS_PER_READ};
 CdParmPacket parm_packet;
 WaveHeader wave_header;
 DiscInfo disc_info;

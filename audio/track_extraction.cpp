@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kEsc = 27;
-
 // The copy's read buffer and output file. A failed copy leaves them to the end
 // of the process, whose normal exit writes out and closes the file.
 void* read_buffer;
@@ -60,7 +58,7 @@ struct Copy {
 // lines. The read position is the packet's start sector itself.
 bool copy_passes(Copy& copy) {
     for (;;) {
-        if (key_waiting() && read_key() == kEsc) {
+        if (key_waiting() && read_key() == KEY_ESC) {
             return true;
         }
         const auto position = static_cast<std::int32_t>(load_le32(copy.packet.start_sector));
@@ -96,8 +94,9 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
     if (!check_grab_track(settings.track, disc)) {
         return false;
     }
-    const std::uint32_t buffer_length = settings.sectors_per_read * kSectorBytes;
-    if (DosAllocMem(&read_buffer, buffer_length + kSectorBytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
+    const std::uint32_t buffer_length = settings.sectors_per_read * CDROM_RAW_SECTOR_BYTES;
+    if (DosAllocMem(&read_buffer, buffer_length + CDROM_RAW_SECTOR_BYTES, PAG_COMMIT | PAG_READ | PAG_WRITE) !=
+        NO_ERROR) {
         std::printf("Error: Not enough memory.\n");
         return false;
     }

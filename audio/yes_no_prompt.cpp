@@ -8,7 +8,7 @@ int ask_yes_no(int default_answer, bool echo) {
     for (;;) {
         const int key = read_key();
         int answer = 0;
-        if (key == 13) {
+        if (key == KEY_ENTER) {
             answer = default_answer != 0 ? 1 : 0;
         } else if (key == 'Y' || key == 'y') {
             answer = 1;

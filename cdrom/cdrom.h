@@ -61,8 +61,6 @@ static_assert(sizeof(TrackEntry) == 5);
 static_assert(offsetof(TrackEntry, start) == 0);
 static_assert(offsetof(TrackEntry, control) == 4);
 
-constexpr std::uint32_t kSectorBytes = 2352;
-
 // A track's entry lies at index track - 1 of the track table, one block of
 // (last_track + 2) entries filled by the driver in place.
 using TrackTable = TrackEntry*;
@@ -72,18 +70,6 @@ struct GrabExtent {
     std::int32_t first_sector;
     std::int32_t end_sector;
 };
-
-constexpr std::uint8_t kControlDataTrack = 0x40;
-constexpr std::uint8_t kControlCopyPermitted = 0x20;
-
-// Categories and functions of the device requests.
-constexpr std::uint32_t IOCTL_CDROMDISK = 0x80;
-constexpr std::uint32_t IOCTL_CDROMAUDIO = 0x81;
-constexpr std::uint32_t CDROMDISK_RESETDRIVE = 0x40;
-constexpr std::uint32_t CDROMDISK_GETDRIVER = 0x61;
-constexpr std::uint32_t CDROMDISK_READLONG = 0x72;
-constexpr std::uint32_t CDROMAUDIO_GETAUDIODISK = 0x61;
-constexpr std::uint32_t CDROMAUDIO_GETAUDIOTRACK = 0x62;
 
 // The packet with the given signature and every other field 0.
 void prepare_parm_packet(CdParmPacket& packet, const char (&signature)[4]);

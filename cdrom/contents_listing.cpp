@@ -12,8 +12,9 @@ void list_contents(const TrackTable& table, const DiscInfo& disc) {
         const GrabExtent extent = grab_extent(t, table, disc);
         const std::int32_t count = extent.end_sector - extent.first_sector;
         std::printf("%02d     %4s  %-7s  %-8ld %-8ld %s\n", static_cast<int>(t),
-                    (control & kControlDataTrack) != 0 ? "DATA" : "CDDA",
-                    (control & kControlCopyPermitted) != 0 ? "YES" : "NO", static_cast<long>(extent.first_sector),
-                    static_cast<long>(count), format_duration(static_cast<std::uint32_t>(count)));
+                    (control & TRACK_CONTROL_DATA) != 0 ? "DATA" : "CDDA",
+                    (control & TRACK_CONTROL_COPY_PERMITTED) != 0 ? "YES" : "NO",
+                    static_cast<long>(extent.first_sector), static_cast<long>(count),
+                    format_duration(static_cast<std::uint32_t>(count)));
     }
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSignatureLength = 4;
-
 // One request whose packets are handed in whole; prints its line on failure.
 bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, void* parm, std::uint32_t parm_length,
              void* data, std::uint32_t data_length, const char* label) {
@@ -25,18 +23,18 @@ bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, 
 
 bool get_driver(DriveHandle drive, CdParmPacket& packet) {
     char answer[4] = {};
-    return request(drive, IOCTL_CDROMDISK, CDROMDISK_GETDRIVER, &packet, kSignatureLength, answer, sizeof answer,
+    return request(drive, IOCTL_CDROMDISK, CDROMDISK_GETDRIVER, &packet, CDROM_SIGNATURE_LENGTH, answer, sizeof answer,
                    "IOCD_GETDRIVER");
 }
 
 bool reset_drive(DriveHandle drive, CdParmPacket& packet) {
-    return request(drive, IOCTL_CDROMDISK, CDROMDISK_RESETDRIVE, &packet, kSignatureLength, nullptr, 0,
+    return request(drive, IOCTL_CDROMDISK, CDROMDISK_RESETDRIVE, &packet, CDROM_SIGNATURE_LENGTH, nullptr, 0,
                    "IOCD_RESETDRIVE");
 }
 
 bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc) {
-    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIODISK, &packet, kSignatureLength, &disc, sizeof disc,
-                   "IOCD_GETAUDIODISK");
+    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIODISK, &packet, CDROM_SIGNATURE_LENGTH, &disc,
+                   sizeof disc, "IOCD_GETAUDIODISK");
 }
 
 bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry) {

@@ -31,6 +31,30 @@ constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_OPEN_FAILED = 110;
 constexpr APIRET ERROR_INVALID_CATEGORY = 117;
 
+// The CD-ROM driver's requests: categories and functions.
+constexpr std::uint32_t IOCTL_CDROMDISK = 0x80;
+constexpr std::uint32_t IOCTL_CDROMAUDIO = 0x81;
+constexpr std::uint32_t CDROMDISK_RESETDRIVE = 0x40;
+constexpr std::uint32_t CDROMDISK_GETDRIVER = 0x61;
+constexpr std::uint32_t CDROMDISK_READLONG = 0x72;
+constexpr std::uint32_t CDROMAUDIO_GETAUDIODISK = 0x61;
+constexpr std::uint32_t CDROMAUDIO_GETAUDIOTRACK = 0x62;
+
+// Every request packet begins with the driver's four-character signature.
+constexpr std::uint32_t CDROM_SIGNATURE_LENGTH = 4;
+constexpr char CDROM_DEFAULT_SIGNATURE[CDROM_SIGNATURE_LENGTH + 1] = "CD01";
+
+// A raw sector as a CD holds it and as CDROMDISK_READLONG delivers it, and
+// the most sectors one read request may ask for.
+constexpr std::uint32_t CDROM_RAW_SECTOR_BYTES = 2352;
+constexpr std::uint32_t CDROM_MAX_SECTORS_PER_READ = 27;
+
+// Bits of a track's control byte.
+constexpr std::uint8_t TRACK_CONTROL_FOUR_CHANNEL = 0x80;
+constexpr std::uint8_t TRACK_CONTROL_DATA = 0x40;
+constexpr std::uint8_t TRACK_CONTROL_COPY_PERMITTED = 0x20;
+constexpr std::uint8_t TRACK_CONTROL_PRE_EMPHASIS = 0x10;
+
 // DosOpen arguments.
 constexpr std::uint32_t FILE_NORMAL = 0x0000;
 constexpr std::uint32_t OPEN_ACTION_FAIL_IF_NEW = 0x0000;
@@ -43,6 +67,8 @@ constexpr std::uint32_t OPEN_SHARE_DENYREADWRITE = 0x0010;
 constexpr std::uint32_t OPEN_SHARE_DENYNONE = 0x0040;
 constexpr std::uint32_t OPEN_SHARE_MASK = 0x0070;
 constexpr std::uint32_t OPEN_ACCESS_READONLY = 0x0000;
+// What DosOpen did, in its action result.
+constexpr std::uint32_t FILE_EXISTED = 0x0001;
 
 // Opens a drive (or, on POSIX, a disc image) for direct access.
 APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint32_t initial_size,
@@ -69,8 +95,11 @@ APIRET DosBeep(std::uint32_t frequency, std::uint32_t duration);
 
 // The console keyboard. key_waiting never waits and takes nothing away; it is
 // true when a whole key stroke is waiting. read_key waits for one key stroke,
-// without echo, and gives its character code; Enter gives 13, and a key
-// without a character gives two codes, 0 and then the key's scan code.
+// without echo, and gives its character code; a key without a character
+// gives two codes, 0 and then the key's scan code. With no terminal to read,
+// or at its end, read_key gives KEY_ENTER at once.
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESC = 27;
 bool key_waiting();
 int read_key();
 

@@ -30,9 +30,9 @@ std::string passes(int track, long first, long end, long per_pass) {
 }
 
 std::string pattern_bytes(std::int32_t first, std::int32_t count) {
-    std::string bytes(static_cast<std::size_t>(count) * kPatternSectorBytes, '\0');
+    std::string bytes(static_cast<std::size_t>(count) * CDROM_RAW_SECTOR_BYTES, '\0');
     for (std::int32_t i = 0; i < count; ++i) {
-        fill_pattern_sector(reinterpret_cast<std::uint8_t*>(bytes.data()) + i * kPatternSectorBytes, first + i);
+        fill_pattern_sector(reinterpret_cast<std::uint8_t*>(bytes.data()) + i * CDROM_RAW_SECTOR_BYTES, first + i);
     }
     return bytes;
 }

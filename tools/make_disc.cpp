@@ -191,8 +191,7 @@ void fill_tone_sector(std::uint8_t* sector, std::int32_t sector_in_track, double
             static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * frequency * t)));
         const auto bits = static_cast<std::uint16_t>(sample);
         for (int channel = 0; channel < 2; ++channel) {
-            sector[i * 4 + channel * 2] = static_cast<std::uint8_t>(bits);
-            sector[i * 4 + channel * 2 + 1] = static_cast<std::uint8_t>(bits >> 8);
+            store_le16(sector + i * 4 + channel * 2, bits);
         }
     }
 }
@@ -210,22 +209,16 @@ void fill_sector(const Options& options, std::size_t t, const TrackPlace& place,
     }
 }
 
-void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int b = 0; b < bytes; ++b) {
-        at[b] = static_cast<std::uint8_t>(value >> (8 * b));
-    }
-}
-
 bool write_wave_header(std::FILE* file, std::uint32_t data_bytes) {
     std::uint8_t header[44];
     std::memcpy(header, "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
-    put_le(header + 4, data_bytes + 36, 4);
-    put_le(header + 24, 44100, 4);
-    put_le(header + 28, 176400, 4);
-    put_le(header + 32, 4, 2);
-    put_le(header + 34, 16, 2);
+    store_le32(header + 4, data_bytes + 36);
+    store_le32(header + 24, 44100);
+    store_le32(header + 28, 176400);
+    store_le16(header + 32, 4);
+    store_le16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
-    put_le(header + 40, data_bytes, 4);
+    store_le32(header + 40, data_bytes);
     return std::fwrite(header, sizeof header, 1, file) == 1;
 }
 
@@ -238,7 +231,7 @@ bool write_file(const Options& options, const std::vector<TrackPlace>& places, c
         return false;
     }
     bool written = !options.wav || write_wave_header(file, static_cast<std::uint32_t>(end - first) * 2352);
-    std::uint8_t sector[kPatternSectorBytes];
+    std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
     std::size_t t = 0;
     for (std::int32_t address = first; address < end && written; ++address) {
         while (t + 1 < places.size() && address >= places[t + 1].start) {

@@ -48,11 +48,11 @@ APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_
     std::uint32_t done = 0;
     while (done < count) {
         const std::uint32_t chunk = count - done < drive.device_chunk ? count - done : drive.device_chunk;
-        const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer + done * kRawSectorBytes,
+        const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer + done * CDROM_RAW_SECTOR_BYTES,
                                                                   start + static_cast<std::int32_t>(done), chunk);
         if (code == DRIVER_OP_SUCCESS) {
             done += chunk;
-            delivered = done * kRawSectorBytes;
+            delivered = done * CDROM_RAW_SECTOR_BYTES;
         } else if (chunk > 1) {
             drive.device_chunk = chunk / 2;
         } else {

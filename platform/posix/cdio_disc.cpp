@@ -14,16 +14,16 @@ void ignore_cdio_message(cdio_log_level_t, const char*) {}
 std::uint8_t control_byte(const CdIo_t* cdio, track_t track) {
     std::uint8_t control = 0;
     if (cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO) {
-        control |= 0x40;
+        control |= TRACK_CONTROL_DATA;
     }
     if (cdio_get_track_copy_permit(cdio, track) == CDIO_TRACK_FLAG_TRUE) {
-        control |= 0x20;
+        control |= TRACK_CONTROL_COPY_PERMITTED;
     }
     if (cdio_get_track_preemphasis(cdio, track) == CDIO_TRACK_FLAG_TRUE) {
-        control |= 0x10;
+        control |= TRACK_CONTROL_PRE_EMPHASIS;
     }
     if (cdio_get_track_channels(cdio, track) == 4) {
-        control |= 0x80;
+        control |= TRACK_CONTROL_FOUR_CHANNEL;
     }
     return control;
 }
@@ -123,6 +123,6 @@ APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::
     if (code != DRIVER_OP_SUCCESS) {
         return status_of_cdio(code, ERROR_READ_FAULT);
     }
-    delivered = count * kRawSectorBytes;
+    delivered = count * CDROM_RAW_SECTOR_BYTES;
     return NO_ERROR;
 }

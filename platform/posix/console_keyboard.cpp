@@ -129,13 +129,13 @@ void push_code(int code) {
 void decode_bytes() {
     while (byte_count > 0 && code_count + 2 <= static_cast<int>(sizeof codes / sizeof codes[0])) {
         const std::uint8_t b = bytes[0];
-        if (b != 27) {
-            push_code(b == '\n' ? 13 : b); // Enter, where the terminal turns it into a line feed
+        if (b != KEY_ESC) {
+            push_code(b == '\n' ? KEY_ENTER : b); // Enter, where the terminal turns it into a line feed
             drop_bytes(1);
             continue;
         }
         if (!have_byte(1)) {
-            push_code(27);
+            push_code(KEY_ESC);
             drop_bytes(1);
             continue;
         }
@@ -175,11 +175,11 @@ int read_key() {
     // Without a terminal, or at its end, no key will come: Enter takes the
     // default answer instead of waiting for ever.
     if (!enter_key_mode()) {
-        return 13;
+        return KEY_ENTER;
     }
     while (code_count == 0) {
         if (byte_count == 0 && !take_bytes(-1)) {
-            return 13;
+            return KEY_ENTER;
         }
         decode_bytes();
     }

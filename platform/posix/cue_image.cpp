@@ -37,7 +37,7 @@ std::int64_t sector_bytes_of(TrackMode mode) {
     case MODE_AUDIO:
     case MODE_MODE1_RAW:
     case MODE_MODE2_RAW:
-        return kRawSectorBytes;
+        return CDROM_RAW_SECTOR_BYTES;
     case MODE_MODE1:
     case MODE_MODE2_FORM1:
         return 2048;
@@ -48,14 +48,14 @@ std::int64_t sector_bytes_of(TrackMode mode) {
     case MODE_MODE2_FORM_MIX:
         return 2332;
     }
-    return kRawSectorBytes;
+    return CDROM_RAW_SECTOR_BYTES;
 }
 
 std::uint8_t control_of(const Track* track) {
-    unsigned control = track_get_mode(track) == MODE_AUDIO ? 0x00 : 0x40;
-    control |= track_is_set_flag(track, FLAG_COPY_PERMITTED) ? 0x20 : 0x00;
-    control |= track_is_set_flag(track, FLAG_PRE_EMPHASIS) ? 0x10 : 0x00;
-    control |= track_is_set_flag(track, FLAG_FOUR_CHANNEL) ? 0x80 : 0x00;
+    unsigned control = track_get_mode(track) == MODE_AUDIO ? 0 : TRACK_CONTROL_DATA;
+    control |= track_is_set_flag(track, FLAG_COPY_PERMITTED) ? TRACK_CONTROL_COPY_PERMITTED : 0;
+    control |= track_is_set_flag(track, FLAG_PRE_EMPHASIS) ? TRACK_CONTROL_PRE_EMPHASIS : 0;
+    control |= track_is_set_flag(track, FLAG_FOUR_CHANNEL) ? TRACK_CONTROL_FOUR_CHANNEL : 0;
     return static_cast<std::uint8_t>(control);
 }
 
@@ -140,7 +140,7 @@ APIRET lay_file_sectors(Layout& layout, std::int64_t count, std::int64_t sector_
     if (in_file < 0 || (in_file < bytes && (!layout.file.content.wave || bytes - in_file >= sector_bytes))) {
         return ERROR_INVALID_DRIVE;
     }
-    const int fd = sector_bytes == kRawSectorBytes ? layout.file.fd : kCooked;
+    const int fd = sector_bytes == CDROM_RAW_SECTOR_BYTES ? layout.file.fd : kCooked;
     add_span(layout, count, fd, layout.file_byte, in_file);
     layout.file_position += count;
     layout.file_byte += bytes;
@@ -184,7 +184,7 @@ APIRET lay_track(Layout& layout, const Cd* sheet, int t, const std::string& fold
         layout.file_byte = layout.file.content.data_offset;
     }
     const std::int64_t sector_bytes = sector_bytes_of(track_get_mode(track));
-    if (layout.file.content.wave && sector_bytes != kRawSectorBytes) {
+    if (layout.file.content.wave && sector_bytes != CDROM_RAW_SECTOR_BYTES) {
         return ERROR_BAD_FORMAT;
     }
     const long index0 = track_get_index(track, 0);
@@ -259,11 +259,11 @@ APIRET open_lone_bin(const std::string& bin_path, OpenDrive& drive) {
     std::int64_t count = 0;
     if (status == NO_ERROR) {
         layout.file_byte = layout.file.content.data_offset;
-        status = sectors_left_in_file(layout, kRawSectorBytes, count);
+        status = sectors_left_in_file(layout, CDROM_RAW_SECTOR_BYTES, count);
     }
     if (status == NO_ERROR) {
-        status =
-            count > 0 && count <= kMaxLeadOut ? lay_file_sectors(layout, count, kRawSectorBytes) : ERROR_INVALID_DRIVE;
+        status = count > 0 && count <= kMaxLeadOut ? lay_file_sectors(layout, count, CDROM_RAW_SECTOR_BYTES)
+                                                   : ERROR_INVALID_DRIVE;
     }
     if (status != NO_ERROR) {
         return status;
@@ -305,13 +305,13 @@ APIRET read_cue_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_
         }
         const std::int64_t within = start - span->first;
         const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(count, span->count - within));
-        const std::size_t bytes = n * static_cast<std::size_t>(kRawSectorBytes);
+        const std::size_t bytes = n * static_cast<std::size_t>(CDROM_RAW_SECTOR_BYTES);
         if (span->fd == kCooked) {
             return ERROR_READ_FAULT; // stored without the raw sector's headers
         }
         std::size_t from_file = 0;
         if (span->fd != kSilence) {
-            const std::int64_t offset = within * kRawSectorBytes;
+            const std::int64_t offset = within * CDROM_RAW_SECTOR_BYTES;
             from_file = static_cast<std::size_t>(
                 std::clamp<std::int64_t>(span->bytes_in_file - offset, 0, static_cast<std::int64_t>(bytes)));
             if (!read_whole(span->fd, buffer, from_file, span->offset + offset)) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSignatureLength = 4;
-
 // Offsets of the parameter packets as the driver reads them.
 constexpr std::uint32_t kTrackNumberAt = 4;    // track request: the track number
 constexpr std::uint32_t kAddressingModeAt = 4; // read request: 0 for logical sector numbers
@@ -34,18 +32,12 @@ std::uint32_t binary_msf(std::int32_t sector) {
     return (minute & 0xFF) << 16 | second << 8 | frame;
 }
 
-void put_le32(std::uint8_t* at, std::uint32_t value) {
-    Le32 field;
-    store_le32(field, value);
-    std::memcpy(at, field.bytes, sizeof field.bytes);
-}
-
 APIRET get_driver(const Request& request, std::uint32_t& data_length) {
-    if (request.data == nullptr || request.data_max < kSignatureLength) {
+    if (request.data == nullptr || request.data_max < CDROM_SIGNATURE_LENGTH) {
         return ERROR_INVALID_PARAMETER;
     }
-    std::memcpy(request.data, "CD01", kSignatureLength);
-    data_length = kSignatureLength;
+    std::memcpy(request.data, CDROM_DEFAULT_SIGNATURE, CDROM_SIGNATURE_LENGTH);
+    data_length = CDROM_SIGNATURE_LENGTH;
     return NO_ERROR;
 }
 
@@ -55,7 +47,7 @@ APIRET get_audio_disk(const OpenDrive& drive, const Request& request, std::uint3
     }
     request.data[0] = drive.layout.first_track;
     request.data[1] = drive.layout.last_track;
-    put_le32(request.data + 2, binary_msf(drive.layout.lead_out));
+    store_le32(request.data + 2, binary_msf(drive.layout.lead_out));
     data_length = kDiscInfoLength;
     return NO_ERROR;
 }
@@ -68,7 +60,7 @@ APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint
     if (track < drive.layout.first_track || track > drive.layout.last_track) {
         return ERROR_INVALID_PARAMETER;
     }
-    put_le32(request.data, binary_msf(drive.layout.tracks[track].start));
+    store_le32(request.data, binary_msf(drive.layout.tracks[track].start));
     request.data[4] = drive.layout.tracks[track].control;
     data_length = kTrackEntryLength;
     return NO_ERROR;
@@ -80,17 +72,13 @@ APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_l
     if (request.parm_length < kReadParmLength || request.parm[kAddressingModeAt] != 0) {
         return ERROR_INVALID_PARAMETER;
     }
-    Le16 count_field;
-    Le32 start_field;
-    std::memcpy(count_field.bytes, request.parm + kSectorCountAt, sizeof count_field.bytes);
-    std::memcpy(start_field.bytes, request.parm + kStartSectorAt, sizeof start_field.bytes);
-    const std::uint32_t count = load_le16(count_field);
-    const auto start = static_cast<std::int32_t>(load_le32(start_field));
+    const std::uint32_t count = load_le16(request.parm + kSectorCountAt);
+    const auto start = static_cast<std::int32_t>(load_le32(request.parm + kStartSectorAt));
 
     if (count == 0) {
         return NO_ERROR;
     }
-    if (request.data == nullptr || static_cast<std::uint64_t>(count) * kRawSectorBytes > request.data_max) {
+    if (request.data == nullptr || static_cast<std::uint64_t>(count) * CDROM_RAW_SECTOR_BYTES > request.data_max) {
         return ERROR_INVALID_PARAMETER;
     }
     if (start < 0 || static_cast<std::int64_t>(start) + count > drive.layout.lead_out) {
@@ -115,14 +103,14 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
                           static_cast<std::uint8_t*>(data), data != nullptr ? data_length_max : 0};
     answer_length = 0;
 
-    if (category != 0x80 && category != 0x81) {
+    if (category != IOCTL_CDROMDISK && category != IOCTL_CDROMAUDIO) {
         return ERROR_INVALID_CATEGORY;
     }
     // Every request is headed by the driver's signature.
-    if (request.parm == nullptr || request.parm_length < kSignatureLength) {
+    if (request.parm == nullptr || request.parm_length < CDROM_SIGNATURE_LENGTH) {
         return ERROR_INVALID_PARAMETER;
     }
-    if (std::memcmp(request.parm, "CD01", kSignatureLength) != 0) {
+    if (std::memcmp(request.parm, CDROM_DEFAULT_SIGNATURE, CDROM_SIGNATURE_LENGTH) != 0) {
         return ERROR_BAD_COMMAND;
     }
     const APIRET ready = drive_ready(*drive);
@@ -130,15 +118,15 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         return ready;
     }
     switch (category << 8 | function) {
-    case 0x8061:
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_GETDRIVER:
         return get_driver(request, answer_length);
-    case 0x8040:
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_RESETDRIVE:
         return NO_ERROR; // reset: the drive is ready
-    case 0x8072:
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG:
         return read_long(*drive, request, answer_length);
-    case 0x8161:
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIODISK:
         return get_audio_disk(*drive, request, answer_length);
-    case 0x8162:
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:
         return get_audio_track(*drive, request, answer_length);
     default:
         return ERROR_BAD_COMMAND;

@@ -119,7 +119,7 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
     drive.in_use = true;
     *handle = slot + 1;
     if (action != nullptr) {
-        *action = 1; // FILE_EXISTED
+        *action = FILE_EXISTED;
     }
     return NO_ERROR;
 }

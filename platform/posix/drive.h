@@ -11,9 +11,6 @@ struct _CdIo; // libcdio's handle
 
 constexpr int kMaxTracks = 99;
 
-// A raw sector as a CD holds it and as IOCD_READ_LONG delivers it.
-constexpr std::uint32_t kRawSectorBytes = 2352;
-
 struct TrackLayout {
     std::int32_t start; // logical sector number
     std::uint8_t control;

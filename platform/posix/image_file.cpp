@@ -6,18 +6,6 @@
 
 namespace {
 
-std::uint32_t le32(const std::uint8_t* p) {
-    Le32 field;
-    std::memcpy(field.bytes, p, 4);
-    return load_le32(field);
-}
-
-std::uint16_t le16(const std::uint8_t* p) {
-    Le16 field;
-    std::memcpy(field.bytes, p, 2);
-    return load_le16(field);
-}
-
 bool starts_with(const std::uint8_t* head, std::int64_t length, const char* magic) {
     const std::size_t n = std::strlen(magic);
     return length >= static_cast<std::int64_t>(n) && std::memcmp(head, magic, n) == 0;
@@ -54,14 +42,14 @@ APIRET examine_wave(int fd, std::int64_t file_bytes, ImageFile& file) {
         if (got < 8) {
             return ERROR_READ_FAULT;
         }
-        const std::int64_t size = le32(chunk + 4);
+        const std::int64_t size = load_le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16 || got < 24) {
                 return ERROR_BAD_FORMAT;
             }
             const std::uint8_t* format = chunk + 8;
-            format_ok =
-                le16(format) == 1 && le16(format + 2) == 2 && le32(format + 4) == 44100 && le16(format + 14) == 16;
+            format_ok = load_le16(format) == 1 && load_le16(format + 2) == 2 && load_le32(format + 4) == 44100 &&
+                        load_le16(format + 14) == 16;
             if (!format_ok) {
                 return ERROR_BAD_FORMAT;
             }

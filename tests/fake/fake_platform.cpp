@@ -48,13 +48,12 @@ const ScriptedFailure* failure_for(std::uint32_t category, std::uint32_t functio
 }
 
 void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std::uint32_t delivered) {
-    const std::int32_t start =
-        static_cast<std::int32_t>(parm[7] | parm[8] << 8 | parm[9] << 16 | static_cast<std::uint32_t>(parm[10]) << 24);
+    const auto start = static_cast<std::int32_t>(load_le32(parm + 7));
     auto* bytes = static_cast<std::uint8_t*>(data);
-    std::uint8_t sector[kPatternSectorBytes];
-    for (std::uint32_t at = 0; at < delivered && at < data_max; at += kPatternSectorBytes) {
-        fill_pattern_sector(sector, start + static_cast<std::int32_t>(at / kPatternSectorBytes));
-        const std::uint32_t n = delivered - at < kPatternSectorBytes ? delivered - at : kPatternSectorBytes;
+    std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
+    for (std::uint32_t at = 0; at < delivered && at < data_max; at += CDROM_RAW_SECTOR_BYTES) {
+        fill_pattern_sector(sector, start + static_cast<std::int32_t>(at / CDROM_RAW_SECTOR_BYTES));
+        const std::uint32_t n = delivered - at < CDROM_RAW_SECTOR_BYTES ? delivered - at : CDROM_RAW_SECTOR_BYTES;
         std::memcpy(bytes + at, sector, n);
     }
 }
@@ -124,25 +123,25 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     }
     const auto* parm_bytes = static_cast<const std::uint8_t*>(parm);
     if (const ScriptedFailure* failure = failure_for(category, function, occurrence)) {
-        if (function == 0x72 && category == 0x80) {
+        if (category == IOCTL_CDROMDISK && function == CDROMDISK_READLONG) {
             fill_read(data, data_length_max, parm_bytes, failure->delivered);
         }
         *data_length = failure->delivered;
         return failure->status;
     }
     switch (category << 8 | function) {
-    case 0x8061:
-        std::memcpy(data, "CD01", 4);
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_GETDRIVER:
+        std::memcpy(data, CDROM_DEFAULT_SIGNATURE, CDROM_SIGNATURE_LENGTH);
         break;
-    case 0x8161:
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIODISK:
         std::memcpy(data, fake_drive.disc_info, sizeof fake_drive.disc_info);
         break;
-    case 0x8162:
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:
         std::memcpy(data, fake_drive.track_entries[parm_bytes[4]], 5);
         break;
-    case 0x8072: {
-        const std::uint32_t count = static_cast<std::uint32_t>(parm_bytes[5] | parm_bytes[6] << 8);
-        const std::uint32_t delivered = count * kPatternSectorBytes;
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG: {
+        const std::uint32_t count = load_le16(parm_bytes + 5);
+        const std::uint32_t delivered = count * CDROM_RAW_SECTOR_BYTES;
         if (delivered > data_length_max) {
             *data_length = 0;
             return ERROR_INVALID_PARAMETER;
@@ -172,13 +171,13 @@ APIRET DosBeep(std::uint32_t frequency, std::uint32_t duration) {
 
 bool key_waiting() {
     return fake_drive.keys_taken < fake_drive.key_count &&
-           fake_drive.keys[fake_drive.keys_taken].after_reads <= calls_of(0x80, 0x72);
+           fake_drive.keys[fake_drive.keys_taken].after_reads <= calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG);
 }
 
 int read_key() {
     record(CallKind::key_read);
     if (fake_drive.keys_taken == fake_drive.key_count) {
-        return 13;
+        return KEY_ENTER;
     }
     return fake_drive.keys[fake_drive.keys_taken++].code;
 }
