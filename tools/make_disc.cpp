@@ -27,7 +27,7 @@ namespace {
 
 enum class TrackMode { audio, mode1, mode2 };
 
-struct TrackSpec {
+struct TrackShape {
     TrackMode mode;
     std::int32_t sectors;
     bool copy_permitted;
@@ -43,7 +43,7 @@ struct Options {
     std::int32_t pregap = 0;
     std::int32_t index0 = 0;
     std::string base;
-    std::vector<TrackSpec> tracks;
+    std::vector<TrackShape> tracks;
 };
 
 // Where a track lies on the disc: its INDEX 01 and the end of its own
@@ -63,8 +63,8 @@ bool read_count(const char* text, std::int32_t& value) {
     return true;
 }
 
-bool parse_track(const std::string& text, TrackSpec& track) {
-    track = TrackSpec{TrackMode::audio, 0, false, false, false};
+bool parse_track(const std::string& text, TrackShape& track) {
+    track = TrackShape{TrackMode::audio, 0, false, false, false};
     std::vector<std::string> parts;
     std::size_t from = 0;
     for (std::size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1) {
@@ -124,7 +124,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     }
     options.base = argv[i++];
     for (; i < argc; ++i) {
-        TrackSpec track;
+        TrackShape track;
         if (!parse_track(argv[i], track) || (options.wav && track.mode != TrackMode::audio)) {
             std::fprintf(stderr, "korvex-make-disc: bad track '%s'\n", argv[i]);
             return false;
@@ -199,7 +199,7 @@ void fill_tone_sector(std::uint8_t* sector, std::int32_t sector_in_track, double
 // The sector at disc address `address`, which lies in track t.
 void fill_sector(const Options& options, std::size_t t, const TrackPlace& place, std::int32_t address,
                  std::uint8_t* sector) {
-    const TrackSpec& track = options.tracks[t];
+    const TrackShape& track = options.tracks[t];
     if (track.mode != TrackMode::audio) {
         fill_data_sector(sector, address, track.mode == TrackMode::mode1 ? 1 : 2);
     } else if (options.tone) {
@@ -270,7 +270,7 @@ std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& pla
     std::string text;
     std::int32_t file_start = 0; // disc address of the current file's first sector
     for (std::size_t t = 0; t < options.tracks.size(); ++t) {
-        const TrackSpec& track = options.tracks[t];
+        const TrackShape& track = options.tracks[t];
         if (t == 0 || options.split) {
             file_start = t == 0 ? 0 : places[t].start - options.index0;
             text += "FILE \"" + file_part(track_file(options, t)) + "\" " + (options.wav ? "WAVE" : "BINARY") + "\n";
@@ -304,13 +304,13 @@ std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& pla
 
 std::string toc_file(const Options& options, const std::vector<TrackPlace>& places) {
     bool data = false;
-    for (const TrackSpec& track : options.tracks) {
+    for (const TrackShape& track : options.tracks) {
         data = data || track.mode != TrackMode::audio;
     }
     std::string text = data ? "CD_ROM\n" : "CD_DA\n";
     const std::string bin_name = file_part(track_file(options, 0));
     for (std::size_t t = 0; t < options.tracks.size(); ++t) {
-        const TrackSpec& track = options.tracks[t];
+        const TrackShape& track = options.tracks[t];
         text += "\n";
         if (track.mode == TrackMode::audio) {
             text += "TRACK AUDIO\n";
