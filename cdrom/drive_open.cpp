@@ -38,6 +38,10 @@ DriveHandle open_drive(const char* drive_name) {
     const APIRET status = DosOpen(drive_name, &handle, &action, 0, FILE_NORMAL, kOpenFlags, kOpenMode, nullptr);
     if (status != NO_ERROR) {
         print_open_failure(status, drive_name);
+        const char* reason = open_failure_reason();
+        if (*reason != '\0') {
+            std::printf("%s\n", reason);
+        }
         std::exit(3);
     }
     return handle;

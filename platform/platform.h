@@ -74,6 +74,10 @@ constexpr std::uint32_t FILE_EXISTED = 0x0001;
 APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint32_t initial_size,
                std::uint32_t attribute, std::uint32_t open_flags, std::uint32_t open_mode, void* extended_attributes);
 
+// Why the last DosOpen failed, where the drive can say more than its status
+// (a disc image's sheet: the line and what is wrong there); "" otherwise.
+const char* open_failure_reason();
+
 // One device request. parm_length and data_length hold the lengths handed in
 // and, on return, the lengths the driver gives back.
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,

@@ -175,54 +175,238 @@ std::string wave_header(std::uint16_t channels, std::uint32_t rate, std::uint16_
     return header;
 }
 
-// Files that are no audio the program can read, and sheets that describe no
-// disc: refused at the open, never read as audio, and no hang.
-TEST_F(CueImage, RefusesWhatItCannotRead) {
-    const std::string one_track = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+// Each refusal: the first line as for any drive, with its status 3, then the
+// line of the sheet and what is wrong there.
+TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
     write_text(directory + "/song.flac", "fLaC" + std::string(2352 * 4, '\x11'));
     write_text(directory + "/song.mp3", "ID3\x04" + std::string(2352 * 4, '\x22'));
     write_text(directory + "/frames.mp3", "\xFF\xFB\x90\x64" + std::string(2352 * 4, '\x33'));
     write_text(directory + "/mono.wav", wave_header(1, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
     write_text(directory + "/fast.wav", wave_header(2, 48000, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
+    write_text(directory + "/wide.wav", wave_header(2, 44100, 24, 2352 * 2) + std::string(2352 * 2, '\0'));
     write_text(directory + "/ragged.bin", std::string(2352 * 3 + 100, '\0'));
     ASSERT_TRUE(make_fifo(directory + "/pipe.bin"));
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/folder.bin"));
+    make_disc(directory, "good", {"audio:10"});
+    const std::string file = "FILE \"good.bin\" BINARY\n";
+    const std::string track1 = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string invalid = "Drive x.cue is invalid.\n";
+    const std::string bad_format = "error 11 opening drive x.cue\n";
     struct Case {
-        std::string file;
-        std::string line;
+        std::string sheet;
+        std::string first_line;
+        std::string reason;
     };
     const Case cases[] = {
-        {"song.flac", "error 11 opening drive x.cue\n"},  {"song.mp3", "error 11 opening drive x.cue\n"},
-        {"frames.mp3", "error 11 opening drive x.cue\n"}, {"mono.wav", "error 11 opening drive x.cue\n"},
-        {"fast.wav", "error 11 opening drive x.cue\n"},   {"ragged.bin", "error 11 opening drive x.cue\n"},
-        {"pipe.bin", "Drive x.cue is invalid.\n"},        {"missing.bin", "Drive x.cue is invalid.\n"},
-        {"folder.bin", "Drive x.cue is invalid.\n"},
+        {"FILE \"song.flac\" WAVE\n" + track1, bad_format,
+         "x.cue:1: \"song.flac\" is FLAC audio, which korvex does not read"},
+        {"FILE \"song.mp3\" MP3\n" + track1, bad_format,
+         "x.cue:1: \"song.mp3\" is MP3 audio, which korvex does not read"},
+        {"FILE \"frames.mp3\" BINARY\n" + track1, bad_format,
+         "x.cue:1: \"frames.mp3\" is MP3 audio, which korvex does not read"},
+        {"FILE \"mono.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"mono.wav\" has 1 channel, a CD holds 2"},
+        {"FILE \"fast.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"fast.wav\" is 48000 Hz, a CD holds 44100"},
+        {"FILE \"wide.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"wide.wav\" is 24-bit, a CD holds 16"},
+        {"FILE \"good.bin\" WAVE\n" + track1, bad_format, "x.cue:1: \"good.bin\" is no WAVE file"},
+        {"FILE \"pipe.bin\" BINARY\n" + track1, invalid, "x.cue:1: \"pipe.bin\" is no regular file"},
+        {"FILE \"folder.bin\" BINARY\n" + track1, invalid, "x.cue:1: \"folder.bin\" is no regular file"},
+        {"FILE \"missing.bin\" BINARY\n" + track1, invalid, "x.cue:1: no file \"missing.bin\" beside the sheet"},
+        {"FILE \"ragged.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n", invalid,
+         "x.cue:2: \"ragged.bin\" ends in the middle of a sector of TRACK 01"},
+        {"", invalid, "x.cue: names no TRACK"},
+        {"REM only a remark\n" + file, invalid, "x.cue: names no TRACK"},
+        {file + "  TRACK 01 AUDIO\n", invalid, "x.cue:2: TRACK 01 has no INDEX 01"},
+        {file + track1 + "  TRACK 02 AUDIO\n    INDEX 00 00:00:05\n  TRACK 03 AUDIO\n    INDEX 01 00:00:08\n", invalid,
+         "x.cue:4: TRACK 02 has no INDEX 01"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:20\n", invalid,
+         "x.cue:3: an INDEX after the end of \"good.bin\""},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:05\n  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n", invalid,
+         "x.cue:5: INDEX 01 is not after the INDEX before it in the file"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:-1\n", invalid,
+         "x.cue:3: bad time \"00:00:-1\": mm:ss:ff with ss below 60 and ff below 75"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 00:60:00\n", invalid,
+         "x.cue:3: bad time \"00:60:00\": mm:ss:ff with ss below 60 and ff below 75"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 bogus\n", invalid,
+         "x.cue:3: bad time \"bogus\": mm:ss:ff with ss below 60 and ff below 75"},
+        {file + "  TRACK 01 AUDIO\n  " + std::string(1, '\0') + "INDEX 01 00:00:00\n", invalid,
+         "x.cue:3: a NUL byte in the line"},
+        {file + track1 + "  TRACK 03 AUDIO\n    INDEX 01 00:00:05\n", invalid,
+         "x.cue:4: TRACK 03 after TRACK 01: tracks are numbered one by one"},
+        {file + "  TRACK 99 AUDIO\n    INDEX 01 00:00:00\n  TRACK 100 AUDIO\n    INDEX 01 00:00:05\n", invalid,
+         "x.cue:4: TRACK 100: a disc holds at most 99 tracks"},
+        {file + "  TRACK 00 AUDIO\n", invalid, "x.cue:2: TRACK 00: track numbers run from 01 to 99"},
+        {file + "  TRACK 01 MODE9/2352\n", invalid, "x.cue:2: unknown track mode \"MODE9/2352\""},
+        {"FILE \"good.bin\" OGG\n", invalid, "x.cue:1: unknown FILE type \"OGG\""},
+        {file + track1 + "    FLAGS DCP XYZ\n", invalid, "x.cue:4: unknown flag \"XYZ\""},
+        {file + track1 + "    INDX 02 00:00:05\n", invalid, "x.cue:4: unknown keyword \"INDX\""},
+        {"\x01\x02\x03 junk\n", invalid, "x.cue:1: unknown keyword \"\x01\x02\x03\""},
+        {"  INDEX 01 00:00:00\n", invalid, "x.cue:1: INDEX before any TRACK"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 00 00:00:05\n    INDEX 01 00:00:02\n", invalid,
+         "x.cue:4: INDEX 01 is not after the INDEX before it in the file"},
     };
     for (const Case& c : cases) {
-        write_text(directory + "/x.cue", "FILE \"" + c.file + "\" BINARY\n" + one_track);
+        write_text(directory + "/x.cue", c.sheet);
         const ChildResult result = run({"x.cue", "t"});
-        EXPECT_EQ(result.out, kBanner + c.line) << c.file;
-        EXPECT_EQ(result.err, "") << c.file;
-        EXPECT_EQ(result.exit_code, 3) << c.file;
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.sheet;
+        EXPECT_EQ(result.err, "") << c.sheet;
+        EXPECT_EQ(result.exit_code, 3) << c.sheet;
     }
-    make_disc(directory, "good", {"audio:10"});
-    const std::string sheets[] = {
-        "",
-        "REM only a remark\n",
-        "FILE \"good.bin\" BINARY\n",
-        "FILE \"good.bin\" BINARY\n  TRACK 01 AUDIO\n",
-        "FILE \"good.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:20\n", // past the file's end
-        "FILE \"good.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:05\n  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n",
-        "FILE \"good.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 bogus\n",
-        "\x01\x02\x03 junk\n",
-    };
-    for (const std::string& sheet : sheets) {
-        write_text(directory + "/x.cue", sheet);
-        const ChildResult result = run({"x.cue", "t"});
-        EXPECT_EQ(result.out, kBanner + "Drive x.cue is invalid.\n") << sheet;
-        EXPECT_EQ(result.err, "") << sheet;
-        EXPECT_EQ(result.exit_code, 3) << sheet;
+}
+
+// Bytes [first, end) of sectors of a file, as a file of its own.
+void cut_sectors(const std::string& from, std::int32_t first, std::int32_t end, const std::string& to) {
+    write_text(to, read_file(from).substr(static_cast<std::size_t>(first) * 2352,
+                                          static_cast<std::size_t>(end - first) * 2352));
+}
+
+std::string swapped_pairs(std::string bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::swap(bytes[i], bytes[i + 1]);
     }
+    return bytes;
+}
+
+// One file a track, each track's pregap at the end of the file before it:
+// INDEX 00 in one file, INDEX 01 at the start of the next.
+TEST_F(CueImage, ReadsPregapsAppendedToThePreviousFile) {
+    make_disc(directory, "disc", {"audio:300", "audio:450"});
+    cut_sectors(directory + "/disc.bin", 0, 300, directory + "/a.bin");
+    cut_sectors(directory + "/disc.bin", 300, 750, directory + "/b.bin");
+    write_text(directory + "/appended.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                            "  TRACK 02 AUDIO\n    INDEX 00 00:03:45\n"
+                                            "FILE \"b.bin\" BINARY\n    INDEX 01 00:00:00\n");
+    expect_disc(
+        "appended.cue",
+        listing_of({"01     CDDA  NO       0        300      00:04", "02     CDDA  NO       300      450      00:06"}),
+        {pattern(0, 300), pattern(300, 750)});
+}
+
+// A hidden track before track 1 in a file of its own lies before track 1's
+// start, as on the disc.
+TEST_F(CueImage, ReadsAHiddenFirstTrackInAFileOfItsOwn) {
+    make_disc(directory, "disc", {"audio:100", "audio:300", "audio:200"});
+    cut_sectors(directory + "/disc.bin", 0, 100, directory + "/00 - hidden.bin");
+    cut_sectors(directory + "/disc.bin", 100, 400, directory + "/01.bin");
+    cut_sectors(directory + "/disc.bin", 400, 600, directory + "/02.bin");
+    write_text(directory + "/hidden.cue",
+               "FILE \"00 - hidden.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+               "FILE \"01.bin\" BINARY\n    INDEX 01 00:00:00\nFILE \"02.bin\" BINARY\n  TRACK 02 AUDIO\n"
+               "    INDEX 01 00:00:00\n");
+    expect_disc(
+        "hidden.cue",
+        listing_of({"01     CDDA  NO       100      300      00:04", "02     CDDA  NO       400      200      00:02"}),
+        {pattern(100, 400), pattern(400, 600)});
+}
+
+// Where PREGAP and INDEX 00 both stand, the silence comes first, then the
+// file's INDEX 00 part.
+TEST_F(CueImage, PutsAPregapBeforeTheIndexZeroPart) {
+    make_disc(directory, "disc", {"audio:300", "audio:450"});
+    write_text(directory + "/both.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 00 00:03:45\n"
+                                        "    INDEX 01 00:04:00\n");
+    expect_disc(
+        "both.cue",
+        listing_of({"01     CDDA  NO       0        375      00:05", "02     CDDA  NO       375      450      00:06"}),
+        {pattern(0, 270) + std::string(75 * 2352, '\0') + pattern(270, 300), pattern(300, 750)});
+}
+
+// Keywords in any case, CR LF line ends, a byte-order mark, track numbers
+// as written, a name written on Windows, an unquoted name with blanks.
+TEST_F(CueImage, ReadsSheetsAsOtherProgramsWriteThem) {
+    make_disc(directory, "disc", {"audio:300", "audio:450"});
+    ASSERT_EQ(std::rename((directory + "/disc.bin").c_str(), (directory + "/Caf\xC3\xA9 disc.bin").c_str()), 0);
+    write_text(
+        directory + "/lower.cue",
+        "\xEF\xBB\xBFrem GENRE Rock\r\nperformer \"Someone\"\r\nfile \"C:\\Rips\\Caf\xC3\xA9 disc.bin\" binary\r\n"
+        "  track 04 audio\r\n    flags dcp\r\n    index 01 00:00:00\r\n  Track 05 Audio\r\n"
+        "    Index 01 00:04:00\r\n");
+    const std::string listing =
+        listing_of({"04     CDDA  YES      0        300      00:04", "05     CDDA  NO       300      450      00:06"});
+    const ChildResult listed = run({"lower.cue", "t"});
+    EXPECT_EQ(listed.out, kBanner + listing);
+    // The same sheet in UTF-16, and with an unquoted name.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("FILE Caf\xE9 disc.bin BINARY\nTRACK 04 AUDIO\nFLAGS DCP\nINDEX 01 00:00:00\n"
+                                    "TRACK 05 AUDIO\nINDEX 01 00:04:00\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    write_text(directory + "/wide.cue", utf16);
+    const ChildResult wide = run({"wide.cue", "t"});
+    EXPECT_EQ(wide.out, kBanner + listing);
+    const ChildResult copied = run({"wide.cue", "g", "5"});
+    ASSERT_EQ(copied.exit_code, 0) << copied.out;
+    EXPECT_TRUE(read_file(directory + "/Track5.Wav").substr(44) == pattern(300, 750));
+}
+
+// Big-endian sources come out as the little-endian samples a drive
+// delivers: a MOTOROLA BIN and an AIFF file hold the same pattern swapped.
+TEST_F(CueImage, SwapsBigEndianSources) {
+    make_disc(directory, "disc", {"audio:30"});
+    const std::string big = swapped_pairs(read_file(directory + "/disc.bin"));
+    write_text(directory + "/big.bin", big);
+    std::string aiff = "FORM....AIFFCOMM";
+    aiff += std::string("\0\0\0\x12\0\x02", 6);                               // size 18, 2 channels
+    aiff += std::string("\0\0\x44\xE8", 4);                                   // 17640 sample frames
+    aiff += std::string("\0\x10\x40\x0E\xAC\x44\0\0\0\0\0\0", 12);            // 16-bit, 44100 Hz
+    aiff += "SSND" + std::string("\0\x01\x13\xA8\0\0\0\0\0\0\0\0", 12) + big; // size 70568
+    write_text(directory + "/big.aiff", aiff);
+    for (const std::string file : {"FILE \"big.bin\" MOTOROLA\n", "FILE \"big.aiff\" AIFF\n"}) {
+        write_text(directory + "/big.cue", file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        // Sample 1 of sector 0 is 1 in the left channel's low word: bytes 01 00.
+        expect_disc("big.cue", listing_of({"01     CDDA  NO       0        30       00:00"}), {pattern(0, 30)});
+    }
+}
+
+// WAVE_FORMAT_EXTENSIBLE with the PCM sub-format, its data behind a LIST chunk.
+TEST_F(CueImage, ReadsAnExtensibleWaveWithOtherChunks) {
+    const std::string samples = pattern(0, 4);
+    std::string wave = "RIFF....WAVEfmt ";
+    wave += std::string("\x28\0\0\0\xFE\xFF\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20);
+    wave += std::string("\x16\0\x10\0\x03\0\0\0", 8); // extension: 22 bytes, 16 valid bits, front left and right
+    wave += std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    wave += std::string("LIST\x05\0\0\0abcde\0", 14); // odd size, padded
+    wave += std::string("data\xC0\x24\0\0", 8) + samples;
+    write_text(directory + "/ext.wav", wave);
+    write_text(directory + "/ext.cue", "FILE \"ext.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    expect_disc("ext.cue", listing_of({"01     CDDA  NO       0        4        00:00"}), {samples});
+}
+
+// A ripper's placeholder for a data track it did not copy is read over; a raw
+// audio file's last part sector is completed with silence.
+TEST_F(CueImage, ReadsOverAnUncopiedDataTrackAndPadsARawFile) {
+    make_disc(directory, "disc", {"audio:30"});
+    write_text(directory + "/ragged.bin", read_file(directory + "/disc.bin").substr(0, 29 * 2352 + 1000));
+    write_text(directory + "/enhanced.cue", "FILE \"ragged.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                            "  TRACK 02 MODE1/2352\n");
+    expect_disc("enhanced.cue", listing_of({"01     CDDA  NO       0        30       00:00"}),
+                {pattern(0, 29) + pattern(29, 30).substr(0, 1000) + std::string(2352 - 1000, '\0')});
+}
+
+// REM SESSION starts a session 11400 sectors after the first one's end, with
+// nothing to read in between.
+TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
+    make_disc(directory, "audio", {"audio:300"});
+    make_disc(directory, "data", {"mode1:100"});
+    write_text(directory + "/sessions.cue",
+               "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "REM SESSION 02\nFILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+    const ChildResult listed = run({"sessions.cue", "t"});
+    EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        11700    02:36",
+                                                "02     DATA  NO       11700    100      00:01"}));
+    const ChildResult copied = run({"sessions.cue", "g", "2"});
+    ASSERT_EQ(copied.exit_code, 0) << copied.out;
+    EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == read_file(directory + "/data.bin"));
+    // As on a disc, the lead-out and lead-in between the sessions cannot be read.
+    write_text(directory + "/sessions.cue",
+               "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "REM LEAD-OUT 00:01:00\nREM SESSION 02\nREM LEAD-IN 00:00:10\nFILE \"data.bin\" BINARY\n"
+               "  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+    const ChildResult short_gap = run({"sessions.cue", "t", "g", "1"});
+    EXPECT_NE(short_gap.out.find("02     DATA  NO       535      100"), std::string::npos) << short_gap.out;
+    EXPECT_NE(short_gap.out.find("sys27: IOCD_READ_LONG error"), std::string::npos) << short_gap.out;
+    EXPECT_EQ(short_gap.exit_code, 1);
 }
 
 TEST_F(CueImage, PadsTheLastSectorOfAWaveFile) {

@@ -68,12 +68,26 @@ TEST_F(Program, RefusesWhatIsNoDiscImage) {
     std::ofstream(directory + "/lonely.cue") << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     std::filesystem::create_directory(directory + "/folder.cue");
     std::filesystem::create_directory(directory + "/folder");
-    const std::string drives[] = {"missing.cue", "notes.txt", "junk.cue",  "empty.cue", "lonely.cue",
-                                  "folder.cue",  "folder",    "/dev/null", "",          "q:"};
-    for (const std::string& drive : drives) {
+    // A sheet that cannot be read says why on a line of its own.
+    const struct {
+        std::string drive;
+        std::string reason;
+    } cases[] = {
+        {"missing.cue", ""},
+        {"notes.txt", ""},
+        {"junk.cue", "junk.cue:1: unknown keyword \"this\"\n"},
+        {"empty.cue", "empty.cue: names no TRACK\n"},
+        {"lonely.cue", "lonely.cue:1: no file \"gone.bin\" beside the sheet\n"},
+        {"folder.cue", ""},
+        {"folder", ""},
+        {"/dev/null", ""},
+        {"", ""},
+        {"q:", ""},
+    };
+    for (const auto& [drive, reason] : cases) {
         const ChildResult result = run({drive, "t"});
         const std::string shown = drive.size() > 2 && drive[1] == ':' ? drive.substr(0, 2) : drive;
-        EXPECT_EQ(result.out, kBanner + "Drive " + shown + " is invalid.\n") << drive;
+        EXPECT_EQ(result.out, kBanner + "Drive " + shown + " is invalid.\n" + reason) << drive;
         EXPECT_EQ(result.err, "") << drive;
         EXPECT_EQ(result.exit_code, 3) << drive;
     }

@@ -320,9 +320,15 @@ std::string toc_file(const Options& options, const std::vector<TrackPlace>& plac
         } else {
             text += track.mode == TrackMode::mode1 ? "TRACK MODE1_RAW\n" : "TRACK MODE2_RAW\n";
         }
-        // FILE with start and length for data tracks too: libcdio 2.1 takes
-        // the length of a DATAFILE line for the track's start.
-        text += "FILE \"" + bin_name + "\" " + msf_text(places[t].start) + " " + msf_text(track.sectors) + "\n";
+        // Audio is raw little-endian in the BIN, which cdrdao reads as
+        // big-endian unless told SWAP; data is raw sectors at a byte offset.
+        if (track.mode == TrackMode::audio) {
+            text +=
+                "FILE \"" + bin_name + "\" SWAP " + msf_text(places[t].start) + " " + msf_text(track.sectors) + "\n";
+        } else {
+            text += "DATAFILE \"" + bin_name + "\" #" + std::to_string(std::int64_t{places[t].start} * 2352) + " " +
+                    msf_text(track.sectors) + "\n";
+        }
     }
     return text;
 }

@@ -1,11 +1,9 @@
 #include "platform/posix/cdio_disc.h"
 
+#include "platform/posix/image_sheets.h"
+
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
-
-#include <strings.h>
-
-#include <cstring>
 
 namespace {
 
@@ -74,39 +72,27 @@ APIRET status_of_cdio(int code, APIRET failure) {
     }
 }
 
-ImageFormat image_format_of(const char* path) {
-    const char* dot = std::strrchr(path, '.');
-    if (dot == nullptr || std::strchr(dot, '/') != nullptr) {
-        return ImageFormat::none;
-    }
-    if (strcasecmp(dot, ".cue") == 0) {
-        return ImageFormat::cue;
-    }
-    if (strcasecmp(dot, ".bin") == 0) {
-        return ImageFormat::bin;
-    }
-    if (strcasecmp(dot, ".toc") == 0) {
-        return ImageFormat::toc;
-    }
-    if (strcasecmp(dot, ".nrg") == 0) {
-        return ImageFormat::nrg;
-    }
-    return ImageFormat::none;
-}
-
 void silence_cdio_log() {
     cdio_log_set_handler(ignore_cdio_message);
 }
 
-APIRET open_cdio_image(const char* path, ImageFormat format, OpenDrive& drive) {
-    drive.cdio = format == ImageFormat::toc   ? cdio_open_cdrdao(path)
-                 : format == ImageFormat::nrg ? cdio_open_nrg(path)
-                                              : nullptr;
+APIRET open_cdio_image(const char* path, OpenDrive& drive, std::string& reason) {
+    drive.cdio = cdio_open_nrg(path);
     if (drive.cdio == nullptr) {
         return ERROR_INVALID_DRIVE;
     }
-    // A sheet that parses but describes no usable disc is no disc image.
-    return read_cdio_layout(drive.cdio, drive.layout) == NO_ERROR ? NO_ERROR : ERROR_INVALID_DRIVE;
+    // An image that parses but describes no usable disc is no disc image;
+    // what the library hands over is checked as our own sheets are.
+    DiscLayout layout{};
+    SheetRefusal refusal{0, ""};
+    if (read_cdio_layout(drive.cdio, layout) != NO_ERROR) {
+        return ERROR_INVALID_DRIVE;
+    }
+    if (!settle_disc_layout(layout, drive, refusal)) {
+        reason = refusal.reason;
+        return ERROR_INVALID_DRIVE;
+    }
+    return NO_ERROR;
 }
 
 void close_cdio(OpenDrive& drive) {

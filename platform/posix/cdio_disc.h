@@ -1,20 +1,18 @@
-// Discs read through libcdio: CD drives, and images in the formats it reads.
+// Discs read through libcdio: CD drives, and NRG images.
 // Internal to platform/posix.
 #pragma once
 
 #include "platform/posix/drive.h"
 
-enum class ImageFormat { none, cue, bin, toc, nrg };
-
-// The image format a name stands for, by its extension.
-ImageFormat image_format_of(const char* path);
+#include <string>
 
 // libcdio logs through a handler that would print to standard error and end
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
 void silence_cdio_log();
 
-// Opens a cdrdao TOC or an NRG image into drive.cdio and reads its layout.
-APIRET open_cdio_image(const char* path, ImageFormat format, OpenDrive& drive);
+// Opens an NRG image into drive.cdio and reads its layout; `reason` says what
+// is wrong with a layout that is refused.
+APIRET open_cdio_image(const char* path, OpenDrive& drive, std::string& reason);
 
 // The tracks and lead-out of the disc libcdio has open; ERROR_NOT_READY when
 // it reports none.

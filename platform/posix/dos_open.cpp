@@ -2,8 +2,10 @@
 // held exclusively while it is open.
 #include "platform/posix/cd_device.h"
 #include "platform/posix/cdio_disc.h"
-#include "platform/posix/cue_image.h"
 #include "platform/posix/drive.h"
+#include "platform/posix/image_name.h"
+#include "platform/posix/image_sheets.h"
+#include "platform/posix/image_spans.h"
 #include "platform/posix/system_status.h"
 
 #include <fcntl.h>
@@ -20,16 +22,17 @@ namespace {
 
 constexpr HFILE kMaxDrives = 8;
 OpenDrive drives[kMaxDrives];
+std::string failure_reason;
 
 bool wants_exclusive(std::uint32_t open_mode) {
     return (open_mode & OPEN_SHARE_MASK) != OPEN_SHARE_DENYNONE;
 }
 
 // An image is held with a non-blocking exclusive lock on its sheet, or on the
-// file named when it has none. Its format follows from the name of the file
-// a link leads to, so that `j:` can be a link to an image, and the files
-// beside it are looked for there. A BIN with a sheet beside it is opened
-// through the sheet.
+// file named when it has none, and on every file the sheet names. Its format
+// follows from the name of the file a link leads to, so that `j:` can be a
+// link to an image, and the files beside it are looked for there. A BIN with
+// a sheet beside it is opened through the sheet.
 APIRET open_image(const char* name, bool exclusive, OpenDrive& drive) {
     char resolved[PATH_MAX];
     if (realpath(name, resolved) == nullptr) {
@@ -51,21 +54,27 @@ APIRET open_image(const char* name, bool exclusive, OpenDrive& drive) {
     if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
         return status_of_errno(errno);
     }
-    switch (format) {
-    case ImageFormat::cue:
-        drive.kind = DriveKind::cue_image;
-        return open_cue_image(path, drive.hold_fd, drive);
-    case ImageFormat::bin:
-        drive.kind = DriveKind::cue_image;
-        return open_lone_bin(path, drive);
-    default:
+    if (format == ImageFormat::nrg) {
         drive.kind = DriveKind::cdio_image;
-        return open_cdio_image(path.c_str(), format, drive);
+        std::string reason;
+        const APIRET status = open_cdio_image(path.c_str(), drive, reason);
+        failure_reason = reason.empty() ? "" : path.substr(path.rfind('/') + 1) + ": " + reason;
+        return status;
     }
+    drive.kind = DriveKind::image;
+    SheetRefusal refusal{0, ""};
+    const APIRET status = format == ImageFormat::cue   ? open_cue_sheet(path, exclusive, drive, refusal)
+                          : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)
+                                                       : open_lone_bin(drive, refusal);
+    if (status != NO_ERROR && !refusal.reason.empty()) {
+        const std::string sheet = path.substr(path.rfind('/') + 1);
+        failure_reason = sheet + (refusal.line > 0 ? ":" + std::to_string(refusal.line) : "") + ": " + refusal.reason;
+    }
+    return status;
 }
 
 void release(OpenDrive& drive) {
-    close_cue_files(drive);
+    close_image_files(drive);
     close_cdio(drive);
     if (drive.hold_fd >= 0) {
         close(drive.hold_fd);
@@ -89,6 +98,7 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
         return ERROR_INVALID_PARAMETER;
     }
     silence_cdio_log();
+    failure_reason.clear();
 
     HFILE slot = 0;
     while (slot < kMaxDrives && drives[slot].in_use) {
@@ -131,4 +141,8 @@ APIRET DosClose(HFILE handle) {
     }
     release(*drive);
     return NO_ERROR;
+}
+
+const char* open_failure_reason() {
+    return failure_reason.c_str();
 }

@@ -30,31 +30,47 @@ struct DiscLayout {
 
 enum class DriveKind {
     device,     // a CD drive, through libcdio
-    cdio_image, // a cdrdao TOC or NRG image, through libcdio
-    cue_image,  // a CUE sheet (or a lone BIN), read by our own code
+    cdio_image, // an NRG image, through libcdio
+    image,      // a CUE sheet, a cdrdao TOC file or a lone BIN, read by our own code
 };
 
-// A run of consecutive disc sectors and where their bytes come from.
+enum class SpanKind : std::uint8_t {
+    file,      // bytes of a file of the image
+    silence,   // pregap, postgap and padding in no file: zeros
+    cooked,    // data sectors stored without their raw headers: not readable raw
+    no_sector, // the lead-out and lead-in between two sessions: no sector to read
+};
+
+// A run of consecutive disc bytes and where they come from. Disc bytes count
+// from the first byte of sector 0; the spans of an image follow each other
+// without a hole from there to the lead-out.
 struct ImageSpan {
-    std::int32_t first;         // the first disc sector
-    std::int32_t count;         // sectors
-    int fd;                     // the file, or kSilence, or kCooked
-    std::int64_t offset;        // byte offset of the first sector in the file
-    std::int64_t bytes_in_file; // bytes the file has for the span; a WAV's last sector may be short
+    std::int64_t disc_byte;
+    std::int64_t bytes;
+    SpanKind kind;
+    bool swap;                      // the file holds big-endian samples: swap each pair of bytes
+    int fd;                         // for SpanKind::file
+    std::int64_t file_offset;       // where the span's first byte lies in the file
+    std::int32_t file_sector_bytes; // a sector's bytes in the file: 2352, or 2448 with sub-channel data after it
 };
 
-constexpr int kSilence = -1; // pregap and postgap sectors that lie in no file: zeros
-constexpr int kCooked = -2;  // data sectors stored without their raw headers: not readable raw
+// A file of a disc image, open while the image is: named once however often
+// the sheet names it.
+struct ImageFileHold {
+    int fd;
+    std::uint64_t device;
+    std::uint64_t inode;
+};
 
 struct OpenDrive {
     bool in_use;
     DriveKind kind;
-    int hold_fd = -1; // the O_EXCL device descriptor or the locked image file
+    int hold_fd = -1; // the O_EXCL device descriptor or the locked sheet or image file
     _CdIo* cdio;
     DiscLayout layout;
-    std::uint32_t device_chunk;   // sectors the device takes in one command
-    std::vector<ImageSpan> spans; // a CUE image's sectors, in disc order
-    std::vector<int> files;       // a CUE image's open files
+    std::uint32_t device_chunk;       // sectors the device takes in one command
+    std::vector<ImageSpan> spans;     // an image's bytes, in disc order
+    std::vector<ImageFileHold> files; // an image's open files
 };
 
 // The open drive behind a handle, or nullptr.

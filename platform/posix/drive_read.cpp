@@ -1,7 +1,7 @@
 #include "platform/posix/cd_device.h"
 #include "platform/posix/cdio_disc.h"
-#include "platform/posix/cue_image.h"
 #include "platform/posix/drive.h"
+#include "platform/posix/image_spans.h"
 
 APIRET drive_ready(const OpenDrive& drive) {
     return drive.kind == DriveKind::device ? cd_device_ready(drive) : NO_ERROR;
@@ -14,8 +14,8 @@ APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t coun
         return read_cd_device_sectors(drive, start, count, buffer, delivered);
     case DriveKind::cdio_image:
         return read_cdio_image_sectors(drive, start, count, buffer, delivered);
-    case DriveKind::cue_image:
-        return read_cue_sectors(drive, start, count, buffer, delivered);
+    case DriveKind::image:
+        return read_image_sectors(drive, start, count, buffer, delivered);
     }
     delivered = 0;
     return ERROR_GEN_FAILURE;

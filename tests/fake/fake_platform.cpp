@@ -104,6 +104,10 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t*, std::uint32_t, s
     return NO_ERROR;
 }
 
+const char* open_failure_reason() {
+    return fake_drive.open_status != NO_ERROR && fake_drive.open_reason != nullptr ? fake_drive.open_reason : "";
+}
+
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
                    std::uint32_t parm_length_max, std::uint32_t* parm_length, void* data, std::uint32_t data_length_max,
                    std::uint32_t* data_length) {

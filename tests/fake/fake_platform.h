@@ -56,6 +56,7 @@ constexpr int kMaxKeys = 32;
 
 struct FakeDrive {
     APIRET open_status;
+    const char* open_reason;            // what open_failure_reason gives after a failed open
     std::uint8_t disc_info[6];          // the answer of the disc request
     std::uint8_t track_entries[256][5]; // the answer of the track request, by track
     ScriptedFailure failures[kMaxFailures];

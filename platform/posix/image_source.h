@@ -1,0 +1,33 @@
+// The files a disc image is made of: opened once each, held like the sheet,
+// and told apart by their content. Internal to platform/posix.
+#pragma once
+
+#include "platform/posix/drive.h"
+
+#include <string>
+
+enum class AudioContent : std::uint8_t {
+    raw,  // sectors as they are, no header
+    wave, // RIFF/WAVE: little-endian samples in its data chunk
+    aiff, // FORM/AIFF: big-endian samples in its SSND chunk
+};
+
+struct ImageSource {
+    int fd;
+    AudioContent content;
+    bool big_endian;          // samples stored most significant byte first
+    std::int64_t data_offset; // where the sectors or samples begin
+    std::int64_t data_bytes;  // how many bytes of them there are
+};
+
+// Opens `path`, which must be a regular file (a FIFO or a device would block
+// or never end), for the image of `drive`. A file already open for it (named
+// twice, or the sheet itself) gives its descriptor again; a new one is locked
+// like the sheet when `exclusive`. On failure `why` says what is wrong with
+// the file, after its name.
+APIRET open_image_file(const std::string& path, bool exclusive, OpenDrive& drive, int& fd, std::string& why);
+
+// What the file holds: raw sectors, a WAVE or an AIFF of CD audio (44100 Hz,
+// 16-bit, stereo). Other audio formats, and WAVE or AIFF of another kind, give
+// ERROR_BAD_FORMAT and `why`.
+APIRET examine_image_file(int fd, ImageSource& source, std::string& why);

@@ -1,0 +1,30 @@
+// The bytes of a disc image as a row of spans: laid out by the sheet readers,
+// read back as raw sectors. Internal to platform/posix.
+#pragma once
+
+#include "platform/posix/drive.h"
+
+// Where the next span goes: the end of the last one.
+std::int64_t spans_end(const std::vector<ImageSpan>& spans);
+
+// `bytes` disc bytes from a file, from `file_offset` on; `file_sector_bytes`
+// is 2352 unless each sector is followed by sub-channel data in the file.
+void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t bytes, bool swap,
+                    std::int32_t file_sector_bytes);
+
+// `bytes` disc bytes of the given kind that lie in no file.
+void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes);
+
+// Silence up to the end of the sector the spans end in.
+void pad_to_sector(std::vector<ImageSpan>& spans);
+
+// Disc bytes that a file of `file_bytes` holds when each sector takes
+// `file_sector_bytes` of it.
+std::int64_t disc_bytes_in_file(std::int64_t file_bytes, std::int32_t file_sector_bytes);
+
+// Raw sectors [start, start + count) of an image; every sector is inside the
+// disc. Sets `delivered` to the bytes written, also on failure.
+APIRET read_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                          std::uint32_t& delivered);
+
+void close_image_files(OpenDrive& drive);

@@ -1,0 +1,189 @@
+#include "platform/posix/sheet_text.h"
+
+#include <cstdint>
+
+namespace {
+
+void append_utf8(std::string& text, std::uint32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | code >> 18);
+        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 after its byte-order mark; an unpaired surrogate becomes U+FFFD.
+bool decode_utf16(const std::string& bytes, bool big_endian, std::string& text, SheetRefusal& refusal) {
+    auto unit_at = [&](std::size_t i) {
+        const auto a = static_cast<std::uint8_t>(bytes[i]);
+        const auto b = static_cast<std::uint8_t>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(big_endian ? a << 8 | b : b << 8 | a);
+    };
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t code = unit_at(i);
+        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() && unit_at(i + 2) >= 0xDC00 &&
+            unit_at(i + 2) < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00);
+            i += 2;
+        } else if (code >= 0xD800 && code < 0xE000) {
+            code = 0xFFFD;
+        }
+        if (code == 0) {
+            refusal = SheetRefusal{0, "a NUL character in the sheet"};
+            return false;
+        }
+        append_utf8(text, code);
+    }
+    return true;
+}
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// The lines of `text`, without their ends.
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+// A TOC string after its opening quote, up to the closing one: \" \\ and
+// octal \ooo escapes as cdrdao writes them.
+bool toc_string(const std::string& line, std::size_t& i, std::string& word) {
+    for (++i; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            ++i;
+            return true;
+        }
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+            if (line[i] >= '0' && line[i] <= '7') {
+                int value = 0;
+                for (int n = 0; n < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++n, ++i) {
+                    value = value * 8 + (line[i] - '0');
+                }
+                --i;
+                word += static_cast<char>(value);
+                continue;
+            }
+        }
+        word += line[i];
+    }
+    return false;
+}
+
+} // namespace
+
+bool decode_sheet_text(const std::string& bytes, std::string& text, SheetRefusal& refusal) {
+    text.clear();
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        return decode_utf16(bytes, bytes[0] == '\xFE', text, refusal);
+    }
+    text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        int line = 1;
+        for (std::size_t i = 0; i < nul; ++i) {
+            line += text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) ? 1 : 0;
+        }
+        refusal = SheetRefusal{line, "a NUL byte in the line"};
+        return false;
+    }
+    return true;
+}
+
+bool split_cue_lines(const std::string& text, std::vector<SheetLine>& lines, SheetRefusal& refusal) {
+    int number = 0;
+    for (const std::string& line : text_lines(text)) {
+        ++number;
+        SheetLine words{number, {}};
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (blank(line[i])) {
+                ++i;
+            } else if (line[i] == '"') {
+                const std::size_t end = line.find('"', i + 1);
+                if (end == std::string::npos) {
+                    refusal = SheetRefusal{number, "a quote that is not closed"};
+                    return false;
+                }
+                words.words.push_back(SheetWord{line.substr(i + 1, end - i - 1), true});
+                i = end + 1;
+            } else {
+                const std::size_t start = i;
+                while (i < line.size() && !blank(line[i])) {
+                    ++i;
+                }
+                words.words.push_back(SheetWord{line.substr(start, i - start), false});
+            }
+        }
+        if (!words.words.empty()) {
+            lines.push_back(words);
+        }
+    }
+    return true;
+}
+
+bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, SheetRefusal& refusal) {
+    int number = 0;
+    for (const std::string& line : text_lines(text)) {
+        ++number;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (blank(c)) {
+                ++i;
+            } else if (line.compare(i, 2, "//") == 0) {
+                break;
+            } else if (c == '"') {
+                std::string word;
+                if (!toc_string(line, i, word)) {
+                    refusal = SheetRefusal{number, "a string that is not closed"};
+                    return false;
+                }
+                words.push_back(SheetLine{number, {SheetWord{word, true}}});
+            } else if (c == '{' || c == '}') {
+                words.push_back(SheetLine{number, {SheetWord{std::string(1, c), false}}});
+                ++i;
+            } else {
+                const std::size_t start = i;
+                while (i < line.size() && !blank(line[i]) && line[i] != '"' && line[i] != '{' && line[i] != '}' &&
+                       line.compare(i, 2, "//") != 0) {
+                    ++i;
+                }
+                words.push_back(SheetLine{number, {SheetWord{line.substr(start, i - start), false}}});
+            }
+        }
+    }
+    return true;
+}
+
+std::string upper_case(const std::string& word) {
+    std::string upper = word;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}

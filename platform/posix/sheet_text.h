@@ -1,0 +1,39 @@
+// The text of a CUE sheet or cdrdao TOC file: decoded, split into lines and
+// words. Internal to platform/posix.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SheetWord {
+    std::string text; // a quoted word without its quotes
+    bool quoted;
+};
+
+struct SheetLine {
+    int number; // from 1
+    std::vector<SheetWord> words;
+};
+
+// A refusal of a sheet: the line it is about (0 for the sheet as a whole) and why.
+struct SheetRefusal {
+    int line;
+    std::string reason;
+};
+
+// The sheet's bytes as text: a UTF-8 byte-order mark is dropped, UTF-16 with
+// its byte-order mark becomes UTF-8; other bytes stay as written. A NUL byte
+// is refused.
+bool decode_sheet_text(const std::string& bytes, std::string& text, SheetRefusal& refusal);
+
+// The lines of a CUE sheet (ending in LF, CR LF or CR), split into words at
+// blanks; a word in double quotes may hold blanks. Blank lines are dropped.
+bool split_cue_lines(const std::string& text, std::vector<SheetLine>& lines, SheetRefusal& refusal);
+
+// The words of a cdrdao TOC file, each as a line of one word so that it keeps
+// its line number: `//` comments dropped, strings with their escapes decoded,
+// and "{" and "}" as words of their own.
+bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, SheetRefusal& refusal);
+
+// The word in upper case, for keywords, which are not case sensitive.
+std::string upper_case(const std::string& word);
