@@ -418,4 +418,15 @@ TEST_F(CueImage, PadsTheLastSectorOfAWaveFile) {
                 {samples + std::string(2352 - 1000, '\0')});
 }
 
+// With too few descriptors for the files of a sheet the open fails as the
+// system says, not as an invalid drive.
+TEST_F(CueImage, RunsOutOfDescriptorsAsTooManyOpenFiles) {
+    make_disc(directory, "disc", std::vector<std::string>(20, "audio:10"), {"--split"});
+    const ChildResult result =
+        run_program({"/bin/sh", "-c", std::string("ulimit -n 12 && exec ") + KORVEX_BINARY + " disc.cue t"}, directory);
+    EXPECT_EQ(result.out.rfind(kBanner + "error 4 opening drive disc.cue\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\" cannot be opened: too many open files\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exit_code, 3);
+}
+
 } // namespace

@@ -20,9 +20,11 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-const char* const kWrongWords[] = {"TRAK",  "INDX",  "FIEL",    "AUDIX", "MODE9/2352", "FLAGS", "PREGAP",
-                                   "TRACK", "INDEX", "POSTGAP", "CD_DA", "DATAFILE",   "#",     "\"",
-                                   "FILE",  "ZERO",  "SILENCE", "START", "COPY",       "REM"};
+const char* const kWrongWords[] = {
+    "TRAK",           "INDX",         "FIEL",     "AUDIX",    "MODE9/2352", "FLAGS", "PREGAP",   "TRACK",   "INDEX",
+    "POSTGAP",        "CD_DA",        "DATAFILE", "#",        "\"",         "FILE",  "ZERO",     "SILENCE", "START",
+    "COPY",           "REM",          "SWAP",     "#4",       "CD_TEXT {",  "}",     "MOTOROLA", "AIFF",    "MODE2",
+    "REM SESSION 02", "REM LEAD-OUT", "file",     "index 00", "CDG"};
 const char* const kTimes[] = {"99999:59:74", "-01:00:00", "00:00:-5", "4294967296:00:00", "00:99:99",
                               "00:00",       "1:2:3:4",   "",         "00:00:75",         "2147483647:00:00",
                               "00:01:00",    "80:00:00",  "#-1",      "#99999999999999"};
@@ -58,6 +60,24 @@ std::string replace_word(std::mt19937& random, const std::string& line, const st
         joined += w + " ";
     }
     return joined;
+}
+
+// Every row of a listing has a start and a length of at least 0 and 1.
+bool listing_is_sound(const std::string& out) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 45 || line[0] < '0' || line[0] > '9') {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string number, type, copy;
+        long start = -1;
+        long sectors = -1;
+        if (!(words >> number >> type >> copy >> start >> sectors) || start < 0 || sectors < 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string damage(std::mt19937& random, const std::string& text) {
@@ -122,6 +142,7 @@ TEST(MalformedSheets, EndWithTheProgramsOwnMessageAndStatus) {
             << "status " << result.exit_code << ", signal " << result.signal << " for\n"
             << text;
         EXPECT_EQ(result.err, "") << text;
+        EXPECT_TRUE(listing_is_sound(result.out)) << result.out << "for\n" << text;
         std::remove((directory + "/Track1.Wav").c_str());
         std::remove((directory + "/Track2.Wav").c_str());
         std::remove((directory + "/Track3.Wav").c_str());

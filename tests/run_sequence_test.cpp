@@ -68,23 +68,31 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
 
 struct OpenFailure {
     APIRET status;
-    std::string line;
+    const char* reason; // what the driver says of the failure, or nullptr
+    std::string lines;
 };
 
 TEST(RunSequence, AFailedOpenPrintsItsLineAndEndsWithStatus3) {
     const OpenFailure cases[] = {
-        {15, "Drive j: is invalid.\n"},
-        {21, "Drive j: is not ready.\n"},
-        {32, "Drive j: is currently locked by another process.\n"},
-        {65, "Drive j: is a network drive.\n"},
-        {5, "error 5 opening drive j:\n"},
-        {110, "error 110 opening drive j:\n"},
+        {15, nullptr, "Drive j: is invalid.\n"},
+        {21, nullptr, "Drive j: is not ready.\n"},
+        {32, nullptr, "Drive j: is currently locked by another process.\n"},
+        {65, nullptr, "Drive j: is a network drive.\n"},
+        {5, nullptr, "error 5 opening drive j:\n"},
+        {110, nullptr, "error 110 opening drive j:\n"},
+        // A reason goes on a line of its own after the first.
+        {15, "disc.cue:7: no file \"b.wav\" beside the sheet",
+         "Drive j: is invalid.\ndisc.cue:7: no file \"b.wav\" beside the sheet\n"},
+        {11, "disc.cue:3: \"a.flac\" is FLAC audio",
+         "error 11 opening drive j:\ndisc.cue:3: \"a.flac\" is FLAC audio\n"},
+        {15, "", "Drive j: is invalid.\n"},
     };
     for (const OpenFailure& c : cases) {
         insert_example_disc();
         fake_drive.open_status = c.status;
+        fake_drive.open_reason = c.reason;
         const ChildResult result = run_with_fake({"j:\\music", "t", "g", "1"});
-        EXPECT_EQ(result.out, kBanner + c.line) << "status " << c.status;
+        EXPECT_EQ(result.out, kBanner + c.lines) << "status " << c.status;
         EXPECT_EQ(result.exit_code, 3) << "status " << c.status;
         EXPECT_TRUE(requests_made().empty()) << "status " << c.status;
     }

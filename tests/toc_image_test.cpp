@@ -1,0 +1,229 @@
+// cdrdao TOC files, read by the real program and compared with what cdrdao
+// itself makes of them.
+#include "tests/disc_images.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/system.h"
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// `count` stereo samples counting up from `first` in the left channel and
+// down from it in the right, in the byte order given.
+std::string ramp(int first, int count, bool big_endian) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        for (const int value : {first + i, -(first + i)}) {
+            const auto word = static_cast<std::uint16_t>(value);
+            bytes += static_cast<char>(big_endian ? word >> 8 : word & 0xFF);
+            bytes += static_cast<char>(big_endian ? word & 0xFF : word >> 8);
+        }
+    }
+    return bytes;
+}
+
+std::string wave_file(const std::string& samples) {
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    return "RIFF" + le32(static_cast<std::uint32_t>(36 + samples.size())) + "WAVEfmt " + le32(16) +
+           std::string("\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 16) + "data" +
+           le32(static_cast<std::uint32_t>(samples.size())) + samples;
+}
+
+struct Row {
+    long start;
+    long sectors;
+};
+
+// The start and length columns of a listing.
+std::vector<Row> listed_rows(const std::string& out) {
+    std::vector<Row> rows;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string number, type, copy;
+        Row row{};
+        if (line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            words >> number >> type >> copy >> row.start >> row.sectors) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// cdrdao's track starts ("START mm:ss:ff(  n)") and its last END, the lead-out.
+std::vector<long> cdrdao_starts(const std::string& out, long& lead_out) {
+    std::vector<long> starts;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t open = line.find('(');
+        const std::size_t close = line.find(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        const long value = std::stol(line.substr(open + 1, close - open - 1));
+        if (line.find("START") != std::string::npos) {
+            starts.push_back(value);
+        } else if (line.find("END") != std::string::npos) {
+            lead_out = value;
+        }
+    }
+    return starts;
+}
+
+// cdrdao show-data's samples ("n: left right") as little-endian bytes.
+std::string cdrdao_samples(const std::string& out) {
+    std::string bytes;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        // "%7ld:%6d %6d": a wide negative sample follows the colon directly.
+        const std::size_t colon = line.find(':');
+        std::istringstream words(colon == std::string::npos ? "" : line.substr(colon + 1));
+        int left = 0;
+        int right = 0;
+        if (words >> left >> right) {
+            for (const int value : {left, right}) {
+                bytes += static_cast<char>(value & 0xFF);
+                bytes += static_cast<char>(value >> 8 & 0xFF);
+            }
+        }
+    }
+    return bytes;
+}
+
+class TocImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+    }
+
+    ChildResult run(const std::vector<std::string>& arguments, const std::string& where = "") {
+        return run_korvex_program(arguments, where.empty() ? directory : where);
+    }
+
+    // The whole disc as the copies of its tracks hold it.
+    std::string copied_disc(const std::string& toc, std::size_t tracks) {
+        std::string disc;
+        for (std::size_t t = 1; t <= tracks; ++t) {
+            const ChildResult copied = run({toc, "g", std::to_string(t)});
+            EXPECT_EQ(copied.exit_code, 0) << copied.out;
+            disc += read_file(directory + "/Track" + std::to_string(t) + ".Wav").substr(44);
+            std::remove((directory + "/Track" + std::to_string(t) + ".Wav").c_str());
+        }
+        return disc;
+    }
+
+    std::string directory;
+};
+
+// A TOC as a person writes one: comments, a CD_TEXT block, raw big-endian
+// audio behind an #offset, SILENCE in samples, PREGAP, START, a WAVE file
+// with SWAP and a part of a file. The layout and every sample agree with
+// cdrdao's own show-toc and show-data.
+TEST_F(TocImage, LaysOutTheDiscAsCdrdaoDoes) {
+    if (!tool_installed("/usr/bin/cdrdao")) {
+        GTEST_SKIP() << "cdrdao is not installed";
+    }
+    write_bytes(directory + "/one.raw", "HEAD" + ramp(0, 588 * 300, true));
+    write_bytes(directory + "/two.wav", wave_file(ramp(1000, 588 * 320, false)));
+    write_bytes(directory + "/three.cdr", ramp(-20000, 588 * 310, true));
+    write_bytes(
+        directory + "/disc.toc",
+        "CD_DA\n"
+        "CD_TEXT {\n  LANGUAGE_MAP { 0 : EN }\n  LANGUAGE 0 { TITLE \"A \\\"quoted\\\" title\" }\n}\n"
+        "// the first track: raw big-endian samples after a 4-byte header\n"
+        "TRACK AUDIO\nCOPY\nFILE \"one.raw\" #4 0\nSILENCE 100 // a part sector, padded\n\n"
+        "TRACK AUDIO\nNO COPY PRE_EMPHASIS\nISRC \"DEXXX9800001\"\nPREGAP 0:2:0\nAUDIOFILE \"two.wav\" SWAP 0\n\n"
+        "TRACK AUDIO\nFILE \"three.cdr\" 0 0:1:0\nSTART\nFILE \"three.cdr\" 0:1:0 0:2:10\nINDEX 0:1:0\n");
+    const ChildResult cdrdao_toc = run_program({"/usr/bin/cdrdao", "show-toc", "--force", "disc.toc"}, directory);
+    const ChildResult cdrdao_data = run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
+    ASSERT_EQ(cdrdao_toc.exit_code, 0) << cdrdao_toc.err;
+    ASSERT_EQ(cdrdao_data.exit_code, 0) << cdrdao_data.err;
+
+    const ChildResult listed = run({"disc.toc", "t"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.out;
+    const std::vector<Row> rows = listed_rows(listed.out);
+    long lead_out = 0;
+    const std::vector<long> starts = cdrdao_starts(cdrdao_toc.out, lead_out);
+    ASSERT_EQ(rows.size(), 3u) << listed.out;
+    ASSERT_EQ(starts.size(), 3u) << cdrdao_toc.out;
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        EXPECT_EQ(rows[t].start, starts[t]) << "track " << t + 1;
+        EXPECT_EQ(rows[t].sectors, (t + 1 < starts.size() ? starts[t + 1] : lead_out) - starts[t]) << "track " << t + 1;
+    }
+    // Track 1 starts at 0, so its copy and the ones after it are the whole disc.
+    const std::string expected = cdrdao_samples(cdrdao_data.out);
+    EXPECT_EQ(expected.size(), static_cast<std::size_t>(lead_out) * 2352);
+    EXPECT_TRUE(copied_disc("disc.toc", 3) == expected);
+}
+
+// Files are named relative to the TOC's folder: a file of the same name in
+// the current folder is not read.
+TEST_F(TocImage, ReadsTheFilesBesideTheToc) {
+    make_disc(directory + "/", "disc", {"audio:300", "mode1:100"}, {"--toc"});
+    ASSERT_EQ(std::system(("mkdir -p " + directory + "/elsewhere").c_str()), 0);
+    write_bytes(directory + "/elsewhere/disc.bin", std::string(400 * 2352, '\x7f'));
+    const ChildResult listed = run({"../disc.toc", "t"}, directory + "/elsewhere");
+    EXPECT_EQ(listed.out, kBanner + kHeader +
+                              "01     CDDA  NO       0        300      00:04\n"
+                              "02     DATA  NO       300      100      00:01\n");
+    for (const int t : {1, 2}) {
+        const ChildResult copied = run({"../disc.toc", "g", std::to_string(t)}, directory + "/elsewhere");
+        ASSERT_EQ(copied.exit_code, 0) << copied.out;
+        const std::string bin = read_file(directory + "/disc.bin");
+        EXPECT_TRUE(read_file(directory + "/elsewhere/Track" + std::to_string(t) + ".Wav").substr(44) ==
+                    (t == 1 ? bin.substr(0, 300 * 2352) : bin.substr(300 * 2352)))
+            << "track " << t;
+    }
+}
+
+TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
+    write_bytes(directory + "/a.raw", ramp(0, 588 * 10, true));
+    write_bytes(directory + "/b.wav", ramp(0, 588 * 10, false));
+    ASSERT_TRUE(make_fifo(directory + "/pipe.raw"));
+    const std::string invalid = "Drive x.toc is invalid.\n";
+    struct Case {
+        std::string toc;
+        std::string first_line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"CD_DA\nSILENCE 100\n", invalid, "x.toc:2: SILENCE before any TRACK"},
+        {"CD_ROM\nTRACK MODE2\nFILE \"a.raw\" 0\n", invalid, "x.toc:3: FILE in a MODE2 track, which holds data"},
+        {"TRACK AUDIO\nFILE \"pipe.raw\" 0\n", invalid, "x.toc:2: \"pipe.raw\" is no regular file"},
+        {"TRACK AUDIO\nFILE \"-\" 0 1:0:0\n", invalid, "x.toc:2: FILE \"-\": korvex reads files, not standard input"},
+        {"TRACK AUDIO\nFIFO \"/tmp/f\" 1000\n", invalid, "x.toc:2: FIFO: korvex reads files only"},
+        {"TRACK AUDIO\nFILE \"gone.raw\" 0\n", invalid, "x.toc:2: no file \"gone.raw\" beside the TOC file"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0 0:1:0\n", invalid,
+         "x.toc:2: \"a.raw\" holds less than the TOC file takes from it"},
+        {"TRACK AUDIO\nFILE \"b.wav\" 0\n", "error 11 opening drive x.toc\n", "x.toc:2: \"b.wav\" is no WAVE file"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nSTART 0:0:10\n", invalid, "x.toc:1: START at or after the end of its track"},
+        {"TRACK AUDIO\nBOGUS\n", invalid, "x.toc:2: unknown keyword \"BOGUS\""},
+        {"TRACK AUDIO_9\n", invalid, "x.toc:1: unknown track mode \"AUDIO_9\""},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0:0:75\n", invalid,
+         "x.toc:2: bad time \"0:0:75\": mm:ss:ff with ss below 60 and ff below 75"},
+        {"CD_TEXT {\n LANGUAGE 0 {\n", invalid, "x.toc:1: CD_TEXT block that is not closed"},
+        {"TRACK AUDIO\nFILE \"a.raw\n", invalid, "x.toc:2: a string that is not closed"},
+        {"TRACK AUDIO\nTRACK AUDIO\nFILE \"a.raw\" 0\n", invalid, "x.toc:1: TRACK with no data"},
+        {"CD_DA\n", invalid, "x.toc: names no TRACK"},
+    };
+    for (const Case& c : cases) {
+        write_bytes(directory + "/x.toc", c.toc);
+        const ChildResult result = run({"x.toc", "t"});
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.toc;
+        EXPECT_EQ(result.err, "") << c.toc;
+        EXPECT_EQ(result.exit_code, 3) << c.toc;
+    }
+}
+
+} // namespace
