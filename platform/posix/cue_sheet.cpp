@@ -298,9 +298,7 @@ void drop_uncopied_data_track(CueSheet& sheet) {
 
 bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& refusal) {
     std::vector<SheetLine> lines;
-    if (!split_cue_lines(text, lines, refusal)) {
-        return false;
-    }
+    split_cue_lines(text, lines);
     for (const SheetLine& line : lines) {
         if (!cue_line(sheet, line, refusal)) {
             return false;

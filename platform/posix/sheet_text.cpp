@@ -1,5 +1,6 @@
 #include "platform/posix/sheet_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -112,7 +113,7 @@ bool decode_sheet_text(const std::string& bytes, std::string& text, SheetRefusal
     return true;
 }
 
-bool split_cue_lines(const std::string& text, std::vector<SheetLine>& lines, SheetRefusal& refusal) {
+void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines) {
     int number = 0;
     for (const std::string& line : text_lines(text)) {
         ++number;
@@ -122,11 +123,8 @@ bool split_cue_lines(const std::string& text, std::vector<SheetLine>& lines, She
             if (blank(line[i])) {
                 ++i;
             } else if (line[i] == '"') {
-                const std::size_t end = line.find('"', i + 1);
-                if (end == std::string::npos) {
-                    refusal = SheetRefusal{number, "a quote that is not closed"};
-                    return false;
-                }
+                // A quote left open (a TITLE with a stray inch mark) runs to the line's end.
+                const std::size_t end = std::min(line.find('"', i + 1), line.size());
                 words.words.push_back(SheetWord{line.substr(i + 1, end - i - 1), true});
                 i = end + 1;
             } else {
@@ -141,7 +139,6 @@ bool split_cue_lines(const std::string& text, std::vector<SheetLine>& lines, She
             lines.push_back(words);
         }
     }
-    return true;
 }
 
 bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, SheetRefusal& refusal) {

@@ -28,7 +28,7 @@ bool decode_sheet_text(const std::string& bytes, std::string& text, SheetRefusal
 
 // The lines of a CUE sheet (ending in LF, CR LF or CR), split into words at
 // blanks; a word in double quotes may hold blanks. Blank lines are dropped.
-bool split_cue_lines(const std::string& text, std::vector<SheetLine>& lines, SheetRefusal& refusal);
+void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines);
 
 // The words of a cdrdao TOC file, each as a line of one word so that it keeps
 // its line number: `//` comments dropped, strings with their escapes decoded,
