@@ -79,16 +79,9 @@ bool refuse(SheetRefusal& refusal, int line, const std::string& reason) {
     return false;
 }
 
+// Counts in a sheet stay far below what the arithmetic on them can hold.
 bool digits(const std::string& text) {
-    if (text.empty() || text.size() > 9) {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return decimal_digits(text, 9);
 }
 
 // mm:ss:ff, with seconds below 60 and frames below 75, as sectors.

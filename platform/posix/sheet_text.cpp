@@ -175,6 +175,18 @@ bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, She
     return true;
 }
 
+bool decimal_digits(const std::string& word, std::size_t most) {
+    if (word.empty() || word.size() > most) {
+        return false;
+    }
+    for (const char c : word) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string upper_case(const std::string& word) {
     std::string upper = word;
     for (char& c : upper) {

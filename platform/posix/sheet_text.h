@@ -35,5 +35,8 @@ void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines);
 // and "{" and "}" as words of their own.
 bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, SheetRefusal& refusal);
 
+// Whether the word is a plain decimal number of at most `most` digits.
+bool decimal_digits(const std::string& word, std::size_t most);
+
 // The word in upper case, for keywords, which are not case sensitive.
 std::string upper_case(const std::string& word);

@@ -72,16 +72,9 @@ int line_here(const TocWords& in) {
     return more(in) ? in.words[in.at].number : (in.words.empty() ? 0 : in.words.back().number);
 }
 
+// Counts in a sheet stay far below what the arithmetic on them can hold.
 bool digits(const std::string& text) {
-    if (text.empty() || text.size() > 12) {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return decimal_digits(text, 12);
 }
 
 bool is_msf(const std::string& text) {
@@ -154,46 +147,33 @@ bool skip_block(TocWords& in, SheetRefusal& refusal) {
     return depth == 0 || refuse(refusal, line, "CD_TEXT block that is not closed");
 }
 
-// FILE | AUDIOFILE "name" [SWAP] [#offset] start [length]
-bool toc_audio_file(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
-    TocPiece piece{PieceKind::file, "", false, 0, 0, -1, line_here(in)};
-    if (!string_word(in, piece.name, refusal)) {
-        return false;
+// An optional #offset: the bytes of the file before its audio or data.
+bool toc_offset(TocWords& in, TocPiece& piece, SheetRefusal& refusal) {
+    if (!more(in) || peek(in).quoted || peek(in).text.size() < 2 || peek(in).text[0] != '#') {
+        return true;
     }
-    if (more(in) && !peek(in).quoted && upper_case(peek(in).text) == "SWAP") {
-        piece.swap = true;
-        ++in.at;
+    if (!digits(peek(in).text.substr(1))) {
+        return refuse(refusal, line_here(in), "bad offset \"" + peek(in).text + "\"");
     }
-    if (more(in) && !peek(in).quoted && peek(in).text.size() > 1 && peek(in).text[0] == '#') {
-        if (!digits(peek(in).text.substr(1))) {
-            return refuse(refusal, line_here(in), "bad offset \"" + peek(in).text + "\"");
-        }
-        piece.offset = std::stoll(peek(in).text.substr(1));
-        ++in.at;
-    }
-    if (!amount(in, track, piece.start, refusal)) {
-        return false;
-    }
-    if (next_is_amount(in) && !amount(in, track, piece.length, refusal)) {
-        return false;
-    }
-    piece.length = piece.length == 0 ? -1 : piece.length;
-    track.pieces.push_back(piece);
+    piece.offset = std::stoll(peek(in).text.substr(1));
+    ++in.at;
     return true;
 }
 
-// DATAFILE "name" [#offset] [length]
-bool toc_data_file(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
-    TocPiece piece{PieceKind::file, "", false, 0, 0, -1, line_here(in)};
+// FILE | AUDIOFILE "name" [SWAP] [#offset] start [length], and
+// DATAFILE "name" [#offset] [length]; a length of 0 or none is the rest of
+// the file.
+bool toc_file_piece(TocWords& in, TocTrack& track, bool audio, SheetRefusal& refusal) {
+    TocPiece piece{PieceKind::file, "", false, 0, 0, 0, line_here(in)};
     if (!string_word(in, piece.name, refusal)) {
         return false;
     }
-    if (more(in) && !peek(in).quoted && peek(in).text.size() > 1 && peek(in).text[0] == '#') {
-        if (!digits(peek(in).text.substr(1))) {
-            return refuse(refusal, line_here(in), "bad offset \"" + peek(in).text + "\"");
-        }
-        piece.offset = std::stoll(peek(in).text.substr(1));
+    if (audio && more(in) && !peek(in).quoted && upper_case(peek(in).text) == "SWAP") {
+        piece.swap = true;
         ++in.at;
+    }
+    if (!toc_offset(in, piece, refusal) || (audio && !amount(in, track, piece.start, refusal))) {
+        return false;
     }
     if (next_is_amount(in) && !amount(in, track, piece.length, refusal)) {
         return false;
@@ -280,11 +260,11 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
     }
     if (keyword == "FILE" || keyword == "AUDIOFILE") {
         return track.mode.audio
-                   ? toc_audio_file(in, track, refusal)
+                   ? toc_file_piece(in, track, true, refusal)
                    : refuse(refusal, line, keyword + " in a " + track.mode.name + " track, which holds data");
     }
     if (keyword == "DATAFILE") {
-        return toc_data_file(in, track, refusal);
+        return toc_file_piece(in, track, false, refusal);
     }
     if (keyword == "SILENCE" || keyword == "ZERO") {
         return toc_zeros(in, track, refusal);
