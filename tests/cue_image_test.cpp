@@ -317,11 +317,12 @@ TEST_F(CueImage, PutsAPregapBeforeTheIndexZeroPart) {
 TEST_F(CueImage, ReadsSheetsAsOtherProgramsWriteThem) {
     make_disc(directory, "disc", {"audio:300", "audio:450"});
     ASSERT_EQ(std::rename((directory + "/disc.bin").c_str(), (directory + "/Caf\xC3\xA9 disc.bin").c_str()), 0);
-    write_text(directory + "/lower.cue",
-               "\xEF\xBB\xBFrem GENRE Rock\r\nperformer \"Someone\"\r\ntitle \"The 12\" Mix\r\nsongwriter \"Left open\r\nfile "
-               "\"C:\\Rips\\Caf\xC3\xA9 disc.bin\" binary\r\n"
-               "  track 04 audio\r\n    flags dcp\r\n    index 01 00:00:00\r\n  Track 05 Audio\r\n"
-               "    Index 01 00:04:00\r\n");
+    write_text(
+        directory + "/lower.cue",
+        "\xEF\xBB\xBFrem GENRE Rock\r\nperformer \"Someone\"\r\ntitle \"The 12\" Mix\r\nsongwriter \"Left open\r\nfile "
+        "\"C:\\Rips\\Caf\xC3\xA9 disc.bin\" binary\r\n"
+        "  track 04 audio\r\n    flags dcp\r\n    index 01 00:00:00\r\n  Track 05 Audio\r\n"
+        "    Index 01 00:04:00\r\n");
     const std::string listing =
         listing_of({"04     CDDA  YES      0        300      00:04", "05     CDDA  NO       300      450      00:06"});
     const ChildResult listed = run({"lower.cue", "t"});

@@ -1,10 +1,12 @@
 // The POSIX drive layer, asked directly with packets as the driver gets them.
 #include "platform/platform.h"
 #include "tests/disc_images.h"
+#include "tests/posix/system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -147,6 +149,30 @@ TEST_F(PosixDriver, HoldsTheImageExclusively) {
     EXPECT_EQ(DosClose(drive), NO_ERROR);
     EXPECT_EQ(DosClose(drive), ERROR_INVALID_HANDLE);
     ASSERT_EQ(DosOpen(sheet.c_str(), &drive, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+}
+
+// Every file a sheet names is held with it; a refused sheet leaves no
+// descriptor open and says why.
+TEST_F(PosixDriver, HoldsEveryFileOfASheetAndLeaksNoneWhenRefused) {
+    const std::string split = make_disc(directory, "split", {"audio:20", "audio:30", "audio:40"}, {"--split"});
+    const int before = open_descriptor_count();
+    const int held = lock_file(directory + "/split-02.bin");
+    ASSERT_GE(held, 0);
+    HFILE second = 0;
+    std::uint32_t action = 0;
+    EXPECT_EQ(DosOpen(split.c_str(), &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_SHARING_VIOLATION);
+    EXPECT_STREQ(open_failure_reason(), "split.cue:4: \"split-02.bin\" is locked by another process");
+    release_lock(held);
+    std::ofstream(directory + "/split.cue", std::ios::app) << "FILE \"split-04.bin\" BINARY\n";
+    EXPECT_EQ(DosOpen(split.c_str(), &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_INVALID_DRIVE);
+    EXPECT_STREQ(open_failure_reason(), "split.cue:10: no file \"split-04.bin\" beside the sheet");
+    EXPECT_EQ(open_descriptor_count(), before);
+    // A later open that succeeds has no reason to give.
+    const std::string lone = directory + "/lone.bin";
+    std::ofstream(lone) << std::string(2352, '\0');
+    ASSERT_EQ(DosOpen(lone.c_str(), &second, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    EXPECT_STREQ(open_failure_reason(), "");
+    EXPECT_EQ(DosClose(second), NO_ERROR);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 bool make_fifo(const std::string& path) {
     return mkfifo(path.c_str(), 0644) == 0;
@@ -38,4 +39,12 @@ bool drop_root() {
 
 bool tool_installed(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
+}
+
+int open_descriptor_count() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
 }

@@ -20,3 +20,6 @@ bool drop_root();
 
 // Whether an executable of that path exists.
 bool tool_installed(const std::string& path);
+
+// How many descriptors this process has open.
+int open_descriptor_count();
