@@ -342,6 +342,20 @@ TEST_F(CueImage, ReadsSheetsAsOtherProgramsWriteThem) {
     EXPECT_TRUE(read_file(directory + "/Track5.Wav").substr(44) == pattern(300, 750));
 }
 
+// A name that differs from the file's only in case, written on a system that
+// ignores case, and a WAV whose writer streamed it and left its sizes unknown.
+TEST_F(CueImage, FindsFilesAsCarelessWritersNameThem) {
+    make_disc(directory, "disc", {"audio:30"});
+    std::string wave = "RIFF\xFF\xFF\xFF\xFFWAVEfmt ";
+    wave += std::string("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20);
+    wave += "data\xFF\xFF\xFF\xFF" + read_file(directory + "/disc.bin");
+    write_text(directory + "/Streamed.wav", wave);
+    for (const std::string name : {"DISC.BIN", "d:\\rips\\streamed.WAV", "streamed.wav"}) {
+        write_text(directory + "/case.cue", "FILE \"" + name + "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        expect_disc("case.cue", listing_of({"01     CDDA  NO       0        30       00:00"}), {pattern(0, 30)});
+    }
+}
+
 // Big-endian sources come out as the little-endian samples a drive
 // delivers: a MOTOROLA BIN and an AIFF file hold the same pattern swapped.
 TEST_F(CueImage, SwapsBigEndianSources) {

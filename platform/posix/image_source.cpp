@@ -119,12 +119,14 @@ APIRET examine_wave(int fd, std::int64_t file_bytes, ImageSource& source, std::s
                 why = "is a WAVE file with no format before its data";
                 return ERROR_BAD_FORMAT;
             }
-            // Writers that stream leave the size unknown: the data runs to the file's end.
+            // Writers that stream leave the size unknown (0 or all ones): the
+            // data runs to the file's end.
             const std::int64_t left = file_bytes - at - 8;
+            const bool unknown = size == 0 || size == 0xFFFFFFFF;
             source.content = AudioContent::wave;
             source.big_endian = false;
             source.data_offset = at + 8;
-            source.data_bytes = size < left ? size : left;
+            source.data_bytes = !unknown && size < left ? size : left;
             return NO_ERROR;
         }
         at += 8 + size + (size & 1);
