@@ -39,3 +39,15 @@ bool drop_root() {
 bool tool_installed(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
 }
+
+int open_for_reading(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void close_descriptor(int fd) {
+    close(fd);
+}
+
+void end_after(unsigned seconds) {
+    alarm(seconds);
+}

@@ -20,3 +20,12 @@ bool drop_root();
 
 // Whether an executable of that path exists.
 bool tool_installed(const std::string& path);
+
+// A file opened for reading, as the drive layer opens an image's files; -1
+// if it cannot be.
+int open_for_reading(const std::string& path);
+void close_descriptor(int fd);
+
+// From now on the process is ended by SIGALRM after `seconds`: a hang shows
+// as that signal.
+void end_after(unsigned seconds);
