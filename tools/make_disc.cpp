@@ -257,8 +257,9 @@ void fill_tone_sector(std::uint8_t* sector, std::int32_t sector_in_track, double
 }
 
 // Audio with the statistics of music rather than of a test pattern: noise
-// through a low-pass filter, which lossless coders shrink to about two
-// thirds, as they do a record. Each sector's noise follows from its address.
+// through a one-pole low-pass filter, which lossless coders shrink to about
+// two thirds, as they do a record. Each sector's noise follows from its
+// address.
 void fill_noise_sector(std::uint8_t* sector, std::int32_t address) {
     std::uint32_t state = static_cast<std::uint32_t>(address) * 2654435761u + 1;
     std::int32_t level[2] = {0, 0};
@@ -266,11 +267,9 @@ void fill_noise_sector(std::uint8_t* sector, std::int32_t address) {
         for (int channel = 0; channel < 2; ++channel) {
             state = state * 1664525u + 1013904223u;
             const auto step = static_cast<std::int32_t>(state >> 16) - 32768;
-            level[channel] = level[channel] - level[channel] / 8 + step / 2;
-            const std::int32_t clipped = level[channel] > 32767    ? 32767
-                                         : level[channel] < -32768 ? -32768
-                                                                   : level[channel];
-            store_le16(sector + i * 4 + channel * 2, static_cast<std::uint16_t>(clipped));
+            // Stays within about +-8000: no clipping.
+            level[channel] += (step - level[channel]) / 64;
+            store_le16(sector + i * 4 + channel * 2, static_cast<std::uint16_t>(level[channel]));
         }
     }
 }
