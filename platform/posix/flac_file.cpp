@@ -200,9 +200,7 @@ APIRET seek_to(LosslessFile& file, std::int64_t sample) {
 
 } // namespace
 
-namespace {
-
-APIRET start_flac_file(LosslessFile& file, std::string& reason) {
+APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     struct stat info;
     if (fstat(file.fd, &info) != 0) {
         return ERROR_READ_FAULT;
@@ -228,16 +226,6 @@ APIRET start_flac_file(LosslessFile& file, std::string& reason) {
     }
     file.total_bytes = flac.total_samples * kBytesPerSample;
     return NO_ERROR;
-}
-
-} // namespace
-
-APIRET open_flac_file(LosslessFile& file, std::string& reason) {
-    const APIRET status = start_flac_file(file, reason);
-    if (status != NO_ERROR) {
-        close_flac_file(file);
-    }
-    return status;
 }
 
 APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {

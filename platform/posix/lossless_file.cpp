@@ -60,14 +60,17 @@ APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::st
     file.fd = fd;
     file.correction_fd = correction_fd;
     file.format = lossless_format_of(fd);
-    switch (file.format) {
-    case LosslessFormat::flac:
-        return open_flac_file(file, reason);
-    case LosslessFormat::wavpack:
-        return open_wavpack_file(file, reason);
-    default:
-        return ERROR_INVALID_DATA;
+    APIRET status = ERROR_INVALID_DATA;
+    if (file.format == LosslessFormat::flac) {
+        status = open_flac_file(file, reason);
+    } else if (file.format == LosslessFormat::wavpack) {
+        status = open_wavpack_file(file, reason);
     }
+    if (status != NO_ERROR) {
+        close_flac_file(file);
+        close_wavpack_file(file);
+    }
+    return status;
 }
 
 APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_t bytes, std::uint8_t* out) {

@@ -48,7 +48,8 @@ APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_
 
 void close_lossless_file(LosslessFile& file);
 
-// The formats' own halves of the above, for lossless_file.cpp.
+// The formats' own halves of the above, for lossless_file.cpp. An open that
+// fails leaves what it made for the close to free.
 APIRET open_flac_file(LosslessFile& file, std::string& reason);
 APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
 void close_flac_file(LosslessFile& file);

@@ -156,7 +156,9 @@ APIRET seek_to(LosslessFile& file, std::int64_t sample) {
     return NO_ERROR;
 }
 
-APIRET start_wavpack_file(LosslessFile& file, std::string& reason) {
+} // namespace
+
+APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
     file.wavpack = new WavpackDecoder;
     WavpackDecoder& wavpack = *file.wavpack;
     if (!prepare_stream(file.fd, wavpack.main) ||
@@ -188,16 +190,6 @@ APIRET start_wavpack_file(LosslessFile& file, std::string& reason) {
     file.total_bytes = WavpackGetNumSamples64(wavpack.context) * kBytesPerSample;
     wavpack.unpacked.resize(std::size_t{kSamplesPerUnpack} * kChannels);
     return NO_ERROR;
-}
-
-} // namespace
-
-APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
-    const APIRET status = start_wavpack_file(file, reason);
-    if (status != NO_ERROR) {
-        close_wavpack_file(file);
-    }
-    return status;
 }
 
 APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
