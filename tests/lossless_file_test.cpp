@@ -113,8 +113,13 @@ protected:
         return read_file(out);
     }
 
-    bool reference_installed(const std::string& path) {
-        return tool_installed(path.ends_with(".flac") ? "/usr/bin/flac" : "/usr/bin/wvunpack");
+    // The name of the reference decoder missing for `path`, or "".
+    std::string missing_reference(const std::string& path) {
+        const bool flac = path.ends_with(".flac");
+        if (tool_installed(flac ? "/usr/bin/flac" : "/usr/bin/wvunpack")) {
+            return "";
+        }
+        return flac ? "flac (Debian flac)" : "wvunpack (Debian wavpack)";
     }
 
     std::string directory;
@@ -139,9 +144,10 @@ TEST_P(EachCodec, DecodesAsTheFormatsOwnDecoderDoes) {
     ASSERT_EQ(whole.status, NO_ERROR);
     EXPECT_TRUE(whole.bytes == pattern_of_sectors(0, 500));
     EXPECT_EQ(file.seeks, 0u);
-    if (reference_installed(path)) {
-        EXPECT_TRUE(whole.bytes == reference(path, 0, 294000));
+    if (!missing_reference(path).empty()) {
+        GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
     }
+    EXPECT_TRUE(whole.bytes == reference(path, 0, 294000));
 }
 
 TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
@@ -155,11 +161,7 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
         bytes += read_pass.bytes;
         EXPECT_EQ(file.seeks, 1u) << "pass " << pass;
     }
-    const std::int64_t end = 5000 + 3 * kSamplesPerPass;
     EXPECT_TRUE(bytes == pattern_of_sectors(0, 500).substr(20000, 3 * kPassBytes));
-    if (reference_installed(path)) {
-        EXPECT_TRUE(bytes == reference(path, 5000, end));
-    }
     // Back to the start, then on from there without another seek.
     const Decoded start = read(0, 4);
     EXPECT_EQ(start.status, NO_ERROR);
@@ -168,6 +170,10 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
     EXPECT_EQ(after.status, NO_ERROR);
     EXPECT_EQ(file.seeks, 2u);
     EXPECT_TRUE(start.bytes + after.bytes == pattern_of_sectors(0, 1).substr(0, 12));
+    if (!missing_reference(path).empty()) {
+        GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
+    }
+    EXPECT_TRUE(bytes == reference(path, 5000, 5000 + 3 * kSamplesPerPass));
 }
 
 TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
