@@ -271,6 +271,44 @@ TEST_F(LosslessFileTest, AWavpackFileWithoutItsLengthInTheHeaderHasTheLengthOfIt
     EXPECT_TRUE(read_on(0).bytes == pattern_of_sectors(0, 10));
 }
 
+TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
+    if (!tool_installed("/usr/bin/flac") || !tool_installed("/usr/bin/wavpack")) {
+        GTEST_SKIP() << "flac or wavpack (Debian flac, wavpack) is not installed; scripts/install-deps installs them";
+    }
+    make_disc(directory, "disc", {"audio:300"});
+    const std::string raw_in = "--raw-pcm=44100,16,2,le";
+    struct Case {
+        std::vector<std::string> argv;
+        const char* file;
+        const char* correction;
+    };
+    const Case cases[] = {
+        // The strongest setting, in blocks of 1152 samples.
+        {{"/usr/bin/flac", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=2",
+          "--bps=16", "--sample-rate=44100", "-8", "-b", "1152", "-o", "best.flac", "disc.bin"},
+         "best.flac",
+         ""},
+        {{"/usr/bin/wavpack", "-q", "-y", "-hh", "-x3", raw_in, "disc.bin", "-o", "best.wv"}, "best.wv", ""},
+        // Hybrid at 3 bits a sample with its correction file.
+        {{"/usr/bin/wavpack", "-q", "-y", "-b3", "-c", raw_in, "disc.bin", "-o", "hybrid.wv"},
+         "hybrid.wv",
+         "hybrid.wvc"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult encoded = run_program(c.argv, directory);
+        ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
+        const std::string correction = *c.correction != '\0' ? directory + "/" + c.correction : "";
+        ASSERT_EQ(open(directory + "/" + c.file, correction), NO_ERROR) << c.file << ": " << reason;
+        const Decoded middle = read(150 * kSectorBytes + 1000 * 4, 10 * kSectorBytes);
+        EXPECT_EQ(middle.status, NO_ERROR) << c.file;
+        EXPECT_TRUE(middle.bytes == pattern_of_sectors(0, 300).substr(150 * kSectorBytes + 4000, 10 * kSectorBytes))
+            << c.file;
+        const Decoded whole = read_on(0);
+        EXPECT_EQ(whole.status, NO_ERROR) << c.file;
+        EXPECT_TRUE(whole.bytes == pattern_of_sectors(0, 300)) << c.file;
+    }
+}
+
 TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
     const std::string path = make("--flac", "tagged", {"audio:30"});
     // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
