@@ -4,6 +4,7 @@
 #include "tests/expected_text.h"
 #include "tests/posix/child_process.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 // in `directory`; returns the path of the sheet.
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
+
+// The bytes of disc sectors [first, end) of the generator's pattern: each
+// 32-bit little-endian word is the sector's address times 1024 plus the
+// word's index in the sector.
+std::string pattern_of_sectors(std::int32_t first, std::int32_t end);
 
 // korvex with these arguments, run in `directory`.
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,

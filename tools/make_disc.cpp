@@ -8,11 +8,22 @@
 //   --tone       audio tracks hold a sine tone, a different pitch a track
 //   --split      one BIN a track, BASE-NN.bin
 //   --wav        one WAV a track, BASE-NN.wav (audio tracks only)
+//   --flac       a FLAC file, BASE.flac, or with --split one a track, BASE-NN.flac
+//   --wavpack    a WavPack file, BASE.wv, or with --split one a track, BASE-NN.wv
+//                (audio tracks only; the sheet gives them the type WAVE, as
+//                sheets of such albums often do)
+//   --noise      audio tracks hold noise-like audio that compresses as music
+//                does, for benchmarks of decoders
+//   --bits N, --rate N, --channels N, --no-length, --hybrid
+//                FLAC and WavPack files of shapes no CD holds: N-bit samples,
+//                N Hz, N channels, no length in the header; a hybrid WavPack
+//                file with its correction file, BASE.wvc
 //   --pregap N   a PREGAP of N sectors of silence before every track but the first
 //   --index0 N   an INDEX 00 N sectors before every track but the first
 //
 // The sectors hold the address pattern of tools/sector_pattern.h: each one
 // its own disc address, so that every sector read can be traced.
+#include "tools/posix/lossless_encoder.h"
 #include "tools/sector_pattern.h"
 
 #include <cmath>
@@ -40,6 +51,10 @@ struct Options {
     bool tone = false;
     bool split = false;
     bool wav = false;
+    bool lossless = false;
+    Codec codec = Codec::flac;
+    EncodedShape shape;
+    bool noise = false;
     std::int32_t pregap = 0;
     std::int32_t index0 = 0;
     std::string base;
@@ -95,11 +110,47 @@ bool parse_track(const std::string& text, TrackShape& track) {
     return true;
 }
 
+bool read_shape_number(const char* text, unsigned& value) {
+    std::int32_t number = 0;
+    if (!read_count(text, number) || number == 0) {
+        return false;
+    }
+    value = static_cast<unsigned>(number);
+    return true;
+}
+
+// The options that set the shape of FLAC and WavPack files.
+bool parse_shape_option(const std::string& option, const char* value, EncodedShape& shape) {
+    if (option == "--bits") {
+        return value != nullptr && read_shape_number(value, shape.bits) && (shape.bits == 16 || shape.bits == 24);
+    }
+    if (option == "--rate") {
+        return value != nullptr && read_shape_number(value, shape.rate);
+    }
+    if (option == "--channels") {
+        return value != nullptr && read_shape_number(value, shape.channels) && shape.channels <= 8;
+    }
+    return false;
+}
+
 bool parse_options(int argc, char** argv, Options& options) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const std::string option = argv[i];
-        if (option == "--toc") {
+        if (option == "--flac" || option == "--wavpack") {
+            options.lossless = true;
+            options.codec = option == "--flac" ? Codec::flac : Codec::wavpack;
+        } else if (option == "--noise") {
+            options.noise = true;
+        } else if (option == "--no-length") {
+            options.shape.length_given = false;
+        } else if (option == "--hybrid") {
+            options.shape.hybrid = true;
+        } else if (option == "--bits" || option == "--rate" || option == "--channels") {
+            if (!parse_shape_option(option, i + 1 < argc ? argv[++i] : nullptr, options.shape)) {
+                return false;
+            }
+        } else if (option == "--toc") {
             options.toc = true;
         } else if (option == "--tone") {
             options.tone = true;
@@ -119,13 +170,15 @@ bool parse_options(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    if (i >= argc || (options.toc && (options.split || options.pregap > 0 || options.index0 > 0))) {
+    if (i >= argc || (options.toc && (options.split || options.pregap > 0 || options.index0 > 0 || options.lossless)) ||
+        (options.lossless && options.wav) || (options.shape.hybrid && options.codec != Codec::wavpack)) {
         return false;
     }
     options.base = argv[i++];
     for (; i < argc; ++i) {
         TrackShape track;
-        if (!parse_track(argv[i], track) || (options.wav && track.mode != TrackMode::audio)) {
+        const bool audio_files = options.wav || options.lossless;
+        if (!parse_track(argv[i], track) || (audio_files && track.mode != TrackMode::audio)) {
             std::fprintf(stderr, "korvex-make-disc: bad track '%s'\n", argv[i]);
             return false;
         }
@@ -150,12 +203,19 @@ std::string file_part(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+const char* extension_of(const Options& options) {
+    if (options.lossless) {
+        return options.codec == Codec::flac ? "flac" : "wv";
+    }
+    return options.wav ? "wav" : "bin";
+}
+
 std::string track_file(const Options& options, std::size_t t) {
     if (!options.split) {
-        return options.base + ".bin";
+        return options.base + "." + extension_of(options);
     }
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%02zu.%s", t + 1, options.wav ? "wav" : "bin");
+    std::snprintf(suffix, sizeof suffix, "-%02zu.%s", t + 1, extension_of(options));
     return options.base + suffix;
 }
 
@@ -196,12 +256,32 @@ void fill_tone_sector(std::uint8_t* sector, std::int32_t sector_in_track, double
     }
 }
 
+// Audio with the statistics of music rather than of a test pattern: noise
+// through a one-pole low-pass filter, which lossless coders shrink to about
+// two thirds, as they do a record. Each sector's noise follows from its
+// address.
+void fill_noise_sector(std::uint8_t* sector, std::int32_t address) {
+    std::uint32_t state = static_cast<std::uint32_t>(address) * 2654435761u + 1;
+    std::int32_t level[2] = {0, 0};
+    for (std::uint32_t i = 0; i < CDROM_RAW_SECTOR_BYTES / 4; ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+            state = state * 1664525u + 1013904223u;
+            const auto step = static_cast<std::int32_t>(state >> 16) - 32768;
+            // Stays within about +-8000: no clipping.
+            level[channel] += (step - level[channel]) / 64;
+            store_le16(sector + i * 4 + channel * 2, static_cast<std::uint16_t>(level[channel]));
+        }
+    }
+}
+
 // The sector at disc address `address`, which lies in track t.
 void fill_sector(const Options& options, std::size_t t, const TrackPlace& place, std::int32_t address,
                  std::uint8_t* sector) {
     const TrackShape& track = options.tracks[t];
     if (track.mode != TrackMode::audio) {
         fill_data_sector(sector, address, track.mode == TrackMode::mode1 ? 1 : 2);
+    } else if (options.noise) {
+        fill_noise_sector(sector, address);
     } else if (options.tone) {
         fill_tone_sector(sector, address - place.start, 220.0 * static_cast<double>(t + 2) / 2.0);
     } else {
@@ -222,9 +302,46 @@ bool write_wave_header(std::FILE* file, std::uint32_t data_bytes) {
     return std::fwrite(header, sizeof header, 1, file) == 1;
 }
 
+// Whether disc sector `address` lies in a file, and the track t it lies in
+// (t only moves forward): a pregap of silence lies in no file.
+bool in_file(const std::vector<TrackPlace>& places, std::int32_t address, std::size_t& t) {
+    while (t + 1 < places.size() && address >= places[t + 1].start) {
+        ++t;
+    }
+    return address < places[t].end;
+}
+
+// Encodes disc sectors [first, end) of the tracks into one FLAC or WavPack file.
+bool write_encoded_file(const Options& options, const std::vector<TrackPlace>& places, const std::string& path,
+                        std::int32_t first, std::int32_t end) {
+    std::int64_t sectors = 0;
+    std::size_t t = 0;
+    for (std::int32_t address = first; address < end; ++address) {
+        sectors += in_file(places, address, t) ? 1 : 0;
+    }
+    LosslessEncoder encoder;
+    bool written = open_encoder(options.codec, options.shape, path, sectors * (CDROM_RAW_SECTOR_BYTES / 4), encoder);
+    std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
+    t = 0;
+    for (std::int32_t address = first; address < end && written; ++address) {
+        if (in_file(places, address, t)) {
+            fill_sector(options, t, places[t], address, sector);
+            written = encode_sector(encoder, sector);
+        }
+    }
+    if (!close_encoder(encoder) || !written) {
+        std::fprintf(stderr, "%s: could not be encoded\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Writes disc sectors [first, end) of the tracks into one file.
 bool write_file(const Options& options, const std::vector<TrackPlace>& places, const std::string& path,
                 std::int32_t first, std::int32_t end) {
+    if (options.lossless) {
+        return write_encoded_file(options, places, path, first, end);
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::perror(path.c_str());
@@ -234,14 +351,10 @@ bool write_file(const Options& options, const std::vector<TrackPlace>& places, c
     std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
     std::size_t t = 0;
     for (std::int32_t address = first; address < end && written; ++address) {
-        while (t + 1 < places.size() && address >= places[t + 1].start) {
-            ++t;
+        if (in_file(places, address, t)) {
+            fill_sector(options, t, places[t], address, sector);
+            written = std::fwrite(sector, sizeof sector, 1, file) == 1;
         }
-        if (address >= places[t].end) {
-            continue; // a pregap of silence lies in no file
-        }
-        fill_sector(options, t, places[t], address, sector);
-        written = std::fwrite(sector, sizeof sector, 1, file) == 1;
     }
     if (std::fclose(file) != 0 || !written) {
         std::perror(path.c_str());
@@ -273,7 +386,8 @@ std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& pla
         const TrackShape& track = options.tracks[t];
         if (t == 0 || options.split) {
             file_start = t == 0 ? 0 : places[t].start - options.index0;
-            text += "FILE \"" + file_part(track_file(options, t)) + "\" " + (options.wav ? "WAVE" : "BINARY") + "\n";
+            const bool audio_file = options.wav || options.lossless;
+            text += "FILE \"" + file_part(track_file(options, t)) + "\" " + (audio_file ? "WAVE" : "BINARY") + "\n";
         }
         char line[64];
         const char* mode = track.mode == TrackMode::audio   ? "AUDIO"
@@ -348,8 +462,10 @@ bool write_text(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fprintf(stderr, "usage: korvex-make-disc [--toc] [--tone] [--split] [--wav] [--pregap N] [--index0 N] "
-                             "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
+        std::fprintf(stderr,
+                     "usage: korvex-make-disc [--toc] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
+                     "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] "
+                     "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }
     const std::vector<TrackPlace> places = lay_out(options);

@@ -48,3 +48,15 @@ int open_descriptor_count() {
     }
     return count;
 }
+
+int open_for_reading(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void close_descriptor(int fd) {
+    close(fd);
+}
+
+void end_after(unsigned seconds) {
+    alarm(seconds);
+}

@@ -23,3 +23,12 @@ bool tool_installed(const std::string& path);
 
 // How many descriptors this process has open.
 int open_descriptor_count();
+
+// A file opened for reading, as the drive layer opens an image's files; -1
+// if it cannot be.
+int open_for_reading(const std::string& path);
+void close_descriptor(int fd);
+
+// From now on the process is ended by SIGALRM after `seconds`: a hang shows
+// as that signal.
+void end_after(unsigned seconds);

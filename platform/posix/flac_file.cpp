@@ -1,0 +1,266 @@
+// FLAC files decoded through libFLAC's stream decoder, reading the file
+// through our descriptor. The samples of the last frame decoded are kept as
+// 16-bit little-endian stereo; a read takes from them and decodes on.
+#include "platform/posix/lossless_file.h"
+
+#include <FLAC/stream_decoder.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+struct FlacDecoder {
+    FLAC__StreamDecoder* decoder = nullptr;
+    bool started = false; // initialised and past the metadata
+    int fd = -1;
+    std::int64_t file_bytes = 0;
+    std::int64_t position = 0; // the byte the next read callback reads
+    bool got_stream_info = false;
+    unsigned channels = 0;
+    unsigned bits = 0;
+    unsigned rate = 0;
+    std::int64_t total_samples = 0;
+    // The frame last decoded (from a seek, its part from the target on).
+    std::vector<std::uint8_t> frame;
+    std::int64_t frame_first = 0;
+    std::uint32_t frame_samples = 0;
+    bool frame_delivered = false;     // during one decoding step
+    std::int64_t expected_sample = 0; // where the next frame must begin
+    bool seeking = false;
+    bool damaged = false; // an error reported, or a frame out of place
+    bool read_failed = false;
+};
+
+namespace {
+
+constexpr std::uint32_t kBytesPerSample = 4;
+
+FLAC__StreamDecoderReadStatus read_file(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
+    FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
+    ssize_t got;
+    do {
+        got = pread(flac.fd, buffer, *bytes, flac.position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        flac.read_failed = true;
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    *bytes = static_cast<size_t>(got);
+    flac.position += got;
+    return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderSeekStatus seek_file(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data) {
+    FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
+    if (offset > static_cast<FLAC__uint64>(flac.file_bytes)) {
+        return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+    flac.position = static_cast<std::int64_t>(offset);
+    return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamDecoderTellStatus tell_file(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+    *offset = static_cast<FLAC__uint64>(static_cast<FlacDecoder*>(data)->position);
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus length_of_file(const FLAC__StreamDecoder*, FLAC__uint64* length, void* data) {
+    *length = static_cast<FLAC__uint64>(static_cast<FlacDecoder*>(data)->file_bytes);
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool at_end_of_file(const FLAC__StreamDecoder*, void* data) {
+    const FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
+    return flac.position >= flac.file_bytes;
+}
+
+// Keeps a frame that begins where the next one must, in the format of the
+// stream, and inside its length; anything else marks the stream damaged.
+FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                          const FLAC__int32* const buffer[], void* data) {
+    FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
+    const FLAC__FrameHeader& header = frame->header;
+    const auto first = static_cast<std::int64_t>(header.number.sample_number);
+    if (flac.damaged || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER || first != flac.expected_sample ||
+        header.channels != flac.channels || header.bits_per_sample != flac.bits ||
+        first + header.blocksize > flac.total_samples) {
+        flac.damaged = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    flac.frame.resize(static_cast<std::size_t>(header.blocksize) * kBytesPerSample);
+    std::uint8_t* out = flac.frame.data();
+    for (std::uint32_t i = 0; i < header.blocksize; ++i, out += kBytesPerSample) {
+        store_le16(out, static_cast<std::uint16_t>(buffer[0][i]));
+        store_le16(out + 2, static_cast<std::uint16_t>(buffer[1][i]));
+    }
+    flac.frame_first = first;
+    flac.frame_samples = header.blocksize;
+    flac.frame_delivered = true;
+    flac.expected_sample = first + header.blocksize;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void keep_stream_info(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data) {
+    FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO) {
+        return;
+    }
+    const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+    flac.got_stream_info = true;
+    flac.channels = info.channels;
+    flac.bits = info.bits_per_sample;
+    flac.rate = info.sample_rate;
+    flac.total_samples = static_cast<std::int64_t>(info.total_samples);
+}
+
+// While a seek searches the file it may land between frames, which libFLAC
+// reports as lost sync; only a frame that fails its CRC is damage then.
+void note_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data) {
+    FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
+    if (!flac.seeking || status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) {
+        flac.damaged = true;
+    }
+}
+
+// Initialises the decoder and reads the metadata, leaving it before the
+// first frame.
+bool start_decoder(FlacDecoder& flac) {
+    flac.position = 0;
+    flac.frame_samples = 0;
+    flac.frame_first = 0;
+    flac.expected_sample = 0;
+    flac.damaged = flac.read_failed = false;
+    FLAC__stream_decoder_set_md5_checking(flac.decoder, true);
+    if (FLAC__stream_decoder_init_stream(flac.decoder, read_file, seek_file, tell_file, length_of_file, at_end_of_file,
+                                         keep_frame, keep_stream_info, note_error,
+                                         &flac) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        return false;
+    }
+    flac.started = FLAC__stream_decoder_process_until_end_of_metadata(flac.decoder) && !flac.damaged &&
+                   !flac.read_failed && flac.got_stream_info;
+    return flac.started;
+}
+
+void stop_decoder(FlacDecoder& flac) {
+    if (flac.started) {
+        FLAC__stream_decoder_finish(flac.decoder);
+        flac.started = false;
+    }
+}
+
+APIRET failure_of(const FlacDecoder& flac) {
+    return flac.read_failed ? ERROR_READ_FAULT : ERROR_CRC;
+}
+
+// Decodes the frame that follows the one kept. When that frame ends the
+// stream and every frame before it was decoded in order, the decoder is
+// finished, which compares the MD5 signature of the stream.
+APIRET decode_next_frame(LosslessFile& file) {
+    FlacDecoder& flac = *file.flac;
+    flac.frame_delivered = false;
+    const bool decoded = FLAC__stream_decoder_process_single(flac.decoder);
+    if (!decoded || flac.damaged || flac.read_failed || !flac.frame_delivered) {
+        return failure_of(flac); // a frame missing at the end: the file is cut short
+    }
+    if (flac.frame_first + flac.frame_samples == flac.total_samples && file.decoded_from_start) {
+        flac.started = false;
+        if (!FLAC__stream_decoder_finish(flac.decoder)) {
+            return ERROR_CRC;
+        }
+    }
+    return NO_ERROR;
+}
+
+// Seeks to `sample`, whose frame libFLAC then delivers from that sample on.
+APIRET seek_to(LosslessFile& file, std::int64_t sample) {
+    FlacDecoder& flac = *file.flac;
+    ++file.seeks;
+    file.decoded_from_start = false;
+    if (!flac.started || flac.damaged ||
+        FLAC__stream_decoder_get_state(flac.decoder) > FLAC__STREAM_DECODER_END_OF_STREAM) {
+        stop_decoder(flac);
+        if (!start_decoder(flac)) {
+            return failure_of(flac);
+        }
+    }
+    flac.frame_delivered = false;
+    flac.expected_sample = sample;
+    flac.seeking = true;
+    const bool sought = FLAC__stream_decoder_seek_absolute(flac.decoder, static_cast<FLAC__uint64>(sample));
+    flac.seeking = false;
+    if (!sought || flac.damaged || flac.read_failed || !flac.frame_delivered) {
+        flac.damaged = true; // the decoder is in no known place: start again next time
+        return failure_of(flac);
+    }
+    return NO_ERROR;
+}
+
+} // namespace
+
+APIRET open_flac_file(LosslessFile& file, std::string& reason) {
+    struct stat info;
+    if (fstat(file.fd, &info) != 0) {
+        return ERROR_READ_FAULT;
+    }
+    file.flac = new FlacDecoder;
+    FlacDecoder& flac = *file.flac;
+    flac.fd = file.fd;
+    flac.file_bytes = info.st_size;
+    flac.decoder = FLAC__stream_decoder_new();
+    if (flac.decoder == nullptr) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (!start_decoder(flac)) {
+        if (flac.read_failed) {
+            return ERROR_READ_FAULT;
+        }
+        reason = "is a damaged FLAC file";
+        return ERROR_BAD_FORMAT;
+    }
+    reason = refusal_of_shape(flac.channels, flac.bits, flac.rate, flac.total_samples);
+    if (!reason.empty()) {
+        return ERROR_BAD_FORMAT;
+    }
+    file.total_bytes = flac.total_samples * kBytesPerSample;
+    return NO_ERROR;
+}
+
+APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
+    FlacDecoder& flac = *file.flac;
+    while (samples > 0) {
+        const std::int64_t frame_end = flac.frame_first + flac.frame_samples;
+        if (sample >= flac.frame_first && sample < frame_end) {
+            const auto from = static_cast<std::uint32_t>(sample - flac.frame_first);
+            const std::uint32_t take = std::min(samples, flac.frame_samples - from);
+            std::copy_n(flac.frame.data() + std::size_t{from} * kBytesPerSample, std::size_t{take} * kBytesPerSample,
+                        out);
+            out += std::size_t{take} * kBytesPerSample;
+            sample += take;
+            samples -= take;
+            continue;
+        }
+        const bool follows_on = sample == frame_end && flac.started && !flac.damaged;
+        const APIRET status = follows_on ? decode_next_frame(file) : seek_to(file, sample);
+        if (status != NO_ERROR) {
+            flac.frame_samples = 0; // what is kept may be part of the damage
+            flac.damaged = true;
+            return status;
+        }
+    }
+    return NO_ERROR;
+}
+
+void close_flac_file(LosslessFile& file) {
+    if (file.flac == nullptr) {
+        return;
+    }
+    if (file.flac->decoder != nullptr) {
+        stop_decoder(*file.flac);
+        FLAC__stream_decoder_delete(file.flac->decoder);
+    }
+    delete file.flac;
+    file.flac = nullptr;
+}

@@ -1,0 +1,98 @@
+#include "platform/posix/lossless_file.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kBytesPerSample = 4; // 16-bit stereo
+constexpr std::int64_t kId3HeaderBytes = 10;
+
+// The length of an ID3v2 tag that heads a file: its header, its size as four
+// 7-bit bytes, and a footer when the flags say so.
+std::int64_t id3_tag_bytes(const std::uint8_t* head) {
+    if (std::memcmp(head, "ID3", 3) != 0 || ((head[6] | head[7] | head[8] | head[9]) & 0x80) != 0) {
+        return 0;
+    }
+    const std::int64_t size = head[6] << 21 | head[7] << 14 | head[8] << 7 | head[9];
+    const bool footer = (head[5] & 0x10) != 0;
+    return kId3HeaderBytes + size + (footer ? kId3HeaderBytes : 0);
+}
+
+bool starts_with(int fd, std::int64_t at, const char* magic) {
+    char head[4];
+    return pread(fd, head, sizeof head, at) == sizeof head && std::memcmp(head, magic, sizeof head) == 0;
+}
+
+} // namespace
+
+LosslessFormat lossless_format_of(int fd) {
+    std::uint8_t head[kId3HeaderBytes] = {};
+    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+        return LosslessFormat::none;
+    }
+    if (std::memcmp(head, "wvpk", 4) == 0) {
+        return LosslessFormat::wavpack;
+    }
+    return starts_with(fd, id3_tag_bytes(head), "fLaC") ? LosslessFormat::flac : LosslessFormat::none;
+}
+
+std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate, std::int64_t samples) {
+    if (channels != 2) {
+        return channels == 1 ? "is mono, a CD holds 2 channels"
+                             : "has " + std::to_string(channels) + " channels, a CD holds 2";
+    }
+    if (bits != 16) {
+        return "is " + std::to_string(bits) + "-bit, a CD holds 16";
+    }
+    if (rate != 44100) {
+        return "is " + std::to_string(rate) + " Hz, a CD holds 44100";
+    }
+    if (samples <= 0) {
+        return "gives no length";
+    }
+    return "";
+}
+
+APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::string& reason) {
+    file = LosslessFile{};
+    file.fd = fd;
+    file.correction_fd = correction_fd;
+    file.format = lossless_format_of(fd);
+    APIRET status = ERROR_INVALID_DATA;
+    if (file.format == LosslessFormat::flac) {
+        status = open_flac_file(file, reason);
+    } else if (file.format == LosslessFormat::wavpack) {
+        status = open_wavpack_file(file, reason);
+    }
+    if (status != NO_ERROR) {
+        close_flac_file(file);
+        close_wavpack_file(file);
+    }
+    return status;
+}
+
+APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_t bytes, std::uint8_t* out) {
+    if (offset < 0 || offset % kBytesPerSample != 0 || bytes % kBytesPerSample != 0 ||
+        offset + bytes > file.total_bytes) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::int64_t sample = offset / kBytesPerSample;
+    const std::uint32_t samples = bytes / kBytesPerSample;
+    APIRET status = ERROR_INVALID_HANDLE;
+    if (file.format == LosslessFormat::flac) {
+        status = read_flac_samples(file, sample, samples, out);
+    } else if (file.format == LosslessFormat::wavpack) {
+        status = read_wavpack_samples(file, sample, samples, out);
+    }
+    // After a failure the decoder's place is unknown: the next read seeks.
+    file.next_offset = status == NO_ERROR ? offset + bytes : -1;
+    return status;
+}
+
+void close_lossless_file(LosslessFile& file) {
+    close_flac_file(file);
+    close_wavpack_file(file);
+    file = LosslessFile{};
+}

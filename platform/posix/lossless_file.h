@@ -1,0 +1,62 @@
+// Audio files of a disc image kept in a lossless format (FLAC, WavPack),
+// decoded on demand into the 16-bit little-endian stereo samples a CD drive
+// delivers. One decoder per open file, nothing of the file held beyond the
+// frame or block being decoded. Internal to platform/posix.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <string>
+
+enum class LosslessFormat { none, flac, wavpack };
+
+struct FlacDecoder;    // flac_file.cpp
+struct WavpackDecoder; // wavpack_file.cpp
+
+struct LosslessFile {
+    LosslessFormat format = LosslessFormat::none;
+    int fd = -1;                    // the file; opened, checked and closed by the caller
+    int correction_fd = -1;         // a hybrid WavPack file's .wvc, or -1; likewise the caller's
+    std::int64_t total_bytes = 0;   // 16-bit stereo PCM bytes the file decodes to
+    std::int64_t next_offset = 0;   // where the last read stopped: a read from here decodes on
+    std::uint32_t seeks = 0;        // how often a read had to seek the decoder
+    bool decoded_from_start = true; // every sample so far decoded in order from the first
+    FlacDecoder* flac = nullptr;
+    WavpackDecoder* wavpack = nullptr;
+};
+
+// The format of the file's content: FLAC ("fLaC", also behind an ID3v2 tag),
+// WavPack ("wvpk") or none of them.
+LosslessFormat lossless_format_of(int fd);
+
+// Opens the decoder of a FLAC or WavPack file. NO_ERROR with total_bytes set;
+// ERROR_BAD_FORMAT with `reason` set (for a line after the file's name, such
+// as "is 24-bit, a CD holds 16") for a file that no CD could have held or
+// that cannot be decoded; ERROR_INVALID_DATA for a file of neither format.
+// `correction_fd` is the .wvc of a hybrid WavPack file, or -1.
+APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::string& reason);
+
+// `bytes` of samples from byte `offset` (both multiples of 4, inside
+// total_bytes) into `out`. The decoder seeks, to the exact sample, only when
+// the offset is not where the last read stopped. Damage (a FLAC frame whose
+// CRC fails, a WavPack block whose checksum fails, a file cut short, and once
+// every sample has been decoded in order, a FLAC MD5 signature that does not
+// match) gives ERROR_CRC, a failed read of the file ERROR_READ_FAULT: never
+// silence or wrong samples.
+APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_t bytes, std::uint8_t* out);
+
+void close_lossless_file(LosslessFile& file);
+
+// The formats' own halves of the above, for lossless_file.cpp. An open that
+// fails leaves what it made for the close to free.
+APIRET open_flac_file(LosslessFile& file, std::string& reason);
+APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
+void close_flac_file(LosslessFile& file);
+APIRET open_wavpack_file(LosslessFile& file, std::string& reason);
+APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
+void close_wavpack_file(LosslessFile& file);
+
+// The reason a file of `channels`, `bits` and `rate` with `samples` in all
+// gives no CD audio, or "" when it gives CD audio.
+std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate, std::int64_t samples);

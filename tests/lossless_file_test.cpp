@@ -1,0 +1,400 @@
+// FLAC and WavPack files of disc images, decoded by the drive layer: the
+// bytes against the formats' own decoders, seeks, damage, and the shapes no
+// CD holds.
+#include "platform/posix/lossless_file.h"
+#include "tests/disc_images.h"
+#include "tests/posix/system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+constexpr std::uint32_t kSectorBytes = 2352;
+constexpr std::uint32_t kPassBytes = 27 * kSectorBytes;   // what one read of a copy asks for
+constexpr std::uint32_t kSamplesPerPass = kPassBytes / 4; // 15876
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Decoded {
+    APIRET status;
+    std::string bytes;
+};
+
+class LosslessFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+    }
+
+    void TearDown() override {
+        close_file();
+    }
+
+    // BASE.flac or BASE.wv (`codec` is "--flac" or "--wavpack") of the
+    // generator's pattern for these tracks.
+    std::string make(const std::string& codec, const std::string& base, const std::vector<std::string>& tracks,
+                     std::vector<std::string> options = {}) {
+        options.insert(options.begin(), codec);
+        make_disc(directory, base, tracks, options);
+        return directory + "/" + base + (codec == "--flac" ? ".flac" : ".wv");
+    }
+
+    APIRET open(const std::string& path, const std::string& correction = "") {
+        close_file();
+        fd = open_for_reading(path);
+        correction_fd = correction.empty() ? -1 : open_for_reading(correction);
+        EXPECT_GE(fd, 0) << path;
+        reason.clear();
+        return open_lossless_file(fd, correction_fd, file, reason);
+    }
+
+    void close_file() {
+        close_lossless_file(file);
+        for (int* descriptor : {&fd, &correction_fd}) {
+            if (*descriptor >= 0) {
+                close_descriptor(*descriptor);
+            }
+            *descriptor = -1;
+        }
+    }
+
+    Decoded read(std::int64_t offset, std::uint32_t bytes) {
+        std::string out(bytes, '\0');
+        const APIRET status = read_lossless_bytes(file, offset, bytes, reinterpret_cast<std::uint8_t*>(out.data()));
+        return Decoded{status, out};
+    }
+
+    // Reads the file from `offset` to its end in passes of a copy; stops at
+    // the first failure, whose status it gives with the bytes read before it.
+    Decoded read_on(std::int64_t offset) {
+        Decoded all{NO_ERROR, ""};
+        while (offset < file.total_bytes) {
+            const auto bytes =
+                static_cast<std::uint32_t>(std::min<std::int64_t>(kPassBytes, file.total_bytes - offset));
+            const Decoded pass = read(offset, bytes);
+            if (pass.status != NO_ERROR) {
+                return Decoded{pass.status, all.bytes};
+            }
+            all.bytes += pass.bytes;
+            offset += bytes;
+        }
+        return all;
+    }
+
+    // Samples [first, end) as `flac -d` or `wvunpack` decode them, as raw
+    // 16-bit little-endian stereo.
+    std::string reference(const std::string& path, std::int64_t first, std::int64_t end) {
+        const std::string out = directory + "/reference.raw";
+        const std::string skip = "--skip=" + std::to_string(first);
+        const std::string until = "--until=" + std::to_string(end);
+        const bool flac = path.ends_with(".flac");
+        const std::vector<std::string> argv =
+            flac ? std::vector<std::string>{"/usr/bin/flac",
+                                            "-d",
+                                            "-s",
+                                            "-f",
+                                            "--force-raw-format",
+                                            "--endian=little",
+                                            "--sign=signed",
+                                            skip,
+                                            until,
+                                            "-o",
+                                            out,
+                                            path}
+                 : std::vector<std::string>{"/usr/bin/wvunpack", "-q", "-y", "-r", skip, until, path, "-o", out};
+        const ChildResult decoded = run_program(argv, directory);
+        EXPECT_EQ(decoded.exit_code, 0) << decoded.err;
+        return read_file(out);
+    }
+
+    // The name of the reference decoder missing for `path`, or "".
+    std::string missing_reference(const std::string& path) {
+        const bool flac = path.ends_with(".flac");
+        if (tool_installed(flac ? "/usr/bin/flac" : "/usr/bin/wvunpack")) {
+            return "";
+        }
+        return flac ? "flac (Debian flac)" : "wvunpack (Debian wavpack)";
+    }
+
+    std::string directory;
+    LosslessFile file;
+    int fd = -1;
+    int correction_fd = -1;
+    std::string reason;
+};
+
+class EachCodec : public LosslessFileTest, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, EachCodec, ::testing::Values("--flac", "--wavpack"),
+                         [](const ::testing::TestParamInfo<const char*>& codec) {
+                             return std::string(codec.param + 2);
+                         });
+
+TEST_P(EachCodec, DecodesAsTheFormatsOwnDecoderDoes) {
+    const std::string path = make(GetParam(), "disc", {"audio:300", "audio:200"});
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    EXPECT_EQ(file.total_bytes, 1176000); // 500 sectors of 2352 bytes
+    const Decoded whole = read_on(0);
+    ASSERT_EQ(whole.status, NO_ERROR);
+    EXPECT_TRUE(whole.bytes == pattern_of_sectors(0, 500));
+    EXPECT_EQ(file.seeks, 0u);
+    if (!missing_reference(path).empty()) {
+        GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
+    }
+    EXPECT_TRUE(whole.bytes == reference(path, 0, 294000));
+}
+
+TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
+    const std::string path = make(GetParam(), "disc", {"audio:500"});
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    // Sample 5000 lies inside a FLAC frame (of 4096 samples) and a WavPack block.
+    std::string bytes;
+    for (int pass = 0; pass < 3; ++pass) {
+        const Decoded read_pass = read(20000 + std::int64_t{pass} * kPassBytes, kPassBytes);
+        ASSERT_EQ(read_pass.status, NO_ERROR);
+        bytes += read_pass.bytes;
+        EXPECT_EQ(file.seeks, 1u) << "pass " << pass;
+    }
+    EXPECT_TRUE(bytes == pattern_of_sectors(0, 500).substr(20000, 3 * kPassBytes));
+    // Back to the start, then on from there without another seek.
+    const Decoded start = read(0, 4);
+    EXPECT_EQ(start.status, NO_ERROR);
+    EXPECT_EQ(file.seeks, 2u);
+    const Decoded after = read(4, 8);
+    EXPECT_EQ(after.status, NO_ERROR);
+    EXPECT_EQ(file.seeks, 2u);
+    EXPECT_TRUE(start.bytes + after.bytes == pattern_of_sectors(0, 1).substr(0, 12));
+    if (!missing_reference(path).empty()) {
+        GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
+    }
+    EXPECT_TRUE(bytes == reference(path, 5000, 5000 + 3 * kSamplesPerPass));
+}
+
+TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
+    const std::string path = make(GetParam(), "disc", {"audio:500"});
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10);
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    const Decoded decoded = read_on(0);
+    EXPECT_EQ(decoded.status, ERROR_CRC);
+    EXPECT_GT(decoded.bytes.size(), 0u);
+    EXPECT_LT(decoded.bytes.size(), 500u * kSectorBytes);
+    EXPECT_TRUE(decoded.bytes == pattern_of_sectors(0, 500).substr(0, decoded.bytes.size()));
+    // A seek past the cut fails too.
+    EXPECT_EQ(read(490 * kSectorBytes, kSectorBytes).status, ERROR_CRC);
+}
+
+TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
+    const std::string path = make(GetParam(), "disc", {"audio:500"});
+    std::string content = read_file(path);
+    for (std::size_t i = content.size() / 2; i < content.size() / 2 + 4; ++i) {
+        content[i] = static_cast<char>(content[i] ^ 0x5A);
+    }
+    write_bytes(path, content);
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    const Decoded decoded = read_on(0);
+    EXPECT_EQ(decoded.status, ERROR_CRC);
+    EXPECT_GT(decoded.bytes.size(), 0u);
+    EXPECT_TRUE(decoded.bytes == pattern_of_sectors(0, 500).substr(0, decoded.bytes.size()));
+    // The start of the file is still read after the failure.
+    const Decoded start = read(0, kPassBytes);
+    EXPECT_EQ(start.status, NO_ERROR);
+    EXPECT_TRUE(start.bytes == pattern_of_sectors(0, 27));
+}
+
+TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrder) {
+    const std::string path = make("--flac", "disc", {"audio:500"});
+    std::string content = read_file(path);
+    // The MD5 signature ends STREAMINFO: after "fLaC", the block's 4-byte
+    // header and 18 bytes of other fields.
+    content[26] = static_cast<char>(content[26] ^ 0x01);
+    write_bytes(path, content);
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    // 294000 samples in passes of 15876: the 19th pass, from sample 285768,
+    // decodes the last frame (from 71 x 4096 = 290816).
+    for (int pass = 0; pass < 18; ++pass) {
+        EXPECT_EQ(read(std::int64_t{pass} * kPassBytes, kPassBytes).status, NO_ERROR) << "pass " << pass;
+    }
+    EXPECT_EQ(read(18 * std::int64_t{kPassBytes}, 294000 * 4 - 18 * kPassBytes).status, ERROR_CRC);
+    // Read after a seek, the file's samples are not all decoded in order:
+    // its signature is not checked.
+    ASSERT_EQ(open(path), NO_ERROR);
+    const Decoded rest = read_on(kPassBytes);
+    EXPECT_EQ(rest.status, NO_ERROR);
+    EXPECT_TRUE(rest.bytes == pattern_of_sectors(27, 500));
+}
+
+TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
+    struct Case {
+        const char* codec;
+        std::vector<std::string> options;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"--flac", {"--bits", "24"}, "is 24-bit, a CD holds 16"},
+        {"--wavpack", {"--bits", "24"}, "is 24-bit, a CD holds 16"},
+        {"--flac", {"--rate", "96000"}, "is 96000 Hz, a CD holds 44100"},
+        {"--wavpack", {"--rate", "48000"}, "is 48000 Hz, a CD holds 44100"},
+        {"--flac", {"--channels", "1"}, "is mono, a CD holds 2 channels"},
+        {"--wavpack", {"--channels", "1"}, "is mono, a CD holds 2 channels"},
+        {"--flac", {"--channels", "6"}, "has 6 channels, a CD holds 2"},
+        {"--wavpack", {"--channels", "6"}, "has 6 channels, a CD holds 2"},
+        {"--flac", {"--no-length"}, "gives no length"},
+        {"--wavpack", {"--hybrid"}, "is hybrid WavPack without its correction file"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = make(c.codec, "odd", {"audio:20"}, c.options);
+        EXPECT_EQ(open(path), ERROR_BAD_FORMAT) << c.reason;
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(file.flac, nullptr);
+        EXPECT_EQ(file.wavpack, nullptr);
+    }
+}
+
+TEST_F(LosslessFileTest, AHybridWavpackFileWithItsCorrectionFileIsLossless) {
+    const std::string path = make("--wavpack", "hybrid", {"audio:100"}, {"--hybrid"});
+    ASSERT_EQ(open(path, path + "c"), NO_ERROR) << reason;
+    const Decoded decoded = read_on(0);
+    EXPECT_EQ(decoded.status, NO_ERROR);
+    EXPECT_TRUE(decoded.bytes == pattern_of_sectors(0, 100));
+}
+
+TEST_F(LosslessFileTest, AWavpackFileWithoutItsLengthInTheHeaderHasTheLengthOfItsBlocks) {
+    const std::string path = make("--wavpack", "stream", {"audio:10"}, {"--no-length"});
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    EXPECT_EQ(file.total_bytes, 23520); // 10 sectors
+    EXPECT_TRUE(read_on(0).bytes == pattern_of_sectors(0, 10));
+}
+
+TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
+    if (!tool_installed("/usr/bin/flac") || !tool_installed("/usr/bin/wavpack")) {
+        GTEST_SKIP() << "flac or wavpack (Debian flac, wavpack) is not installed; scripts/install-deps installs them";
+    }
+    make_disc(directory, "disc", {"audio:300"});
+    const std::string raw_in = "--raw-pcm=44100,16,2,le";
+    struct Case {
+        std::vector<std::string> argv;
+        const char* file;
+        const char* correction;
+    };
+    const Case cases[] = {
+        // The strongest setting, in blocks of 1152 samples.
+        {{"/usr/bin/flac", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=2",
+          "--bps=16", "--sample-rate=44100", "-8", "-b", "1152", "-o", "best.flac", "disc.bin"},
+         "best.flac",
+         ""},
+        {{"/usr/bin/wavpack", "-q", "-y", "-hh", "-x3", raw_in, "disc.bin", "-o", "best.wv"}, "best.wv", ""},
+        // Hybrid at 3 bits a sample with its correction file.
+        {{"/usr/bin/wavpack", "-q", "-y", "-b3", "-c", raw_in, "disc.bin", "-o", "hybrid.wv"},
+         "hybrid.wv",
+         "hybrid.wvc"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult encoded = run_program(c.argv, directory);
+        ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
+        const std::string correction = *c.correction != '\0' ? directory + "/" + c.correction : "";
+        ASSERT_EQ(open(directory + "/" + c.file, correction), NO_ERROR) << c.file << ": " << reason;
+        const Decoded middle = read(150 * kSectorBytes + 1000 * 4, 10 * kSectorBytes);
+        EXPECT_EQ(middle.status, NO_ERROR) << c.file;
+        EXPECT_TRUE(middle.bytes == pattern_of_sectors(0, 300).substr(150 * kSectorBytes + 4000, 10 * kSectorBytes))
+            << c.file;
+        const Decoded whole = read_on(0);
+        EXPECT_EQ(whole.status, NO_ERROR) << c.file;
+        EXPECT_TRUE(whole.bytes == pattern_of_sectors(0, 300)) << c.file;
+    }
+}
+
+TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
+    const std::string path = make("--flac", "tagged", {"audio:30"});
+    // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
+    // bytes is 0 0 1 72.
+    std::string tag("ID3\x04\x00\x00\x00\x00\x01\x48", 10);
+    tag += std::string(200, '\0');
+    write_bytes(path, tag + read_file(path));
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    EXPECT_EQ(file.format, LosslessFormat::flac);
+    EXPECT_TRUE(read_on(0).bytes == pattern_of_sectors(0, 30));
+}
+
+TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {
+    make_disc(directory, "raw", {"audio:2"});
+    make_disc(directory, "wave", {"audio:2"}, {"--wav"});
+    write_bytes(directory + "/song.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x02\0\0\xFF\xFB\x90\x00", 16));
+    write_bytes(directory + "/tiny", "fLa");
+    for (const char* name : {"raw.bin", "wave-01.wav", "song.mp3", "tiny"}) {
+        EXPECT_EQ(open(directory + "/" + name), ERROR_INVALID_DATA) << name;
+        EXPECT_EQ(file.format, LosslessFormat::none) << name;
+    }
+}
+
+// One damaged copy of `original`: bytes changed, cut, inserted or zeroed.
+std::string damage(std::mt19937& random, std::string content) {
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !content.empty(); ++e) {
+        const std::size_t at = random() % content.size();
+        switch (random() % 4) {
+        case 0:
+            content[at] = static_cast<char>(content[at] ^ (1 + random() % 255));
+            break;
+        case 1:
+            content.resize(at);
+            break;
+        case 2:
+            content.insert(at, 1 + random() % 8, static_cast<char>(random()));
+            break;
+        default:
+            content.replace(at, std::min<std::size_t>(1 + random() % 64, content.size() - at),
+                            std::min<std::size_t>(1 + random() % 64, content.size() - at), '\0');
+            break;
+        }
+    }
+    return content;
+}
+
+TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
+    const std::string flac = make("--flac", "fuzz", {"audio:60"});
+    const std::string wavpack = make("--wavpack", "fuzz", {"audio:60"});
+    const std::string originals[] = {read_file(flac), read_file(wavpack)};
+    const std::string expected = pattern_of_sectors(0, 60);
+    const ChildResult result = run_in_child([&] {
+        end_after(240);
+        std::mt19937 random(1412);
+        int wrong = 0;
+        for (int run = 0; run < 400; ++run) {
+            const std::string path = directory + (run % 2 == 0 ? "/damaged.flac" : "/damaged.wv");
+            write_bytes(path, damage(random, originals[run % 2]));
+            if (open(path) != NO_ERROR) {
+                continue;
+            }
+            // Passes in order, then reads at random places.
+            for (int pass = 0; pass < 12; ++pass) {
+                const std::int64_t offset = pass < 6 ? pass * std::int64_t{6 * kSectorBytes}
+                                                     : 4 * static_cast<std::int64_t>(random() % (file.total_bytes / 4));
+                const auto bytes =
+                    static_cast<std::uint32_t>(std::min<std::int64_t>(6 * kSectorBytes, file.total_bytes - offset));
+                if (offset >= file.total_bytes) {
+                    continue;
+                }
+                const Decoded decoded = read(offset, bytes);
+                const bool right = offset + bytes <= static_cast<std::int64_t>(expected.size()) &&
+                                   decoded.bytes == expected.substr(static_cast<std::size_t>(offset), bytes);
+                if (decoded.status == NO_ERROR && !right) {
+                    std::printf("run %d: wrong samples at %lld\n", run, static_cast<long long>(offset));
+                    ++wrong;
+                }
+            }
+        }
+        close_file();
+        return wrong > 100 ? 100 : wrong;
+    });
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+} // namespace
