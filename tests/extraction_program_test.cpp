@@ -127,26 +127,32 @@ TEST_F(ExtractionProgram, MatchesWhatBchunkWrites) {
     }
 }
 
+// Esc alone, and Esc with another key close behind it (typed within one
+// read of the terminal), stop the copy.
 TEST_F(ExtractionProgram, EscAtTheTerminalStopsTheCopyWithAValidFile) {
     make_disc(directory, "long", {"audio:3000"});
-    TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
-    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
-    type_keys(run, "\x1b");
-    const ChildResult result = wait_for_end(run);
-    EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(result.err, "");
-    const std::string file = read_file(directory + "/Track1.Wav");
-    ASSERT_GE(file.size(), 44u);
-    const std::uint32_t copied = le32_at(file, 40);
-    EXPECT_EQ(copied % 2352, 0u);
-    EXPECT_LT(copied, 3000u * 2352) << "stopped before the end";
-    EXPECT_EQ(file.size(), 44 + copied);
-    EXPECT_TRUE(file.substr(44) == read_file(directory + "/long.bin").substr(0, copied));
-    char final_line[96];
-    std::snprintf(final_line, sizeof final_line, "\rReading track 1, sector %7u, %7u sectors left", copied / 2352,
-                  3000 - copied / 2352);
-    EXPECT_NE(result.out.find(final_line), std::string::npos);
-    EXPECT_NE(result.out.find(on_terminal("\n\nThruput ")), std::string::npos);
+    for (const std::string keys : {"\x1b", "\x1b\x1b", "\x1bx", "\x1b\r"}) {
+        std::remove((directory + "/Track1.Wav").c_str());
+        TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
+        ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+        type_keys(run, keys);
+        const ChildResult result = wait_for_end(run);
+        const std::string shown = keys.size() == 1 ? "Esc" : "Esc and " + std::to_string(keys[1]);
+        EXPECT_EQ(result.exit_code, 0) << shown;
+        EXPECT_EQ(result.err, "") << shown;
+        const std::string file = read_file(directory + "/Track1.Wav");
+        ASSERT_GE(file.size(), 44u) << shown;
+        const std::uint32_t copied = le32_at(file, 40);
+        EXPECT_EQ(copied % 2352, 0u) << shown;
+        EXPECT_LT(copied, 3000u * 2352) << shown << ": stopped before the end";
+        EXPECT_EQ(file.size(), 44 + copied) << shown;
+        EXPECT_TRUE(file.substr(44) == read_file(directory + "/long.bin").substr(0, copied)) << shown;
+        char final_line[96];
+        std::snprintf(final_line, sizeof final_line, "\rReading track 1, sector %7u, %7u sectors left", copied / 2352,
+                      3000 - copied / 2352);
+        EXPECT_NE(result.out.find(final_line), std::string::npos) << shown;
+        EXPECT_NE(result.out.find(on_terminal("\n\nThruput ")), std::string::npos) << shown;
+    }
 }
 
 TEST_F(ExtractionProgram, OtherKeysAndCursorKeysDoNotStopTheCopy) {

@@ -27,9 +27,12 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
         {"\x1b[15~", "0 63"},
         {"\x1b[24~", "0 134"},
         {"\x1b[6~", "0 81"},
-        {"\x1b[99~", ""}, // unknown: dropped
-        {"\x1bx", ""},    // Alt with a key: dropped
-        {"\x1b", "27"},   // Esc alone
+        {"\x1b[99~", ""},          // unknown: dropped
+        {"\x1b", "27"},            // Esc alone
+        {"\x1b\x1b", "27 27"},     // Esc twice, in one read
+        {"\x1bx", "27 120"},       // Esc and a key, or Alt with it: Esc first
+        {"\x1b\r", "27 13"},       // Esc and Enter
+        {"\x1b\x1b[A", "27 0 72"}, // Esc and a cursor key
     };
     for (const KeyCase& c : cases) {
         TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
