@@ -70,6 +70,13 @@ constexpr std::uint32_t OPEN_ACCESS_READONLY = 0x0000;
 // What DosOpen did, in its action result.
 constexpr std::uint32_t FILE_EXISTED = 0x0001;
 
+// Called first of all at start-up: gives the process what the rest of the
+// run takes for granted. Every standard stream has a descriptor (closed ones
+// are opened on the null device), and a failed write is only a failed write:
+// one past the file-size limit, or to a pipe whose reader has gone, neither
+// ends the process nor stops the copy.
+void prepare_process();
+
 // Opens a drive (or, on POSIX, a disc image) for direct access.
 APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint32_t initial_size,
                std::uint32_t attribute, std::uint32_t open_flags, std::uint32_t open_mode, void* extended_attributes);
