@@ -6,6 +6,7 @@
 #include "platform/little_endian.h"
 
 #include <cstdint>
+#include <cstdio>
 
 using APIRET = std::uint32_t;
 using HFILE = std::uint32_t;
@@ -113,8 +114,14 @@ int read_key();
 // Elapsed real time in milliseconds, from an arbitrary start; wraps at 2^32.
 std::uint32_t milliseconds_elapsed();
 
-// Whether the system can report on the name: a file, a directory, anything.
+// Whether the system can report on the name: a file, a directory, a
+// symbolic link (even one whose target is missing), anything.
 bool path_exists(const char* name);
+
+// Creates the file, or empties the one of that name, for writing raw bytes;
+// null when it cannot. Never waits for a reader: a FIFO, a socket or a
+// directory of the name is refused untouched; a device is written as a file.
+std::FILE* open_output_file(const char* name);
 
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

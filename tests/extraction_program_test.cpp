@@ -1,6 +1,7 @@
 // Copies by the real program from generated images, at a terminal and without one.
 #include "tests/disc_images.h"
 #include "tests/posix/pseudo_terminal.h"
+#include "tests/wave_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -231,15 +233,55 @@ TEST_F(ExtractionProgram, ThePromptWaitsOnAcrossCtrlZAndFg) {
     EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(ExtractionProgram, ADirectoryNamedLikeTheFile) {
-    ASSERT_TRUE(std::filesystem::create_directory(directory + "/Track2.Wav"));
-    TerminalRun run;
-    ASSERT_TRUE(start_at_prompt("2", run));
-    type_keys(run, "y");
-    const ChildResult result = wait_for_end(run);
-    EXPECT_EQ(result.out, on_terminal(kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
-                                                "Error: Could not open 'Track2.Wav' for writing.\n"));
-    EXPECT_EQ(result.exit_code, 1);
+// Whatever bears the file's name counts as existing and gets the prompt.
+// After a yes, a directory, a FIFO (which has no reader) or a socket is
+// refused at once; a link is followed to where it points, a device written.
+TEST_F(ExtractionProgram, WhatAlreadyBearsTheName) {
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/elsewhere"));
+    struct Case {
+        std::string kind;
+        std::function<bool(const std::string&)> make;
+        bool written;
+    };
+    const Case cases[] = {
+        {"directory", [](const std::string& name) { return std::filesystem::create_directory(name); }, false},
+        {"FIFO", make_fifo, false},
+        {"socket", make_socket_file, false},
+        {"dangling link",
+         [&](const std::string& name) {
+             std::filesystem::create_symlink(directory + "/elsewhere/copy.wav", name);
+             return true;
+         },
+         true},
+        {"link to /dev/null",
+         [](const std::string& name) {
+             std::filesystem::create_symlink("/dev/null", name);
+             return true;
+         },
+         true},
+    };
+    const std::string name = directory + "/Track1.Wav";
+    const std::string prompt = "File 'Track1.Wav' already exist, Overwrite? (y/N) Yes\n\n";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(name);
+        ASSERT_TRUE(c.make(name)) << c.kind;
+        TerminalRun run;
+        ASSERT_TRUE(start_at_prompt("1", run)) << c.kind;
+        type_keys(run, "y");
+        const ChildResult result = wait_for_end(run, 10000);
+        EXPECT_EQ(result.signal, 0) << c.kind;
+        if (!c.written) {
+            EXPECT_EQ(result.out, on_terminal(kBanner + prompt + "Error: Could not open 'Track1.Wav' for writing.\n"))
+                << c.kind;
+            EXPECT_EQ(result.exit_code, 1) << c.kind;
+            continue;
+        }
+        EXPECT_EQ(result.out.substr(0, on_terminal(kBanner + prompt).size()), on_terminal(kBanner + prompt)) << c.kind;
+        EXPECT_EQ(result.exit_code, 0) << c.kind;
+    }
+    EXPECT_EQ(wave_problem(read_file(directory + "/elsewhere/copy.wav"), sectors(0, 225)), "")
+        << "the dangling link's target";
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 // Ctrl-C, Ctrl-\\, and a SIGTERM or SIGHUP from elsewhere end the copy by the
