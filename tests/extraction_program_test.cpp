@@ -333,6 +333,20 @@ TEST_F(ExtractionProgram, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     EXPECT_TRUE(run.settings_at_end == before);
 }
 
+// A background job that read the terminal, or changed its settings, would be
+// stopped by the system: the copy leaves the keyboard alone and runs on.
+TEST_F(ExtractionProgram, ACopyInTheBackgroundRunsToItsEnd) {
+    make_disc(directory, "long", {"audio:3000"});
+    TerminalRun run = start_on_terminal({KORVEX_BINARY, "long.cue", "g", "1", "s", "1"}, directory, Job::background);
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+    type_keys(run, "\x1b\n"); // a line for the job in the foreground, not for the copy
+    const ChildResult result = wait_for_end(run, 20000);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(wave_problem(read_file(directory + "/Track1.Wav"), read_file(directory + "/long.bin")), "");
+    EXPECT_TRUE(run.settings_at_end == run.settings_at_start);
+}
+
 TEST_F(ExtractionProgram, TheNormalEndGivesTheTerminalBack) {
     TerminalRun run = start({"disc.cue", "g", "3"});
     const TerminalSettings before = run.settings_at_start;

@@ -30,7 +30,12 @@ struct TerminalRun {
     TerminalSettings settings_at_end;   // once it had ended
 };
 
-TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory);
+// Where the program runs as a job: in the foreground, where it is given the
+// terminal's keys, or in the background, as after `&`.
+enum class Job { foreground, background };
+
+TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory,
+                              Job job = Job::foreground);
 
 // Reads what the program prints until `text` has appeared after `from`;
 // false when it did not within the time given (the program may be hung).
