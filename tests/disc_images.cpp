@@ -4,8 +4,7 @@
 
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options) {
-    std::vector<std::string> argv{MAKE_DISC_BINARY};
-    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<std::string> argv = command(MAKE_DISC_BINARY, options);
     argv.push_back(directory + "/" + base);
     argv.insert(argv.end(), tracks.begin(), tracks.end());
     const ChildResult made = run_program(argv, directory);
@@ -17,9 +16,11 @@ std::string make_disc(const std::string& directory, const std::string& base, con
     return directory + "/" + base + (toc ? ".toc" : ".cue");
 }
 
+std::vector<std::string> korvex_command(const std::vector<std::string>& arguments) {
+    return command(KORVEX_BINARY, arguments);
+}
+
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
                                const RunLimits& limits) {
-    std::vector<std::string> argv{KORVEX_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(argv, directory, limits);
+    return run_program(korvex_command(arguments), directory, limits);
 }

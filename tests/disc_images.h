@@ -12,6 +12,9 @@
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
 
+// The command line of korvex with these arguments.
+std::vector<std::string> korvex_command(const std::vector<std::string>& arguments);
+
 // korvex with these arguments, run in `directory`.
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
                                const RunLimits& limits = {0, 0});

@@ -1,4 +1,5 @@
 // Copies by the real program from generated images, at a terminal and without one.
+#include "platform/little_endian.h"
 #include "tests/disc_images.h"
 #include "tests/posix/pseudo_terminal.h"
 #include "tests/wave_check.h"
@@ -27,12 +28,6 @@ std::string on_terminal(const std::string& text) {
     return shown;
 }
 
-std::uint32_t le32_at(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4); // the tests run on little-endian hosts
-    return value;
-}
-
 class ExtractionProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,38 +41,15 @@ protected:
         return image.substr(first * 2352, (end - first) * 2352);
     }
 
-    void expect_wave_of(const std::string& name, const std::string& data) const {
-        const std::string file = read_file(directory + "/" + name);
-        ASSERT_EQ(file.size(), 44 + data.size()) << name;
-        EXPECT_EQ(file.substr(0, 4), "RIFF");
-        EXPECT_EQ(le32_at(file, 4), data.size() + 36);
-        EXPECT_EQ(le32_at(file, 40), data.size());
-        EXPECT_TRUE(file.substr(44) == data) << name << " differs from the image's sectors";
-    }
-
-    // Waits until the program reads keys one at a time, as it does from its
-    // first look at the keyboard on; keys typed before that are echoed.
-    static bool reads_keys(const TerminalRun& run) {
-        for (int i = 0; i < 2000; ++i) {
-            if (!terminal_settings(run).echo) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
     // Starts a copy of a track of disc.cue whose file exists, and waits at the
     // overwrite prompt until the program reads keys.
     bool start_at_prompt(const std::string& track, TerminalRun& run) {
         run = start({"disc.cue", "g", track});
-        return wait_for_text(run, "Overwrite? (y/N) ") && reads_keys(run);
+        return wait_for_text(run, "Overwrite? (y/N) ") && wait_until_reading_keys(run);
     }
 
     TerminalRun start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{KORVEX_BINARY};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return start_on_terminal(argv, directory);
+        return start_on_terminal(korvex_command(arguments), directory);
     }
 
     std::string directory;
@@ -97,7 +69,9 @@ TEST_F(ExtractionProgram, CopiesEachTrackAsTheImageHoldsIt) {
         EXPECT_NE(result.out.find(final_line), std::string::npos) << result.out;
         EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n\nThruput [0-9]+\.[0-9]{2} KB / Second\n$)")))
             << result.out;
-        expect_wave_of("Track" + std::to_string(track) + ".Wav", sectors(bounds[track - 1], bounds[track]));
+        EXPECT_EQ(wave_problem(read_file(directory + "/Track" + std::to_string(track) + ".Wav"),
+                               sectors(bounds[track - 1], bounds[track])),
+                  "");
     }
 }
 
@@ -144,7 +118,7 @@ TEST_F(ExtractionProgram, EscAtTheTerminalStopsTheCopyWithAValidFile) {
         EXPECT_EQ(result.err, "") << shown;
         const std::string file = read_file(directory + "/Track1.Wav");
         ASSERT_GE(file.size(), 44u) << shown;
-        const std::uint32_t copied = le32_at(file, 40);
+        const std::uint32_t copied = load_le32(reinterpret_cast<const std::uint8_t*>(file.data()) + 40);
         EXPECT_EQ(copied % 2352, 0u) << shown;
         EXPECT_LT(copied, 3000u * 2352) << shown << ": stopped before the end";
         EXPECT_EQ(file.size(), 44 + copied) << shown;
@@ -169,7 +143,7 @@ TEST_F(ExtractionProgram, OtherKeysAndCursorKeysDoNotStopTheCopy) {
     const ChildResult result = wait_for_end(run);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_NE(result.out.find("\rReading track 1, sector    2000,       0 sectors left"), std::string::npos);
-    expect_wave_of("Track1.Wav", read_file(directory + "/long.bin"));
+    EXPECT_EQ(wave_problem(read_file(directory + "/Track1.Wav"), read_file(directory + "/long.bin")), "");
 }
 
 TEST_F(ExtractionProgram, ThePromptAtTheTerminal) {
@@ -199,7 +173,7 @@ TEST_F(ExtractionProgram, ThePromptAtTheTerminal) {
             << "keys '" << c.keys << "'";
         EXPECT_EQ(result.exit_code, c.status) << "keys '" << c.keys << "'";
         if (c.status == 0) {
-            expect_wave_of("Track1.Wav", sectors(0, 225));
+            EXPECT_EQ(wave_problem(read_file(directory + "/Track1.Wav"), sectors(0, 225)), "");
         } else {
             EXPECT_EQ(read_file(directory + "/Track1.Wav"), "old");
         }
@@ -226,7 +200,7 @@ TEST_F(ExtractionProgram, ThePromptWaitsOnAcrossCtrlZAndFg) {
     ASSERT_TRUE(wait_until_stopped(run));
     EXPECT_TRUE(terminal_settings(run) == run.settings_at_start);
     continue_in_foreground(run);
-    ASSERT_TRUE(reads_keys(run));
+    ASSERT_TRUE(wait_until_reading_keys(run));
     type_keys(run, "y");
     const ChildResult result = wait_for_end(run);
     EXPECT_NE(result.out.find("(y/N) Yes\r\n\r\n"), std::string::npos) << result.out;
@@ -337,7 +311,7 @@ TEST_F(ExtractionProgram, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
 // stopped by the system: the copy leaves the keyboard alone and runs on.
 TEST_F(ExtractionProgram, ACopyInTheBackgroundRunsToItsEnd) {
     make_disc(directory, "long", {"audio:3000"});
-    TerminalRun run = start_on_terminal({KORVEX_BINARY, "long.cue", "g", "1", "s", "1"}, directory, Job::background);
+    TerminalRun run = start_on_terminal(korvex_command({"long.cue", "g", "1", "s", "1"}), directory, Job::background);
     ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
     type_keys(run, "\x1b\n"); // a line for the job in the foreground, not for the copy
     const ChildResult result = wait_for_end(run, 20000);

@@ -37,9 +37,7 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
     for (const KeyCase& c : cases) {
         TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
         ASSERT_TRUE(wait_for_text(run, "ready"));
-        for (int i = 0; i < 2000 && terminal_settings(run).echo; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(wait_until_reading_keys(run));
         type_keys(run, c.typed);
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // an Esc alone is told by the pause after it
         type_keys(run, "q");

@@ -21,13 +21,8 @@ ChildResult run_with_fake(const std::vector<std::string>& arguments, const std::
         if (prepare) {
             prepare();
         }
-        std::vector<std::string> words{"korvex"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<std::string> words = command("korvex", arguments);
+        std::vector<char*> argv = argument_array(words);
         return run_korvex(static_cast<int>(words.size()), argv.data());
     });
 }

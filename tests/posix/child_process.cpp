@@ -77,6 +77,21 @@ ChildResult wait_for(pid_t pid, const Capture& capture) {
 
 } // namespace
 
+std::vector<char*> argument_array(const std::vector<std::string>& words) {
+    std::vector<char*> array;
+    for (const std::string& word : words) {
+        array.push_back(const_cast<char*>(word.c_str()));
+    }
+    array.push_back(nullptr);
+    return array;
+}
+
+std::vector<std::string> command(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
 ChildResult run_in_child(const std::function<int()>& body) {
     const Capture capture = make_capture();
     std::fflush(nullptr);
@@ -91,11 +106,7 @@ ChildResult run_in_child(const std::function<int()>& body) {
 
 ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits) {
     const Capture capture = make_capture();
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = argument_array(argv);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {

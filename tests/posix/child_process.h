@@ -13,6 +13,13 @@ struct ChildResult {
     int signal;    // 0 when it exited
 };
 
+// The words as an argument array for exec or main: pointers into `words`,
+// then a null pointer. Valid while `words` is unchanged.
+std::vector<char*> argument_array(const std::vector<std::string>& words);
+
+// `program` followed by `arguments`.
+std::vector<std::string> command(const std::string& program, const std::vector<std::string>& arguments);
+
 // Runs `body` in a forked child whose standard output and error go to files;
 // the child ends with the status `body` returns, through exit().
 ChildResult run_in_child(const std::function<int()>& body);

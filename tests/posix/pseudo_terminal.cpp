@@ -44,11 +44,7 @@ bool read_some(TerminalRun& run, int timeout_ms) {
     dup2(err, STDERR_FILENO);
     close(err);
     close(terminal);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = argument_array(argv);
     execv(args[0], args.data());
     _exit(127);
 }
@@ -128,6 +124,17 @@ void type_keys(TerminalRun& run, const std::string& keys) {
     if (write(run.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         std::perror("typing keys");
     }
+}
+
+bool wait_until_reading_keys(const TerminalRun& run, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (terminal_settings(run).echo) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 bool wait_until_stopped(const TerminalRun& run, int timeout_ms) {

@@ -43,6 +43,11 @@ bool wait_for_text(TerminalRun& run, const std::string& text, std::size_t from =
 
 void type_keys(TerminalRun& run, const std::string& keys);
 
+// Waits until the program reads keys one at a time without echo, as it does
+// from its first look at the keyboard on (keys typed before that are echoed
+// and wait for a line end); false when it did not within the time given.
+bool wait_until_reading_keys(const TerminalRun& run, int timeout_ms = 2000);
+
 // Whether the program is stopped (as by Ctrl-Z), waiting up to the time given.
 bool wait_until_stopped(const TerminalRun& run, int timeout_ms = 20000);
 
