@@ -57,21 +57,29 @@ protected:
     std::string image;
 };
 
+// The same disc as a CUE sheet and as a cdrdao TOC: every track copied is
+// the image's own sectors, byte for byte.
 TEST_F(ExtractionProgram, CopiesEachTrackAsTheImageHoldsIt) {
+    make_disc(directory, "other", {"audio:225:dcp", "audio:330", "mode1:195"}, {"--toc"});
+    ASSERT_TRUE(read_file(directory + "/other.bin") == image) << "one disc, two sheets";
     const std::size_t bounds[] = {0, 225, 555, 750};
-    for (int track = 1; track <= 3; ++track) {
-        const ChildResult result = run_korvex_program({"disc.cue", "g", std::to_string(track)}, directory);
-        EXPECT_EQ(result.exit_code, 0) << result.out;
-        EXPECT_EQ(result.err, "");
-        char final_line[96];
-        std::snprintf(final_line, sizeof final_line,
-                      "\rReading track %d, sector %7zu,       0 sectors left, Time left 00:00 ", track, bounds[track]);
-        EXPECT_NE(result.out.find(final_line), std::string::npos) << result.out;
-        EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n\nThruput [0-9]+\.[0-9]{2} KB / Second\n$)")))
-            << result.out;
-        EXPECT_EQ(wave_problem(read_file(directory + "/Track" + std::to_string(track) + ".Wav"),
-                               sectors(bounds[track - 1], bounds[track])),
-                  "");
+    for (const std::string drive : {"disc.cue", "other.toc"}) {
+        for (int track = 1; track <= 3; ++track) {
+            const std::string name = "Track" + std::to_string(track) + ".Wav";
+            std::remove((directory + "/" + name).c_str());
+            const ChildResult result = run_korvex_program({drive, "g", std::to_string(track)}, directory);
+            EXPECT_EQ(result.exit_code, 0) << drive << " " << result.out;
+            EXPECT_EQ(result.err, "") << drive;
+            char final_line[96];
+            std::snprintf(final_line, sizeof final_line,
+                          "\rReading track %d, sector %7zu,       0 sectors left, Time left 00:00 ", track,
+                          bounds[track]);
+            EXPECT_NE(result.out.find(final_line), std::string::npos) << drive << " " << result.out;
+            EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n\nThruput [0-9]+\.[0-9]{2} KB / Second\n$)")))
+                << result.out;
+            EXPECT_EQ(wave_problem(read_file(directory + "/" + name), sectors(bounds[track - 1], bounds[track])), "")
+                << drive << " track " << track;
+        }
     }
 }
 
