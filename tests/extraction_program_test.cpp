@@ -1,5 +1,6 @@
 // Copies by the real program from generated images, at a terminal and without one.
 #include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "tests/disc_images.h"
 #include "tests/posix/pseudo_terminal.h"
 #include "tests/wave_check.h"
@@ -38,7 +39,7 @@ protected:
 
     // The image's bytes of sectors [first, end).
     std::string sectors(std::size_t first, std::size_t end) const {
-        return image.substr(first * 2352, (end - first) * 2352);
+        return image.substr(first * CDROM_RAW_SECTOR_BYTES, (end - first) * CDROM_RAW_SECTOR_BYTES);
     }
 
     // Starts a copy of a track of disc.cue whose file exists, and waits at the
@@ -127,13 +128,13 @@ TEST_F(ExtractionProgram, EscAtTheTerminalStopsTheCopyWithAValidFile) {
         const std::string file = read_file(directory + "/Track1.Wav");
         ASSERT_GE(file.size(), 44u) << shown;
         const std::uint32_t copied = load_le32(reinterpret_cast<const std::uint8_t*>(file.data()) + 40);
-        EXPECT_EQ(copied % 2352, 0u) << shown;
-        EXPECT_LT(copied, 3000u * 2352) << shown << ": stopped before the end";
+        EXPECT_EQ(copied % CDROM_RAW_SECTOR_BYTES, 0u) << shown;
+        EXPECT_LT(copied, 3000u * CDROM_RAW_SECTOR_BYTES) << shown << ": stopped before the end";
         EXPECT_EQ(file.size(), 44 + copied) << shown;
         EXPECT_TRUE(file.substr(44) == read_file(directory + "/long.bin").substr(0, copied)) << shown;
         char final_line[96];
-        std::snprintf(final_line, sizeof final_line, "\rReading track 1, sector %7u, %7u sectors left", copied / 2352,
-                      3000 - copied / 2352);
+        std::snprintf(final_line, sizeof final_line, "\rReading track 1, sector %7u, %7u sectors left",
+                      copied / CDROM_RAW_SECTOR_BYTES, 3000 - copied / CDROM_RAW_SECTOR_BYTES);
         EXPECT_NE(result.out.find(final_line), std::string::npos) << shown;
         EXPECT_NE(result.out.find(on_terminal("\n\nThruput ")), std::string::npos) << shown;
     }

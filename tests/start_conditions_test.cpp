@@ -1,6 +1,7 @@
 // The real program started the careless ways a shell or a script can start
 // it: under a file-size limit, writing into a pipe whose reader has gone,
 // without some of its standard descriptors.
+#include "platform/platform.h"
 #include "tests/disc_images.h"
 #include "tests/wave_check.h"
 
@@ -19,7 +20,8 @@ protected:
 
     // The image's bytes of sectors [first, end).
     std::string sectors(const std::string& image, std::size_t first, std::size_t end) const {
-        return read_file(directory + "/" + image).substr(first * 2352, (end - first) * 2352);
+        return read_file(directory + "/" + image)
+            .substr(first * CDROM_RAW_SECTOR_BYTES, (end - first) * CDROM_RAW_SECTOR_BYTES);
     }
 
     std::string directory;

@@ -110,8 +110,8 @@ TEST_F(Extraction, CopiesTheExampleTrackInPassesOf27) {
         EXPECT_EQ(std::vector<std::uint8_t>(reads[i].parm, reads[i].parm + 14), packet) << "read " << i;
         EXPECT_EQ(reads[i].parm_max, 14u);
         EXPECT_EQ(reads[i].parm_in, 14u);
-        EXPECT_EQ(reads[i].data_max, 27u * 2352) << "the full buffer length, also for the last read";
-        EXPECT_EQ(reads[i].data_in, 27u * 2352);
+        EXPECT_EQ(reads[i].data_max, 27u * CDROM_RAW_SECTOR_BYTES) << "the full buffer length, also for the last read";
+        EXPECT_EQ(reads[i].data_in, 27u * CDROM_RAW_SECTOR_BYTES);
     }
     EXPECT_EQ(beeps(), 1);
     EXPECT_TRUE(drive_closed());
@@ -139,7 +139,7 @@ TEST_F(Extraction, CopiesWithOtherPassSizes) {
                                                                     static_cast<std::int32_t>(c.end - c.first))),
                   "");
         for (const RecordedCall& read : reads_made()) {
-            EXPECT_EQ(read.data_max, c.per_pass * 2352) << name;
+            EXPECT_EQ(read.data_max, c.per_pass * CDROM_RAW_SECTOR_BYTES) << name;
         }
     }
 }
@@ -156,7 +156,7 @@ TEST_F(Extraction, ListsBeforeItCopiesWhateverTheOrder) {
 
 TEST_F(Extraction, MakesAnEmptyWaveFileWhenNothingIsCopied) {
     // Track 2 starts where track 3 does; and a track stopped by an Esc already waiting.
-    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 5, 0, 0x40}};
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 5, 0, 0}, {0, 5, 0, TRACK_CONTROL_DATA}};
     fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
     fake_drive.clock_ms = 7;
     const ChildResult empty = grab({"g", "2"});
@@ -165,7 +165,7 @@ TEST_F(Extraction, MakesAnEmptyWaveFileWhenNothingIsCopied) {
     EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), ""), "");
 
     insert_example_disc();
-    fake_key(27);
+    fake_key(KEY_ESC);
     const ChildResult stopped = grab({"g", "1"});
     EXPECT_EQ(stopped.out, kBanner + "\r" + progress(1, 0, 225, "00:03") + "\n\nThruput 0.00 KB / Second\n");
     EXPECT_EQ(stopped.exit_code, 0);
@@ -178,7 +178,7 @@ TEST_F(Extraction, EscStopsTheCopyAtTheNextPassOtherKeysDoNot) {
     fake_key('x', 1);
     fake_key(0, 2);
     fake_key(72, 2); // a cursor key: 0, then its scan code
-    fake_key(27, 3);
+    fake_key(KEY_ESC, 3);
     const ChildResult result = grab({"g", "2"});
     // Keys are taken one a pass: x, 0 and 72 on passes 2 to 4, Esc before pass 5.
     const std::string expected = kBanner + progress(2, 225, 330, "00:04") + "\r" + progress(2, 252, 303, "00:04") +
@@ -192,7 +192,7 @@ TEST_F(Extraction, EscStopsTheCopyAtTheNextPassOtherKeysDoNot) {
 }
 
 TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
-    fake_fail(kReadLong.category, kReadLong.function, 1, 23);
+    fake_fail(kReadLong.category, kReadLong.function, 1, ERROR_CRC);
     const ChildResult first = grab({"g", "2"});
     EXPECT_EQ(first.out,
               kBanner + progress(2, 225, 330, "00:04") + "\n\nError: Read 0 bytes.\n\nsys23: IOCD_READ_LONG error\n");
@@ -203,7 +203,7 @@ TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
 
     std::remove(path("Track2.Wav").c_str());
     insert_example_disc();
-    fake_fail(kReadLong.category, kReadLong.function, 3, 27, 1000);
+    fake_fail(kReadLong.category, kReadLong.function, 3, ERROR_SECTOR_NOT_FOUND, 1000);
     const ChildResult middle = grab({"g", "2"});
     EXPECT_EQ(middle.out, kBanner + progress(2, 225, 330, "00:04") + "\r" + progress(2, 252, 303, "00:04") + "\r" +
                               progress(2, 279, 276, "00:03") +
@@ -214,13 +214,13 @@ TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
 }
 
 TEST_F(Extraction, AShortDeliveryAddsWhatCameAndTheCopyGoesOn) {
-    fake_fail(kReadLong.category, kReadLong.function, 2, NO_ERROR, 2352 * 10 + 5);
+    fake_fail(kReadLong.category, kReadLong.function, 2, NO_ERROR, CDROM_RAW_SECTOR_BYTES * 10 + 5);
     const ChildResult result = grab({"g", "2"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out.substr(0, result.out.find("\n\nThruput")), kBanner + passes(2, 225, 555, 27));
-    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), pattern_bytes(225, 27) +
-                                                              pattern_bytes(252, 11).substr(0, 2352 * 10 + 5) +
-                                                              pattern_bytes(279, 276)),
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")),
+                           pattern_bytes(225, 27) + pattern_bytes(252, 11).substr(0, CDROM_RAW_SECTOR_BYTES * 10 + 5) +
+                               pattern_bytes(279, 276)),
               "");
 }
 
@@ -257,10 +257,13 @@ TEST_F(Extraction, AsksBeforeReplacingAFile) {
         bool replaced;
     };
     const Case cases[] = {
-        {{'y'}, "Yes", true},       {{'Y'}, "Yes", true},
-        {{'n'}, "No", false},       {{'N'}, "No", false},
-        {{13}, "No", false},        {{'x', 27, 0, 72, ' ', 'q', 'Y'}, "Yes", true}, // every other key is ignored
-        {{0, 77, 13}, "No", false},
+        {{'y'}, "Yes", true},
+        {{'Y'}, "Yes", true},
+        {{'n'}, "No", false},
+        {{'N'}, "No", false},
+        {{KEY_ENTER}, "No", false},
+        {{'x', KEY_ESC, 0, 72, ' ', 'q', 'Y'}, "Yes", true}, // every other key is ignored
+        {{0, 77, KEY_ENTER}, "No", false},
     };
     for (const Case& c : cases) {
         insert_example_disc();
@@ -292,7 +295,7 @@ TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
 }
 
 TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {
-    fake_drive.refused_allocation = 28 * 2352;
+    fake_drive.refused_allocation = 28 * CDROM_RAW_SECTOR_BYTES;
     const ChildResult no_buffer = grab({"g", "2"});
     EXPECT_EQ(no_buffer.out, kBanner + "Error: Not enough memory.\n");
     EXPECT_EQ(no_buffer.exit_code, 1);

@@ -62,17 +62,19 @@ TEST(Listing, ShowsEveryShapeOfDisc) {
          3,
          5,
          {0, 20, 0, 0},
-         {{0, 2, 0, 0x20}, {0, 10, 0, 0x60}, {0, 15, 0, 0x10}},
+         {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED},
+          {0, 10, 0, TRACK_CONTROL_DATA | TRACK_CONTROL_COPY_PERMITTED},
+          {0, 15, 0, TRACK_CONTROL_PRE_EMPHASIS}},
          "03     CDDA  YES      0        600      00:08\n"
          "04     DATA  YES      600      375      00:05\n"
          "05     CDDA  NO       975      375      00:05\n",
          {3, 4, 5}},
-        {"single track", 1, 1, {4, 0, 0, 0}, {{0, 2, 0, 0x00}}, "01     CDDA  NO       0        17850    03:58\n", {1}},
+        {"single track", 1, 1, {4, 0, 0, 0}, {{0, 2, 0, 0}}, "01     CDDA  NO       0        17850    03:58\n", {1}},
         {"start before two seconds",
          1,
          2,
          {0, 10, 0, 0},
-         {{0, 0, 0, 0x00}, {0, 2, 0, 0x00}},
+         {{0, 0, 0, 0}, {0, 2, 0, 0}},
          "01     CDDA  NO       -150     150      00:02\n"
          "02     CDDA  NO       0        600      00:08\n",
          {1, 2}},
@@ -98,7 +100,7 @@ TEST(Listing, ShowsEveryShapeOfDisc) {
          0,
          2,
          {0, 20, 0, 0},
-         {{0, 0, 0, 0x20}, {0, 2, 0, 0x20}, {0, 10, 0, 0}},
+         {{0, 0, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 10, 0, 0}},
          "01     CDDA  YES      0        600      00:08\n"
          "02     CDDA  NO       600      750      00:10\n",
          {1, 2}}, // no slot for a track 0: asked from track 1 on
@@ -144,7 +146,8 @@ std::vector<TrackEntry> table_of(const std::vector<std::pair<MsfAddress, std::ui
 }
 
 TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
-    std::vector<TrackEntry> entries = table_of({{msf(0, 2, 0), 0x20}, {msf(0, 5, 0), 0}, {msf(0, 9, 30), 0x40}});
+    std::vector<TrackEntry> entries = table_of(
+        {{msf(0, 2, 0), TRACK_CONTROL_COPY_PERMITTED}, {msf(0, 5, 0), 0}, {msf(0, 9, 30), TRACK_CONTROL_DATA}});
     const TrackTable table = entries.data();
     DiscInfo disc{1, 3, {}};
     store_le32(disc.lead_out, msf(0, 12, 0));

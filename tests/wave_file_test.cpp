@@ -73,10 +73,10 @@ TEST(WaveHeader, IsPreparedWithTheFixedFieldsAndNoSizes) {
 
 TEST(WaveFile, ThreeSectorsGiveTheExampleHeader) {
     const std::string path = make_temp_directory() + "/Track1.Wav";
-    const std::vector<unsigned char> data = data_of(3 * 2352);
-    ASSERT_EQ(write_whole_file(path, data, 2352), "");
+    const std::vector<unsigned char> data = data_of(3 * CDROM_RAW_SECTOR_BYTES);
+    ASSERT_EQ(write_whole_file(path, data, CDROM_RAW_SECTOR_BYTES), "");
     const std::string file = read_file(path);
-    ASSERT_EQ(file.size(), 44u + 3 * 2352);
+    ASSERT_EQ(file.size(), 44u + 3 * CDROM_RAW_SECTOR_BYTES);
     EXPECT_EQ(hex(file.substr(0, 44)), "52 49 46 46 B4 1B 00 00 57 41 56 45 66 6D 74 20 10 00 00 00 01 00 02 00 "
                                        "44 AC 00 00 10 B1 02 00 04 00 10 00 64 61 74 61 90 1B 00 00");
     EXPECT_EQ(file.substr(44), std::string(data.begin(), data.end()));
@@ -89,7 +89,9 @@ TEST(WaveFile, SizesFollowTheDataWritten) {
         std::uint32_t piece;
     };
     // No data; one minute in full reads; a last read shorter than the others.
-    const Case cases[] = {{0, 63504}, {4500 * 2352, 63504}, {10 * 2352 + 100, 2352}};
+    const Case cases[] = {{0, 27 * CDROM_RAW_SECTOR_BYTES},
+                          {4500 * CDROM_RAW_SECTOR_BYTES, 27 * CDROM_RAW_SECTOR_BYTES},
+                          {10 * CDROM_RAW_SECTOR_BYTES + 100, CDROM_RAW_SECTOR_BYTES}};
     for (const Case& c : cases) {
         const std::string path = directory + "/out.wav";
         const std::vector<unsigned char> data = data_of(c.bytes);
@@ -100,10 +102,10 @@ TEST(WaveFile, SizesFollowTheDataWritten) {
 
 TEST(WaveFile, WithTheBufferRefusedWritesTheSameFile) {
     const std::string directory = make_temp_directory();
-    const std::vector<unsigned char> data = data_of(40 * 2352 + 17);
-    ASSERT_EQ(write_whole_file(directory + "/buffered.wav", data, 27 * 2352), "");
+    const std::vector<unsigned char> data = data_of(40 * CDROM_RAW_SECTOR_BYTES + 17);
+    ASSERT_EQ(write_whole_file(directory + "/buffered.wav", data, 27 * CDROM_RAW_SECTOR_BYTES), "");
     fake_drive.refused_allocation = kWriteBufferBytes;
-    ASSERT_EQ(write_whole_file(directory + "/unbuffered.wav", data, 27 * 2352), "buffer");
+    ASSERT_EQ(write_whole_file(directory + "/unbuffered.wav", data, 27 * CDROM_RAW_SECTOR_BYTES), "buffer");
     fake_drive.refused_allocation = 0;
     EXPECT_TRUE(read_file(directory + "/buffered.wav") == read_file(directory + "/unbuffered.wav"));
 }
@@ -155,9 +157,9 @@ TEST(WaveFile, ReportsTheWriteThatMeetsAFileSizeLimit) {
         std::string failed;
     };
     const Case cases[] = {
-        {200000, 300 * 2352, 27 * 2352, "write"},
+        {200000, 300 * CDROM_RAW_SECTOR_BYTES, 27 * CDROM_RAW_SECTOR_BYTES, "write"},
         {1000, 20000, 20000, "finish"},
-        {800000, 300 * 2352, 27 * 2352, ""}, // 44 + 705600 bytes fit
+        {800000, 300 * CDROM_RAW_SECTOR_BYTES, 27 * CDROM_RAW_SECTOR_BYTES, ""}, // 44 + 705600 bytes fit
     };
     for (const Case& c : cases) {
         const std::string path = make_temp_directory() + "/full.wav";
@@ -176,7 +178,7 @@ TEST(WaveFile, ReadsBackInSox) {
         GTEST_SKIP() << "sox (Debian sox) is not installed; scripts/install-deps installs it";
     }
     const std::string path = make_temp_directory() + "/Track5.Wav";
-    ASSERT_EQ(write_whole_file(path, data_of(4500 * 2352), 27 * 2352), "");
+    ASSERT_EQ(write_whole_file(path, data_of(4500 * CDROM_RAW_SECTOR_BYTES), 27 * CDROM_RAW_SECTOR_BYTES), "");
     const ChildResult info = run_program({"/usr/bin/sox", "--i", path}, "/");
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Channels\s*: 2\n)"))) << info.out;

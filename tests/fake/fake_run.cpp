@@ -44,6 +44,6 @@ bool drive_closed() {
 }
 
 void insert_example_disc() {
-    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 9, 30, 0x40}};
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 5, 0, 0}, {0, 9, 30, TRACK_CONTROL_DATA}};
     fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
 }
