@@ -14,6 +14,7 @@
 // The sectors hold the address pattern of tools/sector_pattern.h: each one
 // its own disc address, so that every sector read can be traced.
 #include "tools/sector_pattern.h"
+#include "tools/wave_header_bytes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -210,15 +211,8 @@ void fill_sector(const Options& options, std::size_t t, const TrackPlace& place,
 }
 
 bool write_wave_header(std::FILE* file, std::uint32_t data_bytes) {
-    std::uint8_t header[44];
-    std::memcpy(header, "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
-    store_le32(header + 4, data_bytes + 36);
-    store_le32(header + 24, 44100);
-    store_le32(header + 28, 176400);
-    store_le16(header + 32, 4);
-    store_le16(header + 34, 16);
-    std::memcpy(header + 36, "data", 4);
-    store_le32(header + 40, data_bytes);
+    std::uint8_t header[kWaveHeaderBytes];
+    fill_wave_header(header, 2, 44100, 16, data_bytes);
     return std::fwrite(header, sizeof header, 1, file) == 1;
 }
 
