@@ -9,11 +9,11 @@ std::string make_disc(const std::string& directory, const std::string& base, con
     argv.insert(argv.end(), tracks.begin(), tracks.end());
     const ChildResult made = run_program(argv, directory);
     EXPECT_EQ(made.exit_code, 0) << made.err;
-    bool toc = false;
+    std::string extension = ".cue";
     for (const std::string& option : options) {
-        toc = toc || option == "--toc";
+        extension = option == "--toc" ? ".toc" : option == "--nrg" ? ".nrg" : extension;
     }
-    return directory + "/" + base + (toc ? ".toc" : ".cue");
+    return directory + "/" + base + extension;
 }
 
 std::vector<std::string> korvex_command(const std::vector<std::string>& arguments) {

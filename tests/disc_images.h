@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options)
-// in `directory`; returns the path of the sheet.
+// Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options,
+// or BASE.nrg alone with "--nrg") in `directory`; returns the path of the
+// sheet or image.
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
 

@@ -58,28 +58,40 @@ protected:
     std::string image;
 };
 
-// The same disc as a CUE sheet and as a cdrdao TOC: every track copied is
-// the image's own sectors, byte for byte.
+// The same disc as a CUE sheet and as a cdrdao TOC, and a Nero image of one
+// track: every track copied is the image's own sectors, byte for byte.
 TEST_F(ExtractionProgram, CopiesEachTrackAsTheImageHoldsIt) {
     make_disc(directory, "other", {"audio:225:dcp", "audio:330", "mode1:195"}, {"--toc"});
-    ASSERT_TRUE(read_file(directory + "/other.bin") == image) << "one disc, two sheets";
-    const std::size_t bounds[] = {0, 225, 555, 750};
-    for (const std::string drive : {"disc.cue", "other.toc"}) {
-        for (int track = 1; track <= 3; ++track) {
+    make_disc(directory, "nero", {"audio:300"}, {"--nrg"});
+    struct Case {
+        std::string drive;
+        std::string image; // the file of the sectors
+        std::vector<std::size_t> bounds;
+    };
+    const Case cases[] = {
+        {"disc.cue", "disc.bin", {0, 225, 555, 750}},
+        {"other.toc", "other.bin", {0, 225, 555, 750}},
+        {"nero.nrg", "nero.nrg", {0, 300}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = read_file(directory + "/" + c.image);
+        for (std::size_t track = 1; track < c.bounds.size(); ++track) {
             const std::string name = "Track" + std::to_string(track) + ".Wav";
+            const std::string shown = c.drive + " track " + std::to_string(track);
             std::remove((directory + "/" + name).c_str());
-            const ChildResult result = run_korvex_program({drive, "g", std::to_string(track)}, directory);
-            EXPECT_EQ(result.exit_code, 0) << drive << " " << result.out;
-            EXPECT_EQ(result.err, "") << drive;
+            const ChildResult result = run_korvex_program({c.drive, "g", std::to_string(track)}, directory);
+            EXPECT_EQ(result.exit_code, 0) << shown << result.out;
+            EXPECT_EQ(result.err, "") << shown;
             char final_line[96];
             std::snprintf(final_line, sizeof final_line,
-                          "\rReading track %d, sector %7zu,       0 sectors left, Time left 00:00 ", track,
-                          bounds[track]);
-            EXPECT_NE(result.out.find(final_line), std::string::npos) << drive << " " << result.out;
+                          "\rReading track %zu, sector %7zu,       0 sectors left, Time left 00:00 ", track,
+                          c.bounds[track]);
+            EXPECT_NE(result.out.find(final_line), std::string::npos) << shown << result.out;
             EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n\nThruput [0-9]+\.[0-9]{2} KB / Second\n$)")))
                 << result.out;
-            EXPECT_EQ(wave_problem(read_file(directory + "/" + name), sectors(bounds[track - 1], bounds[track])), "")
-                << drive << " track " << track;
+            const std::size_t first = c.bounds[track - 1] * CDROM_RAW_SECTOR_BYTES;
+            const std::size_t length = (c.bounds[track] - c.bounds[track - 1]) * CDROM_RAW_SECTOR_BYTES;
+            EXPECT_EQ(wave_problem(read_file(directory + "/" + name), bytes.substr(first, length)), "") << shown;
         }
     }
 }
