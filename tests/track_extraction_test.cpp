@@ -8,7 +8,6 @@
 
 #include "tests/posix/system.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
