@@ -341,6 +341,21 @@ TEST_F(ExtractionProgram, ACopyInTheBackgroundRunsToItsEnd) {
     EXPECT_TRUE(run.settings_at_end == run.settings_at_start);
 }
 
+// At the prompt the keys are what counts: in the background the program
+// waits, takes no answer for itself, and is stopped by the system once it
+// reads the terminal, as any job in the background that reads it.
+TEST_F(ExtractionProgram, APromptInTheBackgroundWaitsToBeBroughtForward) {
+    std::ofstream(directory + "/Track1.Wav") << "old";
+    TerminalRun run = start_on_terminal(korvex_command({"disc.cue", "g", "1"}), directory, Job::background);
+    ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
+    type_keys(run, "y\n"); // a line for the job in the foreground
+    EXPECT_TRUE(wait_until_stopped(run, 5000));
+    signal_program(run, SIGKILL);
+    const ChildResult result = wait_for_end(run, 10000);
+    EXPECT_EQ(result.out.find("No"), std::string::npos) << result.out;
+    EXPECT_EQ(read_file(directory + "/Track1.Wav"), "old");
+}
+
 TEST_F(ExtractionProgram, TheNormalEndGivesTheTerminalBack) {
     TerminalRun run = start({"disc.cue", "g", "3"});
     const TerminalSettings before = run.settings_at_start;

@@ -182,7 +182,7 @@ bool key_waiting() {
 int read_key() {
     // Without a terminal, or at its end, no key will come: Enter takes the
     // default answer instead of waiting for ever.
-    if (!enter_key_mode() || !terminal_in_foreground()) {
+    if (!enter_key_mode()) {
         return KEY_ENTER;
     }
     while (code_count == 0) {
