@@ -67,9 +67,9 @@ bool write_wave_data(WaveFile& file, WaveHeader& header, const void* bytes, std:
 // closes it; false when any of that failed. The file is closed either way.
 bool finish_wave_file(WaveFile& file, WaveHeader& header);
 
-// Waits for Y, N or Enter (which gives the default: 0 no, 1 yes); with the
-// echo on prints "Yes" or "No". Every other key is ignored.
-int ask_yes_no(int default_answer, bool echo);
+// Waits for Y or N, or Enter for No, and prints the answer, "Yes" or "No";
+// gives 1 for yes, 0 for no. Every other key is ignored.
+int ask_yes_no();
 
 // What a copy needs to know of the run.
 struct CopySettings {

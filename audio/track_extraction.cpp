@@ -22,9 +22,12 @@ std::uint16_t pass_count(std::int32_t position, std::int32_t end, std::uint16_t 
     return left < sectors_per_read ? static_cast<std::uint16_t>(left) : sectors_per_read;
 }
 
-void print_progress(const char* format, std::uint32_t track, std::int32_t position, std::int32_t end) {
+// The progress line: the read position and what is left of the track, as
+// sectors and as playing time. No line end: the next line overwrites it.
+void print_progress(std::uint32_t track, std::int32_t position, std::int32_t end) {
     const std::int64_t left = static_cast<std::int64_t>(end) - position;
-    std::printf(format, static_cast<int>(track), static_cast<long>(position), static_cast<long>(left),
+    std::printf("Reading track %d, sector %7ld, %7ld sectors left, Time left %-6s", static_cast<int>(track),
+                static_cast<long>(position), static_cast<long>(left),
                 format_duration(static_cast<std::uint32_t>(left)));
 }
 
@@ -42,21 +45,22 @@ void print_write_failure(const char* name) {
     std::printf("\nError: Could not write to '%s'.\nMaybe the harddrive is full?\n", name);
 }
 
-struct Copy {
+// What the passes of one track's copy read from and write to.
+struct TrackCopy {
     const CopySettings& settings;
     DriveHandle drive;
-    CdParmPacket& packet;
-    WaveHeader& header;
-    WaveFile& file;
-    const char* name;
+    CdParmPacket& packet; // its start sector is the read position
     std::uint8_t* buffer;
     std::uint32_t buffer_length; // L: what every read is told the buffer holds
     std::int32_t end;
+    WaveFile& file;
+    WaveHeader& header;
+    const char* name;
 };
 
 // The passes, until the end of the track or Esc; false after a failure's
 // lines. The read position is the packet's start sector itself.
-bool copy_passes(Copy& copy) {
+bool copy_passes(TrackCopy& copy) {
     for (;;) {
         if (key_waiting() && read_key() == KEY_ESC) {
             return true;
@@ -66,8 +70,7 @@ bool copy_passes(Copy& copy) {
         if (count == 0) {
             return true;
         }
-        print_progress("Reading track %d, sector %7ld, %7ld sectors left, Time left %-6s", copy.settings.track,
-                       position, copy.end);
+        print_progress(copy.settings.track, position, copy.end);
         store_le16(copy.packet.sector_count, count);
         const ReadResult read = read_long(copy.drive, copy.packet, copy.buffer, copy.buffer_length);
         if (read.status != NO_ERROR) {
@@ -85,6 +88,31 @@ bool copy_passes(Copy& copy) {
             return false;
         }
     }
+}
+
+// Asks before it replaces a file of the name, then opens the output and
+// places it behind the header; false after the failure's lines.
+bool prepare_output(const char* name, WaveFile& file) {
+    if (path_exists(name)) {
+        std::printf("File '%s' already exist, Overwrite? (y/N) ", name);
+        if (ask_yes_no() == 0) {
+            std::printf("\n");
+            return false;
+        }
+        std::printf("\n\n");
+    }
+    if (!open_wave_file(name, file)) {
+        std::printf("Error: Could not open '%s' for writing.\n", name);
+        return false;
+    }
+    if (!set_write_buffer(file)) {
+        std::printf("Warning: Could not allocate enough memory for writebuffer.\n");
+    }
+    if (!reserve_wave_header(file)) {
+        std::printf("Error: Could not seek in '%s'.\n", name);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -105,39 +133,28 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
 
     char name[256];
     std::snprintf(name, sizeof name, "Track%d.Wav", static_cast<int>(settings.track));
-    if (path_exists(name)) {
-        std::printf("File '%s' already exist, Overwrite? (y/N) ", name);
-        if (ask_yes_no(0, true) == 0) {
-            std::printf("\n");
-            return false;
-        }
-        std::printf("\n\n");
-    }
-    WaveFile& file = output_file;
-    if (!open_wave_file(name, file)) {
-        std::printf("Error: Could not open '%s' for writing.\n", name);
-        return false;
-    }
-    if (!set_write_buffer(file)) {
-        std::printf("Warning: Could not allocate enough memory for writebuffer.\n");
-    }
-    if (!reserve_wave_header(file)) {
-        std::printf("Error: Could not seek in '%s'.\n", name);
+    if (!prepare_output(name, output_file)) {
         return false;
     }
 
-    Copy copy{
-        settings,         drive, packet, header, file, name, static_cast<std::uint8_t*>(read_buffer), buffer_length,
-        extent.end_sector};
+    TrackCopy copy{.settings = settings,
+                   .drive = drive,
+                   .packet = packet,
+                   .buffer = static_cast<std::uint8_t*>(read_buffer),
+                   .buffer_length = buffer_length,
+                   .end = extent.end_sector,
+                   .file = output_file,
+                   .header = header,
+                   .name = name};
     const std::uint32_t start_ms = milliseconds_elapsed();
     if (!copy_passes(copy)) {
         return false;
     }
     const std::uint32_t stop_ms = milliseconds_elapsed();
-    print_progress("\rReading track %d, sector %7ld, %7ld sectors left, Time left %-6s", settings.track,
-                   static_cast<std::int32_t>(load_le32(packet.start_sector)), extent.end_sector);
+    std::printf("\r");
+    print_progress(settings.track, static_cast<std::int32_t>(load_le32(packet.start_sector)), extent.end_sector);
 
-    if (!finish_wave_file(file, header)) {
+    if (!finish_wave_file(output_file, header)) {
         print_write_failure(name);
         return false;
     }

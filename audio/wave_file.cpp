@@ -12,7 +12,7 @@ static_assert(kPieceOffsets[2] + kPieceLengths[2] == sizeof(WaveHeader));
 } // namespace
 
 bool open_wave_file(const char* name, WaveFile& file) {
-    file = WaveFile{std::fopen(name, "wb"), nullptr};
+    file = WaveFile{open_output_file(name), nullptr};
     return file.stream != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/little_endian.h"
 
 #include <cstdint>
+#include <cstdio>
 
 using APIRET = std::uint32_t;
 using HFILE = std::uint32_t;
@@ -71,6 +72,13 @@ constexpr std::uint32_t OPEN_ACCESS_READONLY = 0x0000;
 // What DosOpen did, in its action result.
 constexpr std::uint32_t FILE_EXISTED = 0x0001;
 
+// Called first of all at start-up: gives the process what the rest of the
+// run takes for granted. Every standard stream has a descriptor (closed ones
+// are opened on the null device), and a failed write is only a failed write:
+// one past the file-size limit, or to a pipe whose reader has gone, neither
+// ends the process nor stops the copy.
+void prepare_process();
+
 // Opens a drive (or, on POSIX, a disc image) for direct access.
 APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint32_t initial_size,
                std::uint32_t attribute, std::uint32_t open_flags, std::uint32_t open_mode, void* extended_attributes);
@@ -111,8 +119,14 @@ int read_key();
 // Elapsed real time in milliseconds, from an arbitrary start; wraps at 2^32.
 std::uint32_t milliseconds_elapsed();
 
-// Whether the system can report on the name: a file, a directory, anything.
+// Whether the system can report on the name: a file, a directory, a
+// symbolic link (even one whose target is missing), anything.
 bool path_exists(const char* name);
+
+// Creates the file, or empties the one of that name, for writing raw bytes;
+// null when it cannot. Never waits for a reader: a FIFO, a socket or a
+// directory of the name is refused untouched; a device is written as a file.
+std::FILE* open_output_file(const char* name);
 
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

@@ -6,24 +6,25 @@
 
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options) {
-    std::vector<std::string> argv{MAKE_DISC_BINARY};
-    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<std::string> argv = command(MAKE_DISC_BINARY, options);
     argv.push_back(directory + "/" + base);
     argv.insert(argv.end(), tracks.begin(), tracks.end());
     const ChildResult made = run_program(argv, directory);
     EXPECT_EQ(made.exit_code, 0) << made.err;
-    bool toc = false;
+    std::string extension = ".cue";
     for (const std::string& option : options) {
-        toc = toc || option == "--toc";
+        extension = option == "--toc" ? ".toc" : option == "--nrg" ? ".nrg" : extension;
     }
-    return directory + "/" + base + (toc ? ".toc" : ".cue");
+    return directory + "/" + base + extension;
+}
+
+std::vector<std::string> korvex_command(const std::vector<std::string>& arguments) {
+    return command(KORVEX_BINARY, arguments);
 }
 
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
                                const RunLimits& limits) {
-    std::vector<std::string> argv{KORVEX_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(argv, directory, limits);
+    return run_program(korvex_command(arguments), directory, limits);
 }
 
 std::string pattern_of_sectors(std::int32_t first, std::int32_t end) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options)
-// in `directory`; returns the path of the sheet.
+// Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options,
+// or BASE.nrg alone with "--nrg") in `directory`; returns the path of the
+// sheet or image.
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
 
@@ -17,6 +18,9 @@ std::string make_disc(const std::string& directory, const std::string& base, con
 // 32-bit little-endian word is the sector's address times 1024 plus the
 // word's index in the sector.
 std::string pattern_of_sectors(std::int32_t first, std::int32_t end);
+
+// The command line of korvex with these arguments.
+std::vector<std::string> korvex_command(const std::vector<std::string>& arguments);
 
 // korvex with these arguments, run in `directory`.
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,

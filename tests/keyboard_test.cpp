@@ -27,16 +27,17 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
         {"\x1b[15~", "0 63"},
         {"\x1b[24~", "0 134"},
         {"\x1b[6~", "0 81"},
-        {"\x1b[99~", ""}, // unknown: dropped
-        {"\x1bx", ""},    // Alt with a key: dropped
-        {"\x1b", "27"},   // Esc alone
+        {"\x1b[99~", ""},          // unknown: dropped
+        {"\x1b", "27"},            // Esc alone
+        {"\x1b\x1b", "27 27"},     // Esc twice, in one read
+        {"\x1bx", "27 120"},       // Esc and a key, or Alt with it: Esc first
+        {"\x1b\r", "27 13"},       // Esc and Enter
+        {"\x1b\x1b[A", "27 0 72"}, // Esc and a cursor key
     };
     for (const KeyCase& c : cases) {
         TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
         ASSERT_TRUE(wait_for_text(run, "ready"));
-        for (int i = 0; i < 2000 && terminal_settings(run).echo; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(wait_until_reading_keys(run));
         type_keys(run, c.typed);
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // an Esc alone is told by the pause after it
         type_keys(run, "q");

@@ -24,6 +24,8 @@ TEST(RunSequence, WithNoActionSurveysTheDiscAndClosesTheDrive) {
     ASSERT_GE(log.count, 1u);
     EXPECT_EQ(log.calls[0].kind, CallKind::open);
     EXPECT_STREQ(log.calls[0].name, "j:");
+    // Open if it exists; DASD, write-through, fail on error, not inherited,
+    // deny read and write to others, read-only: the bits as DosOpen takes them.
     EXPECT_EQ(log.calls[0].open_flags, 0x0001u);
     EXPECT_EQ(log.calls[0].open_mode, 0xE090u);
     expect_requests({kGetDriver, kResetDrive, kGetAudioDisk, kGetAudioTrack, kGetAudioTrack, kGetAudioTrack});
@@ -44,7 +46,7 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
     };
     std::vector<Expected> expected = {{4, false, 4}, {4, true, 0},  {4, false, 6},
                                       {5, false, 5}, {5, false, 5}, {5, false, 5}};
-    expected.insert(expected.end(), 9, Expected{14, false, 27 * 2352});
+    expected.insert(expected.end(), 9, Expected{14, false, 27 * CDROM_RAW_SECTOR_BYTES});
     std::uint32_t ioctl = 0;
     for (std::uint32_t i = 0; i < log.count; ++i) {
         const RecordedCall& call = log.calls[i];

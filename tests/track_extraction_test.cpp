@@ -1,22 +1,31 @@
 #include "audio/audio.h"
 #include "tests/fake/fake_run.h"
-#include "tools/sector_pattern.h"
+#include "tests/pattern_bytes.h"
+#include "tests/read_packet.h"
+#include "tests/wave_check.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/posix/system.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
-std::string progress(int track, long sector, long left, const char* time) {
+std::string progress(int track, long sector, long left, const std::string& time) {
     char line[128];
     std::snprintf(line, sizeof line, "Reading track %d, sector %7ld, %7ld sectors left, Time left %-6s", track, sector,
-                  left, time);
+                  left, time.c_str());
     return line;
+}
+
+// The time left of `left` sectors, as the tests count it: whole seconds of 75
+// sectors, as minutes and seconds.
+std::string time_left(long left) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", left / 75 / 60, left / 75 % 60);
+    return text;
 }
 
 // The lines of a copy of [first, end) in passes of `per_pass` sectors that
@@ -24,29 +33,9 @@ std::string progress(int track, long sector, long left, const char* time) {
 std::string passes(int track, long first, long end, long per_pass) {
     std::string text;
     for (long at = first; at < end; at += per_pass) {
-        text += progress(track, at, end - at, format_duration(static_cast<std::uint32_t>(end - at))) + "\r";
+        text += progress(track, at, end - at, time_left(end - at)) + "\r";
     }
     return text + "\r" + progress(track, end, 0, "00:00");
-}
-
-std::string pattern_bytes(std::int32_t first, std::int32_t count) {
-    std::string bytes(static_cast<std::size_t>(count) * CDROM_RAW_SECTOR_BYTES, '\0');
-    for (std::int32_t i = 0; i < count; ++i) {
-        fill_pattern_sector(reinterpret_cast<std::uint8_t*>(bytes.data()) + i * CDROM_RAW_SECTOR_BYTES, first + i);
-    }
-    return bytes;
-}
-
-// A finished WAV file: its header's sizes and its data.
-void expect_wave_file(const std::string& path, const std::string& data) {
-    const std::string file = read_file(path);
-    ASSERT_EQ(file.size(), 44 + data.size()) << path;
-    EXPECT_EQ(file.substr(0, 4), "RIFF");
-    WaveHeader header;
-    std::memcpy(&header, file.data(), sizeof header);
-    EXPECT_EQ(load_le32(header.riff_size), data.size() + 36);
-    EXPECT_EQ(load_le32(header.data_size), data.size());
-    EXPECT_TRUE(file.substr(44) == data) << "the data of " << path << " differs from the sectors read";
 }
 
 std::vector<RecordedCall> reads_made() {
@@ -93,35 +82,35 @@ protected:
 
 TEST_F(Extraction, CopiesTheExampleTrackInPassesOf27) {
     const ChildResult result = grab({"g", "2"});
+    // Each pass's line overwrites the one before; the final line shows the end.
+    const std::string lines = "Reading track 2, sector     225,     330 sectors left, Time left 00:04 \r"
+                              "Reading track 2, sector     252,     303 sectors left, Time left 00:04 \r"
+                              "Reading track 2, sector     279,     276 sectors left, Time left 00:03 \r"
+                              "Reading track 2, sector     306,     249 sectors left, Time left 00:03 \r"
+                              "Reading track 2, sector     333,     222 sectors left, Time left 00:02 \r"
+                              "Reading track 2, sector     360,     195 sectors left, Time left 00:02 \r"
+                              "Reading track 2, sector     387,     168 sectors left, Time left 00:02 \r"
+                              "Reading track 2, sector     414,     141 sectors left, Time left 00:01 \r"
+                              "Reading track 2, sector     441,     114 sectors left, Time left 00:01 \r"
+                              "Reading track 2, sector     468,      87 sectors left, Time left 00:01 \r"
+                              "Reading track 2, sector     495,      60 sectors left, Time left 00:00 \r"
+                              "Reading track 2, sector     522,      33 sectors left, Time left 00:00 \r"
+                              "Reading track 2, sector     549,       6 sectors left, Time left 00:00 \r"
+                              "\rReading track 2, sector     555,       0 sectors left, Time left 00:00 ";
     // 330 sectors in 500 ms: 776160 / 0.5 / 1024 KB a second.
-    EXPECT_EQ(result.out, kBanner + passes(2, 225, 555, 27) + "\n\nThruput 1515.94 KB / Second\n");
+    EXPECT_EQ(result.out, kBanner + lines + "\n\nThruput 1515.94 KB / Second\n");
     EXPECT_EQ(result.exit_code, 0);
-    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 330));
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), pattern_bytes(225, 330)), "");
 
     const std::vector<RecordedCall> reads = reads_made();
     ASSERT_EQ(reads.size(), 13u);
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        const std::uint16_t count = i < 12 ? 27 : 6;
-        const std::uint32_t start = 225 + 27 * static_cast<std::uint32_t>(i);
-        const std::uint8_t packet[14] = {'C',
-                                         'D',
-                                         '0',
-                                         '1',
-                                         0,
-                                         static_cast<std::uint8_t>(count),
-                                         0,
-                                         static_cast<std::uint8_t>(start),
-                                         static_cast<std::uint8_t>(start >> 8),
-                                         0,
-                                         0,
-                                         0,
-                                         0,
-                                         0};
-        EXPECT_EQ(std::memcmp(reads[i].parm, packet, 14), 0) << "read " << i;
+        const std::vector<std::uint8_t> packet = read_packet(i < 12 ? 27 : 6, 225 + 27 * static_cast<std::int32_t>(i));
+        EXPECT_EQ(std::vector<std::uint8_t>(reads[i].parm, reads[i].parm + 14), packet) << "read " << i;
         EXPECT_EQ(reads[i].parm_max, 14u);
         EXPECT_EQ(reads[i].parm_in, 14u);
-        EXPECT_EQ(reads[i].data_max, 27u * 2352) << "the full buffer length, also for the last read";
-        EXPECT_EQ(reads[i].data_in, 27u * 2352);
+        EXPECT_EQ(reads[i].data_max, 27u * CDROM_RAW_SECTOR_BYTES) << "the full buffer length, also for the last read";
+        EXPECT_EQ(reads[i].data_in, 27u * CDROM_RAW_SECTOR_BYTES);
     }
     EXPECT_EQ(beeps(), 1);
     EXPECT_TRUE(drive_closed());
@@ -145,10 +134,11 @@ TEST_F(Extraction, CopiesWithOtherPassSizes) {
                   kBanner + passes(c.track, c.first, c.end, c.per_pass))
             << name;
         EXPECT_EQ(result.exit_code, 0) << name;
-        expect_wave_file(path(name),
-                         pattern_bytes(static_cast<std::int32_t>(c.first), static_cast<std::int32_t>(c.end - c.first)));
+        EXPECT_EQ(wave_problem(read_file(path(name)), pattern_bytes(static_cast<std::int32_t>(c.first),
+                                                                    static_cast<std::int32_t>(c.end - c.first))),
+                  "");
         for (const RecordedCall& read : reads_made()) {
-            EXPECT_EQ(read.data_max, c.per_pass * 2352) << name;
+            EXPECT_EQ(read.data_max, c.per_pass * CDROM_RAW_SECTOR_BYTES) << name;
         }
     }
 }
@@ -165,21 +155,21 @@ TEST_F(Extraction, ListsBeforeItCopiesWhateverTheOrder) {
 
 TEST_F(Extraction, MakesAnEmptyWaveFileWhenNothingIsCopied) {
     // Track 2 starts where track 3 does; and a track stopped by an Esc already waiting.
-    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 5, 0, 0x40}};
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 5, 0, 0}, {0, 5, 0, TRACK_CONTROL_DATA}};
     fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
     fake_drive.clock_ms = 7;
     const ChildResult empty = grab({"g", "2"});
     EXPECT_EQ(empty.out, kBanner + "\r" + progress(2, 225, 0, "00:00") + "\n\nThruput 0.00 KB / Second\n");
     EXPECT_EQ(empty.exit_code, 0);
-    expect_wave_file(path("Track2.Wav"), "");
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), ""), "");
 
     insert_example_disc();
-    fake_key(27);
+    fake_key(KEY_ESC);
     const ChildResult stopped = grab({"g", "1"});
     EXPECT_EQ(stopped.out, kBanner + "\r" + progress(1, 0, 225, "00:03") + "\n\nThruput 0.00 KB / Second\n");
     EXPECT_EQ(stopped.exit_code, 0);
     EXPECT_TRUE(reads_made().empty());
-    expect_wave_file(path("Track1.Wav"), "");
+    EXPECT_EQ(wave_problem(read_file(path("Track1.Wav")), ""), "");
     EXPECT_EQ(beeps(), 1);
 }
 
@@ -187,23 +177,21 @@ TEST_F(Extraction, EscStopsTheCopyAtTheNextPassOtherKeysDoNot) {
     fake_key('x', 1);
     fake_key(0, 2);
     fake_key(72, 2); // a cursor key: 0, then its scan code
-    fake_key(27, 3);
+    fake_key(KEY_ESC, 3);
     const ChildResult result = grab({"g", "2"});
-    std::string expected = kBanner;
-    for (long at = 225; at < 225 + 4 * 27; at += 27) {
-        expected += progress(2, at, 555 - at, format_duration(static_cast<std::uint32_t>(555 - at))) + "\r";
-    }
     // Keys are taken one a pass: x, 0 and 72 on passes 2 to 4, Esc before pass 5.
-    expected += "\r" + progress(2, 225 + 4 * 27, 555 - 225 - 4 * 27, "00:02");
+    const std::string expected = kBanner + progress(2, 225, 330, "00:04") + "\r" + progress(2, 252, 303, "00:04") +
+                                 "\r" + progress(2, 279, 276, "00:03") + "\r" + progress(2, 306, 249, "00:03") +
+                                 "\r\r" + progress(2, 333, 222, "00:02");
     EXPECT_EQ(result.out.substr(0, result.out.find("\n\nThruput")), expected);
     EXPECT_NE(result.out.find("\n\nThruput "), std::string::npos);
     EXPECT_EQ(result.exit_code, 0);
-    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 4 * 27));
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), pattern_bytes(225, 4 * 27)), "");
     EXPECT_EQ(beeps(), 1);
 }
 
 TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
-    fake_fail(kReadLong.category, kReadLong.function, 1, 23);
+    fake_fail(kReadLong.category, kReadLong.function, 1, ERROR_CRC);
     const ChildResult first = grab({"g", "2"});
     EXPECT_EQ(first.out,
               kBanner + progress(2, 225, 330, "00:04") + "\n\nError: Read 0 bytes.\n\nsys23: IOCD_READ_LONG error\n");
@@ -214,7 +202,7 @@ TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
 
     std::remove(path("Track2.Wav").c_str());
     insert_example_disc();
-    fake_fail(kReadLong.category, kReadLong.function, 3, 27, 1000);
+    fake_fail(kReadLong.category, kReadLong.function, 3, ERROR_SECTOR_NOT_FOUND, 1000);
     const ChildResult middle = grab({"g", "2"});
     EXPECT_EQ(middle.out, kBanner + progress(2, 225, 330, "00:04") + "\r" + progress(2, 252, 303, "00:04") + "\r" +
                               progress(2, 279, 276, "00:03") +
@@ -225,12 +213,14 @@ TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
 }
 
 TEST_F(Extraction, AShortDeliveryAddsWhatCameAndTheCopyGoesOn) {
-    fake_fail(kReadLong.category, kReadLong.function, 2, NO_ERROR, 2352 * 10 + 5);
+    fake_fail(kReadLong.category, kReadLong.function, 2, NO_ERROR, CDROM_RAW_SECTOR_BYTES * 10 + 5);
     const ChildResult result = grab({"g", "2"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out.substr(0, result.out.find("\n\nThruput")), kBanner + passes(2, 225, 555, 27));
-    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 27) + pattern_bytes(252, 11).substr(0, 2352 * 10 + 5) +
-                                             pattern_bytes(279, 276));
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")),
+                           pattern_bytes(225, 27) + pattern_bytes(252, 11).substr(0, CDROM_RAW_SECTOR_BYTES * 10 + 5) +
+                               pattern_bytes(279, 276)),
+              "");
 }
 
 // Writes that the disk refuses: files may not grow past `limit` bytes.
@@ -266,10 +256,13 @@ TEST_F(Extraction, AsksBeforeReplacingAFile) {
         bool replaced;
     };
     const Case cases[] = {
-        {{'y'}, "Yes", true},       {{'Y'}, "Yes", true},
-        {{'n'}, "No", false},       {{'N'}, "No", false},
-        {{13}, "No", false},        {{'x', 27, 0, 72, ' ', 'q', 'Y'}, "Yes", true}, // every other key is ignored
-        {{0, 77, 13}, "No", false},
+        {{'y'}, "Yes", true},
+        {{'Y'}, "Yes", true},
+        {{'n'}, "No", false},
+        {{'N'}, "No", false},
+        {{KEY_ENTER}, "No", false},
+        {{'x', KEY_ESC, 0, 72, ' ', 'q', 'Y'}, "Yes", true}, // every other key is ignored
+        {{0, 77, KEY_ENTER}, "No", false},
     };
     for (const Case& c : cases) {
         insert_example_disc();
@@ -282,7 +275,7 @@ TEST_F(Extraction, AsksBeforeReplacingAFile) {
         if (c.replaced) {
             EXPECT_EQ(result.out.substr(0, kBanner.size() + prompt.size() + 2), kBanner + prompt + "\n\n");
             EXPECT_EQ(result.exit_code, 0);
-            expect_wave_file(path("Track1.Wav"), pattern_bytes(0, 225));
+            EXPECT_EQ(wave_problem(read_file(path("Track1.Wav")), pattern_bytes(0, 225)), "");
         } else {
             EXPECT_EQ(result.out, kBanner + prompt + "\n");
             EXPECT_EQ(result.exit_code, 1);
@@ -301,7 +294,7 @@ TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
 }
 
 TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {
-    fake_drive.refused_allocation = 28 * 2352;
+    fake_drive.refused_allocation = 28 * CDROM_RAW_SECTOR_BYTES;
     const ChildResult no_buffer = grab({"g", "2"});
     EXPECT_EQ(no_buffer.out, kBanner + "Error: Not enough memory.\n");
     EXPECT_EQ(no_buffer.exit_code, 1);
@@ -313,7 +306,7 @@ TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {
     EXPECT_EQ(unbuffered.out.substr(0, unbuffered.out.find("\n\nThruput")),
               kBanner + "Warning: Could not allocate enough memory for writebuffer.\n" + passes(2, 225, 555, 27));
     EXPECT_EQ(unbuffered.exit_code, 0);
-    expect_wave_file(path("Track2.Wav"), pattern_bytes(225, 330));
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), pattern_bytes(225, 330)), "");
 
     insert_example_disc();
     fake_drive.refused_allocation = 5 * 5;
@@ -334,14 +327,14 @@ TEST_F(Extraction, BoundsEveryPassByTheBuffer) {
     for (const RecordedCall& read : reads) {
         EXPECT_LE(read.parm[5] | read.parm[6] << 8, 27);
     }
-    expect_wave_file(path("Track1.Wav"), pattern_bytes(-150, 1500));
+    EXPECT_EQ(wave_problem(read_file(path("Track1.Wav")), pattern_bytes(-150, 1500)), "");
 
     const ChildResult backwards = grab({"g", "2"});
     EXPECT_EQ(backwards.exit_code, 0);
     EXPECT_TRUE(reads_made().empty());
     EXPECT_EQ(backwards.out.substr(0, backwards.out.find("\n\nThruput")),
               kBanner + "\r" + progress(2, 1350, -1, "954437:10"));
-    expect_wave_file(path("Track2.Wav"), "");
+    EXPECT_EQ(wave_problem(read_file(path("Track2.Wav")), ""), "");
 }
 
 } // namespace

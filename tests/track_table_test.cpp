@@ -15,8 +15,8 @@ TEST(SectorAddress, CountsFromTwoSecondsIn) {
     EXPECT_EQ(msf_to_sector(msf(0, 4, 0)), 150);
     EXPECT_EQ(msf_to_sector(msf(0, 5, 0)), 225);
     EXPECT_EQ(msf_to_sector(msf(1, 0, 0)), 4350);
-    EXPECT_EQ(msf_to_sector(msf(79, 59, 74) | 0xAB000000u), 79 * 4500 + 59 * 75 + 74 - 150) << "top byte ignored";
-    EXPECT_EQ(msf_to_sector(msf(255, 255, 255)), 255 * 4500 + 255 * 75 + 255 - 150) << "fields not validated";
+    EXPECT_EQ(msf_to_sector(msf(79, 59, 74) | 0xAB000000u), 359849) << "top byte ignored";
+    EXPECT_EQ(msf_to_sector(msf(255, 255, 255)), 1166730) << "fields not validated";
 }
 
 TEST(Duration, ShowsMinutesAndSecondsOfPlayingTime) {
@@ -53,6 +53,7 @@ struct ListingCase {
     FakeTrack lead_out;
     std::vector<FakeTrack> tracks;
     std::string rows;
+    std::vector<int> asked; // the tracks whose entry is requested, in order
 };
 
 TEST(Listing, ShowsEveryShapeOfDisc) {
@@ -61,18 +62,22 @@ TEST(Listing, ShowsEveryShapeOfDisc) {
          3,
          5,
          {0, 20, 0, 0},
-         {{0, 2, 0, 0x20}, {0, 10, 0, 0x60}, {0, 15, 0, 0x10}},
+         {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED},
+          {0, 10, 0, TRACK_CONTROL_DATA | TRACK_CONTROL_COPY_PERMITTED},
+          {0, 15, 0, TRACK_CONTROL_PRE_EMPHASIS}},
          "03     CDDA  YES      0        600      00:08\n"
          "04     DATA  YES      600      375      00:05\n"
-         "05     CDDA  NO       975      375      00:05\n"},
-        {"single track", 1, 1, {4, 0, 0, 0}, {{0, 2, 0, 0x00}}, "01     CDDA  NO       0        17850    03:58\n"},
+         "05     CDDA  NO       975      375      00:05\n",
+         {3, 4, 5}},
+        {"single track", 1, 1, {4, 0, 0, 0}, {{0, 2, 0, 0}}, "01     CDDA  NO       0        17850    03:58\n", {1}},
         {"start before two seconds",
          1,
          2,
          {0, 10, 0, 0},
-         {{0, 0, 0, 0x00}, {0, 2, 0, 0x00}},
+         {{0, 0, 0, 0}, {0, 2, 0, 0}},
          "01     CDDA  NO       -150     150      00:02\n"
-         "02     CDDA  NO       0        600      00:08\n"},
+         "02     CDDA  NO       0        600      00:08\n",
+         {1, 2}},
         {"a track after its successor",
          1,
          3,
@@ -80,22 +85,25 @@ TEST(Listing, ShowsEveryShapeOfDisc) {
          {{0, 2, 0, 0}, {0, 20, 0, 0}, {0, 19, 74, 0}},
          "01     CDDA  NO       0        1350     00:18\n"
          "02     CDDA  NO       1350     -1       954437:10\n"
-         "03     CDDA  NO       1349     751      00:10\n"},
+         "03     CDDA  NO       1349     751      00:10\n",
+         {1, 2, 3}},
         {"over 100 minutes",
          1,
          2,
          {110, 0, 0, 0},
          {{0, 2, 0, 0}, {0, 3, 0, 0}},
          "01     CDDA  NO       0        75       00:01\n"
-         "02     CDDA  NO       75       494775   109:57\n"},
-        {"first track above last", 5, 4, {0, 10, 0, 0}, {}, ""},
+         "02     CDDA  NO       75       494775   109:57\n",
+         {1, 2}},
+        {"first track above last", 5, 4, {0, 10, 0, 0}, {}, "", {}},
         {"claims a track 0",
          0,
          2,
          {0, 20, 0, 0},
-         {{0, 0, 0, 0x20}, {0, 2, 0, 0x20}, {0, 10, 0, 0}},
+         {{0, 0, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 10, 0, 0}},
          "01     CDDA  YES      0        600      00:08\n"
-         "02     CDDA  NO       600      750      00:10\n"},
+         "02     CDDA  NO       600      750      00:10\n",
+         {1, 2}}, // no slot for a track 0: asked from track 1 on
     };
     for (const ListingCase& c : cases) {
         fake_set_disc(c.first_track, c.last_track, c.lead_out.minute, c.lead_out.second, c.lead_out.frame,
@@ -104,17 +112,13 @@ TEST(Listing, ShowsEveryShapeOfDisc) {
         EXPECT_EQ(result.out, kBanner + kHeader + c.rows) << c.name;
         EXPECT_EQ(result.exit_code, 0) << c.name;
         // One request per listed track, never one for a track without a slot.
-        std::vector<int> asked;
+        std::vector<int> requested;
         for (const RecordedCall& call : requests_made()) {
             if (call.category == kGetAudioTrack.category && call.function == kGetAudioTrack.function) {
-                asked.push_back(call.parm[4]);
+                requested.push_back(call.parm[4]);
             }
         }
-        std::vector<int> listed;
-        for (int t = c.first_track == 0 ? 1 : c.first_track; t <= c.last_track; ++t) {
-            listed.push_back(t);
-        }
-        EXPECT_EQ(asked, listed) << c.name;
+        EXPECT_EQ(requested, c.asked) << c.name;
     }
 }
 
@@ -142,7 +146,8 @@ std::vector<TrackEntry> table_of(const std::vector<std::pair<MsfAddress, std::ui
 }
 
 TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
-    std::vector<TrackEntry> entries = table_of({{msf(0, 2, 0), 0x20}, {msf(0, 5, 0), 0}, {msf(0, 9, 30), 0x40}});
+    std::vector<TrackEntry> entries = table_of(
+        {{msf(0, 2, 0), TRACK_CONTROL_COPY_PERMITTED}, {msf(0, 5, 0), 0}, {msf(0, 9, 30), TRACK_CONTROL_DATA}});
     const TrackTable table = entries.data();
     DiscInfo disc{1, 3, {}};
     store_le32(disc.lead_out, msf(0, 12, 0));

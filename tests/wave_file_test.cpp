@@ -1,6 +1,7 @@
 #include "audio/audio.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/posix/child_process.h"
+#include "tests/wave_check.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,31 @@ std::vector<unsigned char> data_of(std::uint32_t bytes) {
     return data;
 }
 
-// Writes a whole file in pieces of `piece` bytes; false at the first failure.
-bool write_whole_file(const std::string& path, const std::vector<unsigned char>& data, std::uint32_t piece,
-                      bool buffer_granted = true) {
+// Writes a whole file in pieces of `piece` bytes and gives the steps that
+// failed: "" when none did; "buffer" when the write buffer was refused (the
+// file goes on unbuffered); "open", "reserve", "write" or "finish" for the
+// failure that ended it.
+std::string write_whole_file(const std::string& path, const std::vector<unsigned char>& data, std::uint32_t piece) {
     WaveHeader header;
     prepare_wave_header(header);
     WaveFile file;
     if (!open_wave_file(path.c_str(), file)) {
-        return false;
+        return "open";
     }
-    EXPECT_EQ(set_write_buffer(file), buffer_granted);
-    EXPECT_TRUE(reserve_wave_header(file));
+    std::string failed = set_write_buffer(file) ? "" : "buffer ";
+    if (!reserve_wave_header(file)) {
+        return failed + "reserve";
+    }
     for (std::size_t at = 0; at < data.size(); at += piece) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(piece, data.size() - at));
         if (!write_wave_data(file, header, data.data() + at, n)) {
-            return false;
+            return failed + "write";
         }
     }
-    return finish_wave_file(file, header);
+    if (!finish_wave_file(file, header)) {
+        return failed + "finish";
+    }
+    return failed.empty() ? "" : failed.substr(0, failed.size() - 1);
 }
 
 std::string hex(const std::string& bytes) {
@@ -65,10 +73,10 @@ TEST(WaveHeader, IsPreparedWithTheFixedFieldsAndNoSizes) {
 
 TEST(WaveFile, ThreeSectorsGiveTheExampleHeader) {
     const std::string path = make_temp_directory() + "/Track1.Wav";
-    const std::vector<unsigned char> data = data_of(3 * 2352);
-    ASSERT_TRUE(write_whole_file(path, data, 2352));
+    const std::vector<unsigned char> data = data_of(3 * CDROM_RAW_SECTOR_BYTES);
+    ASSERT_EQ(write_whole_file(path, data, CDROM_RAW_SECTOR_BYTES), "");
     const std::string file = read_file(path);
-    ASSERT_EQ(file.size(), 44u + 3 * 2352);
+    ASSERT_EQ(file.size(), 44u + 3 * CDROM_RAW_SECTOR_BYTES);
     EXPECT_EQ(hex(file.substr(0, 44)), "52 49 46 46 B4 1B 00 00 57 41 56 45 66 6D 74 20 10 00 00 00 01 00 02 00 "
                                        "44 AC 00 00 10 B1 02 00 04 00 10 00 64 61 74 61 90 1B 00 00");
     EXPECT_EQ(file.substr(44), std::string(data.begin(), data.end()));
@@ -81,28 +89,23 @@ TEST(WaveFile, SizesFollowTheDataWritten) {
         std::uint32_t piece;
     };
     // No data; one minute in full reads; a last read shorter than the others.
-    const Case cases[] = {{0, 63504}, {4500 * 2352, 63504}, {10 * 2352 + 100, 2352}};
+    const Case cases[] = {{0, 27 * CDROM_RAW_SECTOR_BYTES},
+                          {4500 * CDROM_RAW_SECTOR_BYTES, 27 * CDROM_RAW_SECTOR_BYTES},
+                          {10 * CDROM_RAW_SECTOR_BYTES + 100, CDROM_RAW_SECTOR_BYTES}};
     for (const Case& c : cases) {
         const std::string path = directory + "/out.wav";
         const std::vector<unsigned char> data = data_of(c.bytes);
-        ASSERT_TRUE(write_whole_file(path, data, c.piece));
-        const std::string file = read_file(path);
-        ASSERT_EQ(file.size(), 44u + c.bytes);
-        WaveHeader header;
-        std::memcpy(&header, file.data(), sizeof header);
-        EXPECT_EQ(load_le32(header.data_size), c.bytes);
-        EXPECT_EQ(load_le32(header.riff_size), c.bytes + 36);
-        EXPECT_EQ(hex(file.substr(28, 6)), "10 B1 02 00 04 00") << "byte rate and block align whatever the data";
-        EXPECT_TRUE(file.substr(44) == std::string(data.begin(), data.end()));
+        ASSERT_EQ(write_whole_file(path, data, c.piece), "");
+        EXPECT_EQ(wave_problem(read_file(path), std::string(data.begin(), data.end())), "") << c.bytes;
     }
 }
 
 TEST(WaveFile, WithTheBufferRefusedWritesTheSameFile) {
     const std::string directory = make_temp_directory();
-    const std::vector<unsigned char> data = data_of(40 * 2352 + 17);
-    ASSERT_TRUE(write_whole_file(directory + "/buffered.wav", data, 27 * 2352));
+    const std::vector<unsigned char> data = data_of(40 * CDROM_RAW_SECTOR_BYTES + 17);
+    ASSERT_EQ(write_whole_file(directory + "/buffered.wav", data, 27 * CDROM_RAW_SECTOR_BYTES), "");
     fake_drive.refused_allocation = kWriteBufferBytes;
-    ASSERT_TRUE(write_whole_file(directory + "/unbuffered.wav", data, 27 * 2352, false));
+    ASSERT_EQ(write_whole_file(directory + "/unbuffered.wav", data, 27 * CDROM_RAW_SECTOR_BYTES), "buffer");
     fake_drive.refused_allocation = 0;
     EXPECT_TRUE(read_file(directory + "/buffered.wav") == read_file(directory + "/unbuffered.wav"));
 }
@@ -133,47 +136,41 @@ TEST(WaveFile, CannotOpenADirectoryOrAReadOnlyFile) {
     std::filesystem::permissions(directory, std::filesystem::perms::all);
     // Root may write anything: try as an ordinary user.
     const ChildResult result = run_in_child([&] {
-        if (!drop_root()) {
-            return 2;
-        }
         WaveFile other;
-        return open_wave_file(read_only.c_str(), other) ? 1 : 0;
+        std::printf("%s", !drop_root()                               ? "still root"
+                          : open_wave_file(read_only.c_str(), other) ? "opened"
+                                                                     : "refused");
+        return 0;
     });
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "refused");
     EXPECT_EQ(read_file(read_only), "keep me");
 }
 
-// In a child whose files may not grow past `limit` bytes.
-int with_file_size_limit(long long limit, const std::function<bool()>& body) {
-    limit_file_size(limit);
-    return body() ? 1 : 0;
-}
-
-TEST(WaveFile, ReportsAFailingDataWrite) {
-    const std::string path = make_temp_directory() + "/full.wav";
-    const ChildResult result = run_in_child([&] {
-        return with_file_size_limit(200000, [&] { return write_whole_file(path, data_of(300 * 2352), 27 * 2352); });
-    });
-    EXPECT_EQ(result.exit_code, 0) << "the copy must fail";
-}
-
-TEST(WaveFile, ReportsAFailingFinalWriteOut) {
-    const std::string path = make_temp_directory() + "/full.wav";
-    const ChildResult result = run_in_child([&] {
-        return with_file_size_limit(1000, [&] {
-            WaveHeader header;
-            prepare_wave_header(header);
-            WaveFile file;
-            const std::vector<unsigned char> data = data_of(20000);
-            // The data fits in the write buffer, so only the write-out at the end meets the limit.
-            if (!open_wave_file(path.c_str(), file) || !set_write_buffer(file) || !reserve_wave_header(file) ||
-                !write_wave_data(file, header, data.data(), 20000)) {
-                std::_Exit(3);
-            }
-            return finish_wave_file(file, header);
+// Under a file-size limit, in a child that prints the steps that failed: the
+// write that meets the limit fails, and so does the last write-out when only
+// it does (the data fits in the write buffer).
+TEST(WaveFile, ReportsTheWriteThatMeetsAFileSizeLimit) {
+    struct Case {
+        long long limit;
+        std::uint32_t bytes;
+        std::uint32_t piece;
+        std::string failed;
+    };
+    const Case cases[] = {
+        {200000, 300 * CDROM_RAW_SECTOR_BYTES, 27 * CDROM_RAW_SECTOR_BYTES, "write"},
+        {1000, 20000, 20000, "finish"},
+        {800000, 300 * CDROM_RAW_SECTOR_BYTES, 27 * CDROM_RAW_SECTOR_BYTES, ""}, // 44 + 705600 bytes fit
+    };
+    for (const Case& c : cases) {
+        const std::string path = make_temp_directory() + "/full.wav";
+        const ChildResult result = run_in_child([&] {
+            limit_file_size(c.limit);
+            std::printf("%s", write_whole_file(path, data_of(c.bytes), c.piece).c_str());
+            return 0;
         });
-    });
-    EXPECT_EQ(result.exit_code, 0) << "the finish must fail";
+        EXPECT_EQ(result.exit_code, 0) << c.limit;
+        EXPECT_EQ(result.out, c.failed) << c.limit;
+    }
 }
 
 TEST(WaveFile, ReadsBackInSox) {
@@ -181,7 +178,7 @@ TEST(WaveFile, ReadsBackInSox) {
         GTEST_SKIP() << "sox (Debian sox) is not installed; scripts/install-deps installs it";
     }
     const std::string path = make_temp_directory() + "/Track5.Wav";
-    ASSERT_TRUE(write_whole_file(path, data_of(4500 * 2352), 27 * 2352));
+    ASSERT_EQ(write_whole_file(path, data_of(4500 * CDROM_RAW_SECTOR_BYTES), 27 * CDROM_RAW_SECTOR_BYTES), "");
     const ChildResult info = run_program({"/usr/bin/sox", "--i", path}, "/");
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Channels\s*: 2\n)"))) << info.out;

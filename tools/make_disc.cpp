@@ -5,6 +5,7 @@
 //   TRACK = audio:SECTORS[:dcp][:pre][:4ch] | mode1:SECTORS | mode2:SECTORS
 //
 //   --toc        a cdrdao TOC instead of a CUE sheet (one BIN)
+//   --nrg        a Nero image, BASE.nrg, of one audio track, instead of both
 //   --tone       audio tracks hold a sine tone, a different pitch a track
 //   --split      one BIN a track, BASE-NN.bin
 //   --wav        one WAV a track, BASE-NN.wav (audio tracks only)
@@ -25,6 +26,7 @@
 // its own disc address, so that every sector read can be traced.
 #include "tools/posix/lossless_encoder.h"
 #include "tools/sector_pattern.h"
+#include "tools/wave_header_bytes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,6 +50,7 @@ struct TrackShape {
 
 struct Options {
     bool toc = false;
+    bool nrg = false;
     bool tone = false;
     bool split = false;
     bool wav = false;
@@ -152,6 +155,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             }
         } else if (option == "--toc") {
             options.toc = true;
+        } else if (option == "--nrg") {
+            options.nrg = true;
         } else if (option == "--tone") {
             options.tone = true;
         } else if (option == "--split") {
@@ -184,7 +189,9 @@ bool parse_options(int argc, char** argv, Options& options) {
         }
         options.tracks.push_back(track);
     }
-    return !options.tracks.empty();
+    const bool one_audio_track = options.tracks.size() == 1 && options.tracks[0].mode == TrackMode::audio;
+    return !options.tracks.empty() &&
+           (!options.nrg || (one_audio_track && !options.toc && !options.split && !options.tone));
 }
 
 std::vector<TrackPlace> lay_out(const Options& options) {
@@ -290,15 +297,8 @@ void fill_sector(const Options& options, std::size_t t, const TrackPlace& place,
 }
 
 bool write_wave_header(std::FILE* file, std::uint32_t data_bytes) {
-    std::uint8_t header[44];
-    std::memcpy(header, "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
-    store_le32(header + 4, data_bytes + 36);
-    store_le32(header + 24, 44100);
-    store_le32(header + 28, 176400);
-    store_le16(header + 32, 4);
-    store_le16(header + 34, 16);
-    std::memcpy(header + 36, "data", 4);
-    store_le32(header + 40, data_bytes);
+    std::uint8_t header[kWaveHeaderBytes];
+    fill_wave_header(header, 2, 44100, 16, data_bytes);
     return std::fwrite(header, sizeof header, 1, file) == 1;
 }
 
@@ -447,8 +447,33 @@ std::string toc_file(const Options& options, const std::vector<TrackPlace>& plac
     return text;
 }
 
-bool write_text(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+void put_be(std::string& bytes, std::uint64_t value, int width) {
+    for (int b = width - 1; b >= 0; --b) {
+        bytes += static_cast<char>(value >> (8 * b) & 0xFF);
+    }
+}
+
+// What follows the sectors in a Nero image, all big-endian: the track list
+// (ETN2: the track's offset and length in bytes, mode 7 for audio, its first
+// sector), the end chunk, then "NER5" and the offset of the first chunk.
+std::string nrg_footer(std::int32_t sectors) {
+    const std::uint64_t data_bytes = static_cast<std::uint64_t>(sectors) * CDROM_RAW_SECTOR_BYTES;
+    std::string footer = "ETN2";
+    put_be(footer, 32, 4);
+    put_be(footer, 0, 8);
+    put_be(footer, data_bytes, 8);
+    put_be(footer, 7, 4);
+    put_be(footer, 0, 4);
+    put_be(footer, 0, 8);
+    footer += "END!";
+    put_be(footer, 0, 4);
+    footer += "NER5";
+    put_be(footer, data_bytes, 8);
+    return footer;
+}
+
+bool write_to(const std::string& path, const std::string& text, const char* mode) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
     if (file == nullptr) {
         std::perror(path.c_str());
         return false;
@@ -457,18 +482,33 @@ bool write_text(const std::string& path, const std::string& text) {
     return std::fclose(file) == 0 && written;
 }
 
+bool write_text(const std::string& path, const std::string& text) {
+    return write_to(path, text, "w");
+}
+
+bool append_text(const std::string& path, const std::string& text) {
+    return write_to(path, text, "ab");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: korvex-make-disc [--toc] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
+                     "usage: korvex-make-disc [--toc] [--nrg] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
                      "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] "
                      "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }
     const std::vector<TrackPlace> places = lay_out(options);
+    if (options.nrg) {
+        const std::string path = options.base + ".nrg";
+        return write_file(options, places, path, 0, places.back().end) &&
+                       append_text(path, nrg_footer(places.back().end))
+                   ? 0
+                   : 1;
+    }
     if (!write_files(options, places)) {
         return 1;
     }

@@ -1,7 +1,7 @@
 // The console keyboard on a terminal. Keys arrive as bytes; cursor and
-// function keys as sequences that begin with 27 (Esc), which are turned into
-// the two codes of a key without a character (0, then its scan code) or
-// dropped, so that only the Esc key itself gives 27.
+// function keys as sequences that begin with 27 (Esc) and then '[' or 'O',
+// which are turned into the two codes of a key without a character (0, then
+// its scan code) or dropped. Any other 27 is the Esc key, whatever follows it.
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 
@@ -92,17 +92,22 @@ int scan_code_of(std::uint8_t final_byte, int parameter) {
     return -1;
 }
 
-// Decodes the sequence at the head of the bytes that begins with 27; gives
-// the scan code, or -1 for a sequence that is dropped, and how long it was.
+// Whether the byte after a 27 begins a cursor or function key: CSI or SS3.
+bool begins_sequence(std::uint8_t b) {
+    return b == '[' || b == 'O';
+}
+
+// Decodes the sequence at the head of the bytes that begins with 27 and '['
+// or 'O'; gives the scan code, or -1 for a sequence that is dropped, and how
+// long it was.
 int decode_sequence(int& length) {
     length = 2;
-    const std::uint8_t kind = bytes[1];
-    if (kind == 'O' && have_byte(2)) { // SS3: F1 to F4, and cursor keys in application mode
+    if (bytes[1] == 'O') { // SS3: F1 to F4, and cursor keys in application mode
+        if (!have_byte(2)) {
+            return -1;
+        }
         length = 3;
         return scan_code_of(bytes[2], 0);
-    }
-    if (kind != '[') {
-        return -1; // Alt with a key, or an unknown sequence
     }
     int parameter = 0;
     for (int i = 2; have_byte(i); ++i) {
@@ -134,7 +139,10 @@ void decode_bytes() {
             drop_bytes(1);
             continue;
         }
-        if (!have_byte(1)) {
+        // Esc pressed twice, or Esc and then a key, comes in one read: only
+        // a sequence's own second byte makes 27 anything but the Esc key.
+        // A terminal's Alt with a key (27, then the key) stops a copy too.
+        if (!have_byte(1) || !begins_sequence(bytes[1])) {
             push_code(KEY_ESC);
             drop_bytes(1);
             continue;

@@ -19,10 +19,6 @@ volatile std::sig_atomic_t settings_changed = 0;
 // system sends to a running copy.
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-bool in_foreground() {
-    return fd >= 0 && tcgetpgrp(fd) == getpgrp();
-}
-
 void give_back_settings() {
     if (settings_changed != 0) {
         tcsetattr(fd, TCSANOW, &saved_settings);
@@ -31,7 +27,7 @@ void give_back_settings() {
 }
 
 void apply_key_settings() {
-    if (in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
+    if (terminal_in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
         settings_changed = 1;
     }
 }
@@ -71,15 +67,15 @@ void catch_unless_ignored(int signal_number) {
 
 } // namespace
 
+bool terminal_in_foreground() {
+    return fd >= 0 && tcgetpgrp(fd) == getpgrp();
+}
+
 int terminal_fd() {
     if (fd == -2) {
         fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     return fd;
-}
-
-bool terminal_in_foreground() {
-    return in_foreground();
 }
 
 bool enter_key_mode() {

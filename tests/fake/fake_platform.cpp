@@ -194,7 +194,11 @@ std::uint32_t milliseconds_elapsed() {
 
 bool path_exists(const char* name) {
     std::error_code error;
-    return std::filesystem::exists(name, error);
+    return std::filesystem::exists(std::filesystem::symlink_status(name, error));
+}
+
+std::FILE* open_output_file(const char* name) {
+    return std::fopen(name, "wb");
 }
 
 APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t) {

@@ -21,13 +21,8 @@ ChildResult run_with_fake(const std::vector<std::string>& arguments, const std::
         if (prepare) {
             prepare();
         }
-        std::vector<std::string> words{"korvex"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<std::string> words = command("korvex", arguments);
+        std::vector<char*> argv = argument_array(words);
         return run_korvex(static_cast<int>(words.size()), argv.data());
     });
 }
@@ -49,6 +44,6 @@ bool drive_closed() {
 }
 
 void insert_example_disc() {
-    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 5, 0, 0x00}, {0, 9, 30, 0x40}};
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 5, 0, 0}, {0, 9, 30, TRACK_CONTROL_DATA}};
     fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
 }

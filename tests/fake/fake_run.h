@@ -24,11 +24,11 @@ struct Request {
     std::uint32_t function;
 };
 
-inline constexpr Request kGetDriver{0x80, 0x61};
-inline constexpr Request kResetDrive{0x80, 0x40};
-inline constexpr Request kReadLong{0x80, 0x72};
-inline constexpr Request kGetAudioDisk{0x81, 0x61};
-inline constexpr Request kGetAudioTrack{0x81, 0x62};
+inline constexpr Request kGetDriver{IOCTL_CDROMDISK, CDROMDISK_GETDRIVER};
+inline constexpr Request kResetDrive{IOCTL_CDROMDISK, CDROMDISK_RESETDRIVE};
+inline constexpr Request kReadLong{IOCTL_CDROMDISK, CDROMDISK_READLONG};
+inline constexpr Request kGetAudioDisk{IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIODISK};
+inline constexpr Request kGetAudioTrack{IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK};
 
 // The device requests of the last run, in order.
 std::vector<RecordedCall> requests_made();

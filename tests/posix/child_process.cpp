@@ -1,12 +1,13 @@
 #include "tests/posix/child_process.h"
 
-#include "tests/posix/system.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,11 +34,39 @@ void redirect(const std::string& path, int fd) {
     close(file);
 }
 
+// Signal handling, limits and descriptors for a program run, in the child
+// just before the program starts.
+void start_like_a_shell(const RunLimits& limits) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (limits.file_bytes > 0) {
+        const rlimit size{static_cast<rlim_t>(limits.file_bytes), static_cast<rlim_t>(limits.file_bytes)};
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+    if (limits.reader_gone) {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) {
+            _exit(123);
+        }
+        close(ends[0]);
+        close(ends[1]);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        if ((limits.closed & 1u << fd) != 0) {
+            close(fd);
+        }
+    }
+}
+
 ChildResult wait_for(pid_t pid, const Capture& capture) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     ChildResult result{read_file(capture.out_path), read_file(capture.err_path), -1, 0};
+    if (ended != pid) {
+        return result; // neither an exit nor a signal: the test sees -1
+    }
     if (WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -47,6 +76,21 @@ ChildResult wait_for(pid_t pid, const Capture& capture) {
 }
 
 } // namespace
+
+std::vector<char*> argument_array(const std::vector<std::string>& words) {
+    std::vector<char*> array;
+    for (const std::string& word : words) {
+        array.push_back(const_cast<char*>(word.c_str()));
+    }
+    array.push_back(nullptr);
+    return array;
+}
+
+std::vector<std::string> command(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
 
 ChildResult run_in_child(const std::function<int()>& body) {
     const Capture capture = make_capture();
@@ -62,11 +106,7 @@ ChildResult run_in_child(const std::function<int()>& body) {
 
 ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits) {
     const Capture capture = make_capture();
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = argument_array(argv);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -78,9 +118,7 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
         if (chdir(directory.c_str()) != 0) {
             _exit(122);
         }
-        if (limits.file_bytes > 0) {
-            limit_file_size(limits.file_bytes);
-        }
+        start_like_a_shell(limits);
         alarm(limits.seconds);
         execv(args[0], args.data());
         _exit(127);

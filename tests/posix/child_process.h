@@ -13,20 +13,32 @@ struct ChildResult {
     int signal;    // 0 when it exited
 };
 
+// The words as an argument array for exec or main: pointers into `words`,
+// then a null pointer. Valid while `words` is unchanged.
+std::vector<char*> argument_array(const std::vector<std::string>& words);
+
+// `program` followed by `arguments`.
+std::vector<std::string> command(const std::string& program, const std::vector<std::string>& arguments);
+
 // Runs `body` in a forked child whose standard output and error go to files;
 // the child ends with the status `body` returns, through exit().
 ChildResult run_in_child(const std::function<int()>& body);
 
 // Bounds on a program run: after `seconds` it is ended by SIGALRM (a hang
-// shows as that signal), and its files may not grow past `file_bytes`
-// (writes past it fail). 0 for no bound.
+// shows as that signal), and its files may not grow past `file_bytes`, as
+// under `ulimit -f`: SIGXFSZ keeps its default. 0 for no bound. Besides,
+// the standard descriptors in `closed` (bit n for descriptor n) are closed
+// when it starts, and with `reader_gone` its standard output is a pipe whose
+// reader has already closed its end, as after `| head -c 0`.
 struct RunLimits {
     unsigned seconds;
     long long file_bytes;
+    unsigned closed = 0;
+    bool reader_gone = false;
 };
 
 // Runs a program with these arguments in `directory`, standard input empty
-// and no controlling terminal.
+// and no controlling terminal; SIGPIPE and SIGXFSZ as a shell leaves them.
 ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory,
                         const RunLimits& limits = {0, 0});
 

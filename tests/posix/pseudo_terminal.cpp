@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,22 +30,21 @@ bool read_some(TerminalRun& run, int timeout_ms) {
     return true;
 }
 
-[[noreturn]] void run_program_as_job(int terminal, const std::vector<std::string>& argv, const std::string& err_path) {
+[[noreturn]] void run_program_as_job(int terminal, const std::vector<std::string>& argv, const std::string& err_path,
+                                     Job job) {
     setpgid(0, 0);
-    std::signal(SIGTTOU, SIG_IGN);
-    tcsetpgrp(terminal, getpgrp());
-    std::signal(SIGTTOU, SIG_DFL);
+    if (job == Job::foreground) {
+        std::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(terminal, getpgrp());
+        std::signal(SIGTTOU, SIG_DFL);
+    }
     dup2(terminal, STDIN_FILENO);
     dup2(terminal, STDOUT_FILENO);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
     close(err);
     close(terminal);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = argument_array(argv);
     execv(args[0], args.data());
     _exit(127);
 }
@@ -52,7 +52,7 @@ bool read_some(TerminalRun& run, int timeout_ms) {
 // The session leader: holds the terminal, starts the program as the
 // foreground job and ends the way the program ended.
 [[noreturn]] void lead_session(const char* terminal_name, int report, const std::vector<std::string>& argv,
-                               const std::string& directory, const std::string& err_path) {
+                               const std::string& directory, const std::string& err_path, Job job) {
     setsid();
     const int terminal = open(terminal_name, O_RDWR); // becomes the controlling terminal
     if (terminal < 0 || chdir(directory.c_str()) != 0) {
@@ -60,7 +60,7 @@ bool read_some(TerminalRun& run, int timeout_ms) {
     }
     const pid_t program = fork();
     if (program == 0) {
-        run_program_as_job(terminal, argv, err_path);
+        run_program_as_job(terminal, argv, err_path, job);
     }
     setpgid(program, program);
     if (write(report, &program, sizeof program) != sizeof program) {
@@ -68,7 +68,11 @@ bool read_some(TerminalRun& run, int timeout_ms) {
     }
     close(report);
     int status = 0;
-    while (waitpid(program, &status, 0) < 0) {
+    pid_t ended = 0;
+    while ((ended = waitpid(program, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (ended != program) {
+        _exit(125);
     }
     if (WIFSIGNALED(status)) {
         std::signal(WTERMSIG(status), SIG_DFL);
@@ -79,7 +83,7 @@ bool read_some(TerminalRun& run, int timeout_ms) {
 
 } // namespace
 
-TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory) {
+TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory, Job job) {
     TerminalRun run{posix_openpt(O_RDWR | O_NOCTTY), 0, 0, {}, make_temp_directory() + "/stderr", {}, {}};
     if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
         std::perror("pseudo-terminal");
@@ -96,7 +100,7 @@ TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::s
     if (run.leader == 0) {
         close(run.master);
         close(report[0]);
-        lead_session(terminal_name.c_str(), report[1], argv, directory, run.err_path);
+        lead_session(terminal_name.c_str(), report[1], argv, directory, run.err_path, job);
     }
     close(report[1]);
     if (read(report[0], &run.program, sizeof run.program) != sizeof run.program) {
@@ -120,6 +124,17 @@ void type_keys(TerminalRun& run, const std::string& keys) {
     if (write(run.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         std::perror("typing keys");
     }
+}
+
+bool wait_until_reading_keys(const TerminalRun& run, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (terminal_settings(run).echo) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 bool wait_until_stopped(const TerminalRun& run, int timeout_ms) {
@@ -156,7 +171,12 @@ ChildResult wait_for_end(TerminalRun& run, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
     pid_t ended = 0;
-    while ((ended = waitpid(run.leader, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(run.leader, &status, WNOHANG);
+        if (ended != 0 && !(ended < 0 && errno == EINTR)) {
+            break;
+        }
+        ended = 0;
         read_some(run, 20);
     }
     if (ended == 0) {
@@ -171,6 +191,8 @@ ChildResult wait_for_end(TerminalRun& run, int timeout_ms) {
     ChildResult result{run.shown, read_file(run.err_path), -1, 0};
     if (ended == 0) {
         result.signal = SIGKILL;
+    } else if (ended < 0) {
+        return result; // neither an exit nor a signal: the test sees -1
     } else if (WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

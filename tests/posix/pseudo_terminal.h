@@ -30,13 +30,23 @@ struct TerminalRun {
     TerminalSettings settings_at_end;   // once it had ended
 };
 
-TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory);
+// Where the program runs as a job: in the foreground, where it is given the
+// terminal's keys, or in the background, as after `&`.
+enum class Job { foreground, background };
+
+TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory,
+                              Job job = Job::foreground);
 
 // Reads what the program prints until `text` has appeared after `from`;
 // false when it did not within the time given (the program may be hung).
 bool wait_for_text(TerminalRun& run, const std::string& text, std::size_t from = 0, int timeout_ms = 20000);
 
 void type_keys(TerminalRun& run, const std::string& keys);
+
+// Waits until the program reads keys one at a time without echo, as it does
+// from its first look at the keyboard on (keys typed before that are echoed
+// and wait for a line end); false when it did not within the time given.
+bool wait_until_reading_keys(const TerminalRun& run, int timeout_ms = 2000);
 
 // Whether the program is stopped (as by Ctrl-Z), waiting up to the time given.
 bool wait_until_stopped(const TerminalRun& run, int timeout_ms = 20000);

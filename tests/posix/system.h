@@ -6,6 +6,10 @@
 // A FIFO of that name; false if it could not be made.
 bool make_fifo(const std::string& path);
 
+// A Unix socket bound to that name, its file left behind; false if it could
+// not be made.
+bool make_socket_file(const std::string& path);
+
 // Takes a non-blocking exclusive lock on the file, as another process holding
 // a drive would; gives the descriptor to release it with, or -1.
 int lock_file(const std::string& path);

@@ -1,0 +1,33 @@
+// The name of the output file: whether something bears it, and opening it.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// lstat: a symbolic link exists even when what it names does not, so a
+// dangling link gets the prompt like any other name.
+bool path_exists(const char* name) {
+    struct stat info;
+    return lstat(name, &info) == 0;
+}
+
+std::FILE* open_output_file(const char* name) {
+    // Without O_NONBLOCK a FIFO with no reader would hold the open for ever.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISDIR(info.st_mode) ||
+        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+    }
+    return stream;
+}

@@ -1,0 +1,38 @@
+#include "tests/wave_check.h"
+
+#include "platform/little_endian.h"
+
+#include <cstdint>
+
+namespace {
+
+std::string le32_bytes(std::uint32_t value) {
+    std::uint8_t bytes[4];
+    store_le32(bytes, value);
+    return std::string(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// The format chunk: size 16, PCM, 2 channels, 44100 Hz, 176400 bytes a
+// second, 4 bytes a frame, 16 bits.
+const std::string kFormatChunk("WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 28);
+
+} // namespace
+
+std::string wave_problem(const std::string& file, const std::string& data) {
+    if (file.size() != 44 + data.size()) {
+        return "the file has " + std::to_string(file.size()) + " bytes, not 44 + " + std::to_string(data.size());
+    }
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const std::string header = "RIFF" + le32_bytes(size + 36) + kFormatChunk + "data" + le32_bytes(size);
+    for (std::size_t at = 0; at < 44; ++at) {
+        if (file[at] != header[at]) {
+            return "header byte " + std::to_string(at) + " differs";
+        }
+    }
+    for (std::size_t at = 44; at < file.size(); ++at) {
+        if (file[at] != data[at - 44]) {
+            return "data byte " + std::to_string(at - 44) + " differs";
+        }
+    }
+    return "";
+}
