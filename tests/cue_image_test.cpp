@@ -1,5 +1,7 @@
 // CUE sheets of the shapes users have them, read by the real program.
 #include "tests/disc_images.h"
+#include "tests/pattern_bytes.h"
+#include "tools/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +30,7 @@ const std::string kListing =
 
 // What the pattern puts at disc sectors [first, end), as a copy holds it.
 std::string pattern(std::int32_t first, std::int32_t end) {
-    std::string bytes(static_cast<std::size_t>(end - first) * 2352, '\0');
-    for (std::int32_t sector = first; sector < end; ++sector) {
-        for (std::uint32_t word = 0; word < 588; ++word) {
-            const std::uint32_t value = static_cast<std::uint32_t>(sector) * 1024 + word;
-            std::memcpy(bytes.data() + static_cast<std::size_t>(sector - first) * 2352 + word * 4, &value, 4);
-        }
-    }
-    return bytes;
+    return pattern_bytes(first, end - first);
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -157,22 +152,9 @@ TEST_F(CueImage, ListsCookedDataTracksButCannotReadThemRaw) {
 }
 
 std::string wave_header(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::uint32_t data_bytes) {
-    std::string header = "RIFF....WAVEfmt ";
-    auto put = [&header](std::uint32_t value, int bytes) {
-        for (int b = 0; b < bytes; ++b) {
-            header += static_cast<char>(value >> (8 * b));
-        }
-    };
-    put(16, 4);
-    put(1, 2);
-    put(channels, 2);
-    put(rate, 4);
-    put(rate * channels * bits / 8, 4);
-    put(static_cast<std::uint32_t>(channels * bits / 8), 2);
-    put(bits, 2);
-    header += "data";
-    put(data_bytes, 4);
-    return header;
+    std::uint8_t header[kWaveHeaderBytes];
+    fill_wave_header(header, channels, rate, bits, data_bytes);
+    return std::string(reinterpret_cast<const char*>(header), sizeof header);
 }
 
 // Each refusal: the first line as for any drive, with its status 3, then the

@@ -14,11 +14,6 @@
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
 
-// The bytes of disc sectors [first, end) of the generator's pattern: each
-// 32-bit little-endian word is the sector's address times 1024 plus the
-// word's index in the sector.
-std::string pattern_of_sectors(std::int32_t first, std::int32_t end);
-
 // The command line of korvex with these arguments.
 std::vector<std::string> korvex_command(const std::vector<std::string>& arguments);
 

@@ -3,6 +3,7 @@
 // CD holds.
 #include "platform/posix/lossless_file.h"
 #include "tests/disc_images.h"
+#include "tests/pattern_bytes.h"
 #include "tests/posix/system.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ TEST_P(EachCodec, DecodesAsTheFormatsOwnDecoderDoes) {
     EXPECT_EQ(file.total_bytes, 1176000); // 500 sectors of 2352 bytes
     const Decoded whole = read_on(0);
     ASSERT_EQ(whole.status, NO_ERROR);
-    EXPECT_TRUE(whole.bytes == pattern_of_sectors(0, 500));
+    EXPECT_TRUE(whole.bytes == pattern_bytes(0, 500));
     EXPECT_EQ(file.seeks, 0u);
     if (!missing_reference(path).empty()) {
         GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
@@ -161,7 +162,7 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
         bytes += read_pass.bytes;
         EXPECT_EQ(file.seeks, 1u) << "pass " << pass;
     }
-    EXPECT_TRUE(bytes == pattern_of_sectors(0, 500).substr(20000, 3 * kPassBytes));
+    EXPECT_TRUE(bytes == pattern_bytes(0, 500).substr(20000, 3 * kPassBytes));
     // Back to the start, then on from there without another seek.
     const Decoded start = read(0, 4);
     EXPECT_EQ(start.status, NO_ERROR);
@@ -169,7 +170,7 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
     const Decoded after = read(4, 8);
     EXPECT_EQ(after.status, NO_ERROR);
     EXPECT_EQ(file.seeks, 2u);
-    EXPECT_TRUE(start.bytes + after.bytes == pattern_of_sectors(0, 1).substr(0, 12));
+    EXPECT_TRUE(start.bytes + after.bytes == pattern_bytes(0, 1).substr(0, 12));
     if (!missing_reference(path).empty()) {
         GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
     }
@@ -184,7 +185,7 @@ TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
     EXPECT_EQ(decoded.status, ERROR_CRC);
     EXPECT_GT(decoded.bytes.size(), 0u);
     EXPECT_LT(decoded.bytes.size(), 500u * kSectorBytes);
-    EXPECT_TRUE(decoded.bytes == pattern_of_sectors(0, 500).substr(0, decoded.bytes.size()));
+    EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 500).substr(0, decoded.bytes.size()));
     // A seek past the cut fails too.
     EXPECT_EQ(read(490 * kSectorBytes, kSectorBytes).status, ERROR_CRC);
 }
@@ -200,11 +201,11 @@ TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
     EXPECT_GT(decoded.bytes.size(), 0u);
-    EXPECT_TRUE(decoded.bytes == pattern_of_sectors(0, 500).substr(0, decoded.bytes.size()));
+    EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 500).substr(0, decoded.bytes.size()));
     // The start of the file is still read after the failure.
     const Decoded start = read(0, kPassBytes);
     EXPECT_EQ(start.status, NO_ERROR);
-    EXPECT_TRUE(start.bytes == pattern_of_sectors(0, 27));
+    EXPECT_TRUE(start.bytes == pattern_bytes(0, 27));
 }
 
 TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrder) {
@@ -226,7 +227,7 @@ TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrde
     ASSERT_EQ(open(path), NO_ERROR);
     const Decoded rest = read_on(kPassBytes);
     EXPECT_EQ(rest.status, NO_ERROR);
-    EXPECT_TRUE(rest.bytes == pattern_of_sectors(27, 500));
+    EXPECT_TRUE(rest.bytes == pattern_bytes(27, 473));
 }
 
 TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
@@ -261,14 +262,14 @@ TEST_F(LosslessFileTest, AHybridWavpackFileWithItsCorrectionFileIsLossless) {
     ASSERT_EQ(open(path, path + "c"), NO_ERROR) << reason;
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, NO_ERROR);
-    EXPECT_TRUE(decoded.bytes == pattern_of_sectors(0, 100));
+    EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 100));
 }
 
 TEST_F(LosslessFileTest, AWavpackFileWithoutItsLengthInTheHeaderHasTheLengthOfItsBlocks) {
     const std::string path = make("--wavpack", "stream", {"audio:10"}, {"--no-length"});
     ASSERT_EQ(open(path), NO_ERROR) << reason;
     EXPECT_EQ(file.total_bytes, 23520); // 10 sectors
-    EXPECT_TRUE(read_on(0).bytes == pattern_of_sectors(0, 10));
+    EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 10));
 }
 
 TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
@@ -301,11 +302,11 @@ TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
         ASSERT_EQ(open(directory + "/" + c.file, correction), NO_ERROR) << c.file << ": " << reason;
         const Decoded middle = read(150 * kSectorBytes + 1000 * 4, 10 * kSectorBytes);
         EXPECT_EQ(middle.status, NO_ERROR) << c.file;
-        EXPECT_TRUE(middle.bytes == pattern_of_sectors(0, 300).substr(150 * kSectorBytes + 4000, 10 * kSectorBytes))
+        EXPECT_TRUE(middle.bytes == pattern_bytes(0, 300).substr(150 * kSectorBytes + 4000, 10 * kSectorBytes))
             << c.file;
         const Decoded whole = read_on(0);
         EXPECT_EQ(whole.status, NO_ERROR) << c.file;
-        EXPECT_TRUE(whole.bytes == pattern_of_sectors(0, 300)) << c.file;
+        EXPECT_TRUE(whole.bytes == pattern_bytes(0, 300)) << c.file;
     }
 }
 
@@ -318,7 +319,7 @@ TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
     write_bytes(path, tag + read_file(path));
     ASSERT_EQ(open(path), NO_ERROR) << reason;
     EXPECT_EQ(file.format, LosslessFormat::flac);
-    EXPECT_TRUE(read_on(0).bytes == pattern_of_sectors(0, 30));
+    EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 30));
 }
 
 TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {
@@ -360,7 +361,7 @@ TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
     const std::string flac = make("--flac", "fuzz", {"audio:60"});
     const std::string wavpack = make("--wavpack", "fuzz", {"audio:60"});
     const std::string originals[] = {read_file(flac), read_file(wavpack)};
-    const std::string expected = pattern_of_sectors(0, 60);
+    const std::string expected = pattern_bytes(0, 60);
     const ChildResult result = run_in_child([&] {
         end_after(240);
         std::mt19937 random(1412);

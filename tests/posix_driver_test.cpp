@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "tests/disc_images.h"
 #include "tests/posix/system.h"
+#include "tests/read_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +42,6 @@ protected:
         return Answer{status, data_in};
     }
 
-    static std::vector<std::uint8_t> read_packet(std::uint16_t count, std::int32_t start, std::uint8_t mode = 0) {
-        const auto s = static_cast<std::uint32_t>(start);
-        return {'C',
-                'D',
-                '0',
-                '1',
-                mode,
-                static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(count >> 8),
-                static_cast<std::uint8_t>(s),
-                static_cast<std::uint8_t>(s >> 8),
-                static_cast<std::uint8_t>(s >> 16),
-                static_cast<std::uint8_t>(s >> 24),
-                0,
-                0,
-                0};
-    }
-
     std::string directory;
     std::string image;
     HFILE drive = 0;
@@ -90,7 +73,7 @@ TEST_F(PosixDriver, AnswersTheDiscAndTrackRequests) {
 
 TEST_F(PosixDriver, ReadsWholeOrNotAtAll) {
     std::vector<std::uint8_t> buffer(28 * 2352, 0xA5);
-    const Answer read = ask(0x80, 0x72, read_packet(27, 740), buffer.data(), 27 * 2352);
+    const Answer read = ask(IOCTL_CDROMDISK, CDROMDISK_READLONG, read_packet(27, 740), buffer.data(), 27 * 2352);
     ASSERT_EQ(read.status, ERROR_SECTOR_NOT_FOUND) << "crosses the lead-out at 750";
     EXPECT_EQ(read.data_length, 0u);
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(28 * 2352, 0xA5)) << "nothing read";
@@ -113,18 +96,18 @@ TEST_F(PosixDriver, ReadsWholeOrNotAtAll) {
     };
     for (const Refused& r : refused) {
         std::fill(buffer.begin(), buffer.end(), 0xA5);
-        const Answer answer = ask(0x80, 0x72, r.packet, buffer.data(), r.length);
+        const Answer answer = ask(IOCTL_CDROMDISK, CDROMDISK_READLONG, r.packet, buffer.data(), r.length);
         EXPECT_EQ(answer.status, r.status);
         EXPECT_EQ(answer.data_length, 0u);
         EXPECT_EQ(buffer, std::vector<std::uint8_t>(28 * 2352, 0xA5));
     }
 
-    const Answer last = ask(0x80, 0x72, read_packet(6, 744), buffer.data(), 27 * 2352);
+    const Answer last = ask(IOCTL_CDROMDISK, CDROMDISK_READLONG, read_packet(6, 744), buffer.data(), 27 * 2352);
     ASSERT_EQ(last.status, NO_ERROR);
     EXPECT_EQ(last.data_length, 6u * 2352);
     EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + 6 * 2352) == image.substr(744 * 2352, 6 * 2352));
     EXPECT_EQ(buffer[6 * 2352], 0xA5) << "nothing written past the sectors read";
-    EXPECT_EQ(ask(0x80, 0x72, read_packet(0, 0), buffer.data(), 27 * 2352).status, NO_ERROR);
+    EXPECT_EQ(ask(IOCTL_CDROMDISK, CDROMDISK_READLONG, read_packet(0, 0), buffer.data(), 27 * 2352).status, NO_ERROR);
 }
 
 TEST_F(PosixDriver, RefusesWhatItDoesNotSpeak) {

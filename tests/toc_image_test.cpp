@@ -1,6 +1,7 @@
 // cdrdao TOC files, read by the real program and compared with what cdrdao
 // itself makes of them.
 #include "tests/disc_images.h"
+#include "tools/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,9 @@ std::string ramp(int first, int count, bool big_endian) {
 }
 
 std::string wave_file(const std::string& samples) {
-    auto le32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    };
-    return "RIFF" + le32(static_cast<std::uint32_t>(36 + samples.size())) + "WAVEfmt " + le32(16) +
-           std::string("\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 16) + "data" +
-           le32(static_cast<std::uint32_t>(samples.size())) + samples;
+    std::uint8_t header[kWaveHeaderBytes];
+    fill_wave_header(header, 2, 44100, 16, static_cast<std::uint32_t>(samples.size()));
+    return std::string(reinterpret_cast<const char*>(header), sizeof header) + samples;
 }
 
 struct Row {

@@ -495,10 +495,10 @@ bool append_text(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: korvex-make-disc [--toc] [--nrg] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
-                     "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] "
-                     "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
+        std::fprintf(
+            stderr, "usage: korvex-make-disc [--toc] [--nrg] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
+                    "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] "
+                    "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }
     const std::vector<TrackPlace> places = lay_out(options);
