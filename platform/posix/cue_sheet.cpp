@@ -492,7 +492,10 @@ bool lay_file(CueLayout& lay, std::size_t f, const ImageSource& source, SheetRef
                                                           static_cast<std::uint8_t>(track.session)};
         }
         const std::int64_t in_file = std::min(frames * track.sector_bytes, left);
-        if (track.raw) {
+        if (source.content == AudioContent::lossless) {
+            lay_decoded_bytes(lay.drive.spans, source.decoder, byte, in_file);
+            pad_to_sector(lay.drive.spans);
+        } else if (track.raw) {
             lay_file_bytes(lay.drive.spans, source.fd, byte,
                            std::min(frames * kSectorBytes, disc_bytes_in_file(in_file, track.sector_bytes)),
                            track.audio && source.big_endian, track.sector_bytes);
@@ -516,8 +519,12 @@ APIRET lay_out_sheet(const CueSheet& sheet, const std::string& folder, bool excl
         int fd = -1;
         ImageSource source{};
         std::string why;
-        APIRET status = open_image_file(find_sheet_file(folder, file.name), exclusive, drive, fd, why);
+        const std::string path = find_sheet_file(folder, file.name);
+        APIRET status = open_image_file(path, exclusive, drive, fd, why);
         if (status == NO_ERROR) {
+            status = open_lossless_source(path, fd, exclusive, drive, source, why);
+        }
+        if (status == ERROR_INVALID_DATA) {
             status = examine_image_file(fd, source, why);
         }
         if (status == NO_ERROR && !source_of_file(file, source, why)) {

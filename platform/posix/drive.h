@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/posix/lossless_file.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,7 @@ enum class SpanKind : std::uint8_t {
     silence,   // pregap, postgap and padding in no file: zeros
     cooked,    // data sectors stored without their raw headers: not readable raw
     no_sector, // the lead-out and lead-in between two sessions: no sector to read
+    decoded,   // samples of a FLAC or WavPack file of the image, decoded as they are read
 };
 
 // A run of consecutive disc bytes and where they come from. Disc bytes count
@@ -50,8 +52,9 @@ struct ImageSpan {
     SpanKind kind;
     bool swap;                      // the file holds big-endian samples: swap each pair of bytes
     int fd;                         // for SpanKind::file
-    std::int64_t file_offset;       // where the span's first byte lies in the file
+    std::int64_t file_offset;       // where the span's first byte lies in the file, or in its decoded samples
     std::int32_t file_sector_bytes; // a sector's bytes in the file: 2352, or 2448 with sub-channel data after it
+    std::int32_t decoder;           // for SpanKind::decoded: which of the drive's decoders
 };
 
 // A file of a disc image, open while the image is: named once however often
@@ -68,9 +71,10 @@ struct OpenDrive {
     int hold_fd = -1; // the O_EXCL device descriptor or the locked sheet or image file
     _CdIo* cdio;
     DiscLayout layout;
-    std::uint32_t device_chunk;       // sectors the device takes in one command
-    std::vector<ImageSpan> spans;     // an image's bytes, in disc order
-    std::vector<ImageFileHold> files; // an image's open files
+    std::uint32_t device_chunk;         // sectors the device takes in one command
+    std::vector<ImageSpan> spans;       // an image's bytes, in disc order
+    std::vector<ImageFileHold> files;   // an image's open files
+    std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image
 };
 
 // The open drive behind a handle, or nullptr.

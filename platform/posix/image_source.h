@@ -7,9 +7,10 @@
 #include <string>
 
 enum class AudioContent : std::uint8_t {
-    raw,  // sectors as they are, no header
-    wave, // RIFF/WAVE: little-endian samples in its data chunk
-    aiff, // FORM/AIFF: big-endian samples in its SSND chunk
+    raw,      // sectors as they are, no header
+    wave,     // RIFF/WAVE: little-endian samples in its data chunk
+    aiff,     // FORM/AIFF: big-endian samples in its SSND chunk
+    lossless, // FLAC or WavPack: samples decoded as they are read
 };
 
 struct ImageSource {
@@ -18,6 +19,7 @@ struct ImageSource {
     bool big_endian;          // samples stored most significant byte first
     std::int64_t data_offset; // where the sectors or samples begin
     std::int64_t data_bytes;  // how many bytes of them there are
+    std::int32_t decoder;     // for lossless content: which of the drive's decoders
 };
 
 // Opens `path`, which must be a regular file (a FIFO or a device would block
@@ -31,3 +33,11 @@ APIRET open_image_file(const std::string& path, bool exclusive, OpenDrive& drive
 // 16-bit, stereo). Other audio formats, and WAVE or AIFF of another kind, give
 // ERROR_BAD_FORMAT and `why`.
 APIRET examine_image_file(int fd, ImageSource& source, std::string& why);
+
+// Where the file is FLAC or WavPack: its decoder, opened once a file, and for
+// a hybrid WavPack file its correction file (the same name ending in .wvc)
+// opened and held beside it. NO_ERROR with `source` giving the decoded
+// samples; ERROR_INVALID_DATA for a file of neither format; ERROR_BAD_FORMAT
+// and `why` for one that gives no CD audio.
+APIRET open_lossless_source(const std::string& path, int fd, bool exclusive, OpenDrive& drive, ImageSource& source,
+                            std::string& why);

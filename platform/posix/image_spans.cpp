@@ -15,8 +15,10 @@ void add_span(std::vector<ImageSpan>& spans, const ImageSpan& span) {
     if (span.bytes <= 0) {
         return;
     }
-    // Zeros after zeros are one span: a sheet's gaps and padding stay few.
-    if (!spans.empty() && span.kind != SpanKind::file && spans.back().kind == span.kind) {
+    // Bytes in no file after bytes of the same kind are one span: a sheet's
+    // gaps and padding stay few.
+    const bool in_no_file = span.kind != SpanKind::file && span.kind != SpanKind::decoded;
+    if (!spans.empty() && in_no_file && spans.back().kind == span.kind) {
         spans.back().bytes += span.bytes;
         return;
     }
@@ -59,11 +61,16 @@ std::int64_t spans_end(const std::vector<ImageSpan>& spans) {
 
 void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t bytes, bool swap,
                     std::int32_t file_sector_bytes) {
-    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::file, swap, fd, file_offset, file_sector_bytes});
+    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::file, swap, fd, file_offset, file_sector_bytes, -1});
+}
+
+void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes) {
+    add_span(spans,
+             ImageSpan{spans_end(spans), bytes, SpanKind::decoded, false, -1, offset, CDROM_RAW_SECTOR_BYTES, decoder});
 }
 
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes) {
-    add_span(spans, ImageSpan{spans_end(spans), bytes, kind, false, -1, 0, CDROM_RAW_SECTOR_BYTES});
+    add_span(spans, ImageSpan{spans_end(spans), bytes, kind, false, -1, 0, CDROM_RAW_SECTOR_BYTES, -1});
 }
 
 void pad_to_sector(std::vector<ImageSpan>& spans) {
@@ -75,7 +82,7 @@ std::int64_t disc_bytes_in_file(std::int64_t file_bytes, std::int32_t file_secto
     return file_bytes / file_sector_bytes * kSectorBytes + std::min(file_bytes % file_sector_bytes, kSectorBytes);
 }
 
-APIRET read_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                           std::uint32_t& delivered) {
     delivered = 0;
     std::int64_t at = start * kSectorBytes;
@@ -101,6 +108,15 @@ APIRET read_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint3
                 swap_byte_pairs(buffer, n);
             }
             break;
+        case SpanKind::decoded: {
+            const APIRET status =
+                read_lossless_bytes(drive.decoders[static_cast<std::size_t>(span->decoder)], span->file_offset + within,
+                                    static_cast<std::uint32_t>(n), buffer);
+            if (status != NO_ERROR) {
+                return status;
+            }
+            break;
+        }
         case SpanKind::silence:
             std::memset(buffer, 0, static_cast<std::size_t>(n));
             break;
@@ -119,6 +135,10 @@ APIRET read_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint3
 }
 
 void close_image_files(OpenDrive& drive) {
+    for (LosslessFile& decoder : drive.decoders) {
+        close_lossless_file(decoder);
+    }
+    drive.decoders.clear();
     for (const ImageFileHold& file : drive.files) {
         close(file.fd);
     }

@@ -12,6 +12,9 @@ std::int64_t spans_end(const std::vector<ImageSpan>& spans);
 void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t bytes, bool swap,
                     std::int32_t file_sector_bytes);
 
+// `bytes` disc bytes of the samples decoder `decoder` gives from `offset` on.
+void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes);
+
 // `bytes` disc bytes of the given kind that lie in no file.
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes);
 
@@ -24,7 +27,7 @@ std::int64_t disc_bytes_in_file(std::int64_t file_bytes, std::int32_t file_secto
 
 // Raw sectors [start, start + count) of an image; every sector is inside the
 // disc. Sets `delivered` to the bytes written, also on failure.
-APIRET read_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                           std::uint32_t& delivered);
 
 void close_image_files(OpenDrive& drive);

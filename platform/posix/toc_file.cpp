@@ -381,7 +381,7 @@ bool lay_piece(const TocTrack& track, const TocPiece& piece, const std::string& 
     if (status == NO_ERROR && !wave) {
         struct stat info;
         fstat(fd, &info);
-        source = ImageSource{fd, AudioContent::raw, track.mode.audio, 0, info.st_size};
+        source = ImageSource{fd, AudioContent::raw, track.mode.audio, 0, info.st_size, -1};
     }
     if (status != NO_ERROR) {
         return refuse(refusal, piece.line,

@@ -1,0 +1,195 @@
+// CUE sheets of albums kept as FLAC or WavPack, read by the real program:
+// listed and copied as the disc they came from, byte for byte against the
+// formats' own decoders; unsuitable files refused with the reason, damaged
+// ones failing the copy.
+#include "tests/disc_images.h"
+#include "tests/pattern_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/system.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string listing_of(const std::vector<std::string>& rows) {
+    std::string text = kHeader;
+    for (const std::string& row : rows) {
+        text += row + "\n";
+    }
+    return text;
+}
+
+const std::vector<std::string> kTracks = {"audio:300:dcp", "audio:450", "audio:225"};
+const std::string kListing =
+    listing_of({"01     CDDA  YES      0        300      00:04", "02     CDDA  NO       300      450      00:06",
+                "03     CDDA  NO       750      225      00:03"});
+
+class LosslessImage : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+    }
+
+    ChildResult run(const std::vector<std::string>& arguments) {
+        return run_korvex_program(arguments, directory);
+    }
+
+    std::string extension() const {
+        return std::string(GetParam()) == "--flac" ? ".flac" : ".wv";
+    }
+
+    // Lists the sheet, then copies each track and compares it with the disc's pattern.
+    void expect_disc(const std::string& sheet, const std::string& listing,
+                     const std::vector<std::pair<std::int32_t, std::int32_t>>& tracks) {
+        const ChildResult listed = run({sheet, "t"});
+        EXPECT_EQ(listed.out, kBanner + listing) << sheet;
+        EXPECT_EQ(listed.err, "");
+        for (std::size_t t = 1; t <= tracks.size(); ++t) {
+            const ChildResult copied = run({sheet, "g", std::to_string(t)});
+            ASSERT_EQ(copied.exit_code, 0) << copied.out;
+            const std::string copy = read_file(directory + "/Track" + std::to_string(t) + ".Wav");
+            const auto [first, end] = tracks[t - 1];
+            EXPECT_TRUE(copy.substr(44) == pattern_bytes(first, end - first)) << sheet << " track " << t;
+            std::remove((directory + "/Track" + std::to_string(t) + ".Wav").c_str());
+        }
+    }
+
+    std::string directory;
+};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, LosslessImage, ::testing::Values("--flac", "--wavpack"),
+                         [](const auto& codec) { return std::string(codec.param).substr(2); });
+
+const std::vector<std::pair<std::int32_t, std::int32_t>> kCopies = {{0, 300}, {300, 750}, {750, 975}};
+
+TEST_P(LosslessImage, ReadsOneFileForTheDiscOrOneATrack) {
+    make_disc(directory, "album", kTracks, {GetParam()});
+    expect_disc("album.cue", kListing, kCopies);
+    make_disc(directory, "tracks", kTracks, {GetParam(), "--split", "--index0", "30"});
+    expect_disc("tracks.cue", kListing, kCopies);
+}
+
+// The copy's samples are what the format's own decoder gives for that range.
+TEST_P(LosslessImage, CopiesWhatTheReferenceDecoderGives) {
+    const bool flac = extension() == ".flac";
+    const std::string tool = flac ? "/usr/bin/flac" : "/usr/bin/wvunpack";
+    if (!tool_installed(tool)) {
+        GTEST_SKIP() << tool << " is not installed";
+    }
+    make_disc(directory, "album", {"audio:40", "audio:37"}, {GetParam(), "--noise"});
+    const std::vector<std::string> decode =
+        flac ? std::vector<std::string>{tool,
+                                        "-d",
+                                        "-s",
+                                        "-f",
+                                        "--force-raw-format",
+                                        "--endian=little",
+                                        "--sign=signed",
+                                        "-o",
+                                        "album.raw",
+                                        "album.flac"}
+             : std::vector<std::string>{tool, "-q", "-y", "--raw", "album.wv", "-o", "album.raw"};
+    ASSERT_EQ(run_program(decode, directory).exit_code, 0);
+    const std::string samples = read_file(directory + "/album.raw");
+    ASSERT_EQ(samples.size(), 77u * 2352);
+    ASSERT_EQ(run({"album.cue", "g", "2"}).exit_code, 0);
+    EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == samples.substr(40 * 2352));
+}
+
+// One file a track with each pregap at the end of the file before it.
+TEST_P(LosslessImage, ReadsPregapsAppendedToThePreviousFile) {
+    make_disc(directory, "first", {"audio:300"}, {GetParam()});
+    make_disc(directory, "second", {"audio:150"}, {GetParam()});
+    write_bytes(directory + "/appended.cue", "FILE \"first" + extension() +
+                                                 "\" WAVE\n  TRACK 01 AUDIO\n"
+                                                 "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:03:45\n"
+                                                 "FILE \"second" +
+                                                 extension() + "\" WAVE\n    INDEX 01 00:00:00\n");
+    const ChildResult listed = run({"appended.cue", "t"});
+    EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        300      00:04",
+                                                "02     CDDA  NO       300      150      00:02"}));
+    ASSERT_EQ(run({"appended.cue", "g", "2"}).exit_code, 0);
+    // The second file's own pattern starts again at 0.
+    EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == pattern_bytes(0, 150));
+}
+
+// A damaged file fails the copy with the read's status; the WAV made so far
+// has its header.
+TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
+    make_disc(directory, "album", {"audio:500"}, {GetParam(), "--noise"});
+    const std::string path = directory + "/album" + extension();
+    const std::string whole = read_file(path);
+    std::string damaged = whole;
+    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 4; ++i) {
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+    }
+    for (const std::string& content : {damaged, whole.substr(0, whole.size() * 3 / 4)}) {
+        write_bytes(path, content);
+        const ChildResult copied = run({"album.cue", "g", "1"});
+        EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
+        EXPECT_EQ(copied.exit_code, 1);
+        EXPECT_EQ(copied.err, "");
+        EXPECT_EQ(read_file(directory + "/Track1.Wav").substr(0, 4), "RIFF");
+        std::remove((directory + "/Track1.Wav").c_str());
+    }
+}
+
+TEST(LosslessImages, AMismatchedMd5FailsTheCopyOfTheWholeFile) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "album", {"audio:100"}, {"--flac"});
+    std::string content = read_file(directory + "/album.flac");
+    content[26] = static_cast<char>(content[26] ^ 0x01); // the last byte of STREAMINFO's MD5 signature
+    write_bytes(directory + "/album.flac", content);
+    const ChildResult copied = run_korvex_program({"album.cue", "g", "1"}, directory);
+    EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
+    EXPECT_EQ(copied.exit_code, 1);
+}
+
+TEST(LosslessImages, RefusesWhatNoCdHoldsAndSaysWhy) {
+    const std::string directory = make_temp_directory();
+    struct Case {
+        std::vector<std::string> options;
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--flac", "--bits", "24"}, "odd.flac", "\"odd.flac\" is 24-bit, a CD holds 16"},
+        {{"--flac", "--rate", "96000"}, "odd.flac", "\"odd.flac\" is 96000 Hz, a CD holds 44100"},
+        {{"--wavpack", "--channels", "1"}, "odd.wv", "\"odd.wv\" is mono, a CD holds 2 channels"},
+        {{"--flac", "--no-length"}, "odd.flac", "\"odd.flac\" gives no length"},
+    };
+    for (const Case& c : cases) {
+        make_disc(directory, "odd", {"audio:20"}, c.options);
+        const ChildResult result = run_korvex_program({"odd.cue", "t"}, directory);
+        EXPECT_EQ(result.out, kBanner + "error 11 opening drive odd.cue\nodd.cue:1: " + c.reason + "\n");
+        EXPECT_EQ(result.exit_code, 3);
+        std::remove((directory + "/" + c.file).c_str());
+    }
+}
+
+// A hybrid WavPack file is lossless only with its correction file beside it.
+TEST(LosslessImages, ReadsAHybridWavpackFileWithItsCorrectionFileOnly) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "hybrid", {"audio:100"}, {"--wavpack", "--hybrid"});
+    const ChildResult copied = run_korvex_program({"hybrid.cue", "g", "1"}, directory);
+    ASSERT_EQ(copied.exit_code, 0) << copied.out;
+    EXPECT_TRUE(read_file(directory + "/Track1.Wav").substr(44) == pattern_bytes(0, 100));
+    // The correction file is held with the image.
+    const int held = lock_file(directory + "/hybrid.wvc");
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(run_korvex_program({"hybrid.cue", "t"}, directory).exit_code, 3);
+    release_lock(held);
+    ASSERT_EQ(std::remove((directory + "/hybrid.wvc").c_str()), 0);
+    const ChildResult alone = run_korvex_program({"hybrid.cue", "t"}, directory);
+    EXPECT_EQ(alone.out, kBanner + "error 11 opening drive hybrid.cue\nhybrid.cue:1: \"hybrid.wv\" is hybrid "
+                                   "WavPack without its correction file\n");
+}
+
+} // namespace
