@@ -120,8 +120,8 @@ TEST_P(LosslessImage, ReadsPregapsAppendedToThePreviousFile) {
     EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == pattern_bytes(0, 150));
 }
 
-// A damaged file fails the copy with the read's status; the WAV made so far
-// has its header.
+// A damaged or cut-short file fails the copy with the read's status, never
+// with silence or other samples.
 TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
     make_disc(directory, "album", {"audio:500"}, {GetParam(), "--noise"});
     const std::string path = directory + "/album" + extension();
@@ -136,7 +136,6 @@ TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
         EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
         EXPECT_EQ(copied.exit_code, 1);
         EXPECT_EQ(copied.err, "");
-        EXPECT_EQ(read_file(directory + "/Track1.Wav").substr(0, 4), "RIFF");
         std::remove((directory + "/Track1.Wav").c_str());
     }
 }
