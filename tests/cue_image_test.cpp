@@ -180,8 +180,7 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         std::string reason;
     };
     const Case cases[] = {
-        {"FILE \"song.flac\" WAVE\n" + track1, bad_format,
-         "x.cue:1: \"song.flac\" is a damaged FLAC file"},
+        {"FILE \"song.flac\" WAVE\n" + track1, bad_format, "x.cue:1: \"song.flac\" is a damaged FLAC file"},
         {"FILE \"song.mp3\" MP3\n" + track1, bad_format,
          "x.cue:1: \"song.mp3\" is MP3 audio, which korvex does not read"},
         {"FILE \"frames.mp3\" BINARY\n" + track1, bad_format,
