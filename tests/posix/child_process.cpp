@@ -60,7 +60,8 @@ ChildResult run_in_child(const std::function<int()>& body) {
     return wait_for(pid, capture);
 }
 
-ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits) {
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits,
+                        const std::vector<std::string>& environment) {
     const Capture capture = make_capture();
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -80,6 +81,9 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
         }
         if (limits.file_bytes > 0) {
             limit_file_size(limits.file_bytes);
+        }
+        for (const std::string& setting : environment) {
+            putenv(const_cast<char*>(setting.c_str()));
         }
         alarm(limits.seconds);
         execv(args[0], args.data());
