@@ -65,4 +65,104 @@ TEST(SimulatedDrive, ListingAgreesWithCdInfoAndCdParanoia) {
     EXPECT_EQ(rows_of_cd_paranoia(paranoia.err), expected) << paranoia.err;
 }
 
+// What the open finds: each knob of the drive, with the program's line and
+// exit status for it.
+TEST(SimulatedDrive, OpenReportsTheDrivesState) {
+    const std::string listed = kBanner + kPlainListing;
+    const std::string not_ready = kBanner + "Drive " + kDrivePath + " is not ready.\n";
+    const std::string invalid = kBanner + "Drive " + kDrivePath + " is invalid.\n";
+    const struct {
+        const char* knobs;
+        std::string out;
+        int exit_code;
+    } cases[] = {
+        {"no-disc\n", not_ready, 3},
+        {"tray-open\n", not_ready, 3},
+        {"becoming-ready 2\n", listed, 0}, // waited for
+        {"mounted\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", 3},
+        {"busy-ms 200\n", listed, 0}, // a momentary exclusive probe by someone else
+        {"denied\n", kBanner + "error 5 opening drive " + kDrivePath + "\n", 3},
+        {"node sg\n", invalid, 3},            // a SCSI generic node
+        {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"t"}, {20, 0});
+        EXPECT_EQ(result.out, c.out) << c.knobs;
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.knobs;
+    }
+}
+
+TEST(SimulatedDrive, ADriveThatStaysNotReadyFailsAfterItsWait) {
+    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + "becoming-ready 45\n");
+    const ChildResult result = run_korvex_on_drive(drive, {"t"}, {40, 0});
+    EXPECT_EQ(result.out, kBanner + "Drive " + kDrivePath + " is not ready.\n");
+    EXPECT_EQ(result.exit_code, 3);
+}
+
+// Copies of track 2 (sectors 1500 to 3750) from drives that misbehave: the
+// copy is whole where the drive can give it, else the read's own status.
+TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
+    const struct {
+        const char* knobs;
+        long long read_commands;
+    } cases[] = {
+        {"", 84},                      // 83 reads of 27 and one of 9
+        {"marginal-error 1600\n", 86}, // the rest of the failing read in two halves
+        {"short-transfer 20\n", 167},  // each 27 in two commands, the 9 in one
+        // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
+        {"longest-command 10\n", 419},
+        {"speed 52\n", 84},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+        EXPECT_EQ(result.exit_code, 0) << c.knobs << result.out;
+        EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 1500, 2250)) << c.knobs;
+        EXPECT_EQ(drive_count(drive, "read-commands"), c.read_commands) << c.knobs;
+    }
+}
+
+TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
+    const struct {
+        const char* knobs;
+        std::string error;
+        long long failed_commands;
+    } cases[] = {
+        // The failing read of 27 moves sectors 1581 to 1599 before the error;
+        // halving the 8 left finds sector 1600 in reads of 4, 2 and 1.
+        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
+        // 486 frames in 18 requests, then 14 of the next before the tray opens.
+        {"tray-opens-after 500\n", "Error: Read 32928 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+        EXPECT_NE(result.out.find(c.error), std::string::npos) << c.knobs << result.out;
+        EXPECT_EQ(result.exit_code, 1) << c.knobs;
+        EXPECT_EQ(drive_count(drive, "failed-commands"), c.failed_commands) << c.knobs;
+    }
+}
+
+// A data track comes off the drive as its raw sectors, sync and headers
+// included, as the BIN holds them.
+TEST(SimulatedDrive, CopiesADataTrackAsRawSectors) {
+    const SimulatedDrive drive =
+        simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\n");
+    const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 300, 200));
+}
+
+// A read request sends the read and nothing else: two copies that differ by
+// 42 reads differ by 42 ioctls.
+TEST(SimulatedDrive, AReadRequestSendsOnlyTheRead) {
+    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc);
+    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0);
+    const long long two = drive_count(drive, "ioctls");
+    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "3"}).exit_code, 0);
+    const long long three = drive_count(drive, "ioctls");
+    EXPECT_EQ(two - three, 42); // 84 reads for track 2, 42 for track 3
+}
+
 } // namespace

@@ -113,10 +113,6 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     if (std::memcmp(request.parm, CDROM_DEFAULT_SIGNATURE, CDROM_SIGNATURE_LENGTH) != 0) {
         return ERROR_BAD_COMMAND;
     }
-    const APIRET ready = drive_ready(*drive);
-    if (ready != NO_ERROR) {
-        return ready;
-    }
     switch (category << 8 | function) {
     case IOCTL_CDROMDISK << 8 | CDROMDISK_GETDRIVER:
         return get_driver(request, answer_length);

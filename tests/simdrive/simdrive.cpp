@@ -82,6 +82,7 @@ struct Counts {
     long long ioctls;
     long long commands;
     long long read_commands;
+    long long failed_commands;
     long long frames;
     double drive_seconds;
 };
@@ -548,6 +549,7 @@ void fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
 int sg_io(sg_io_hdr_t* header) {
     Transfer io{static_cast<std::uint8_t*>(header->dxferp), header->dxfer_len, 0};
     const Sense sense = run_command(header->cmdp, io);
+    counts.failed_commands += sense.key != 0 ? 1 : 0;
     header->resid = static_cast<int>(header->dxfer_len - io.moved);
     header->sb_len_wr = 0;
     header->status = 0;
@@ -572,6 +574,7 @@ int sg_io(sg_io_hdr_t* header) {
 int send_packet(cdrom_generic_command* command) {
     Transfer io{command->buffer, command->buflen, 0};
     const Sense sense = run_command(command->cmd, io);
+    counts.failed_commands += sense.key != 0 ? 1 : 0;
     if (sense.key == 0) {
         command->stat = 0;
         return 0;
@@ -754,6 +757,10 @@ int open_device(int flags) {
             }
         }
     }
+    if (disc.node == Node::sg && exclusive && (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EPERM; // a generic node is locked only for writing
+        return -1;
+    }
     if (disc.node == Node::cdrom && !(flags & O_NONBLOCK) && drive_state() != State::ready) {
         errno = ENOMEDIUM; // a blocking open wants a disc
         return -1;
@@ -795,8 +802,11 @@ void write_counter() {
     if (file == nullptr) {
         return;
     }
-    std::fprintf(file, "ioctls %lld\ncommands %lld\nread-commands %lld\nframes %lld\ndrive-seconds %.6f\n",
-                 counts.ioctls, counts.commands, counts.read_commands, counts.frames, counts.drive_seconds);
+    std::fprintf(file,
+                 "ioctls %lld\ncommands %lld\nread-commands %lld\nfailed-commands %lld\nframes %lld\n"
+                 "drive-seconds %.6f\n",
+                 counts.ioctls, counts.commands, counts.read_commands, counts.failed_commands, counts.frames,
+                 counts.drive_seconds);
     std::fclose(file);
 }
 
