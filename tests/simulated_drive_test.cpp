@@ -165,4 +165,42 @@ TEST(SimulatedDrive, AReadRequestSendsOnlyTheRead) {
     EXPECT_EQ(two - three, 42); // 84 reads for track 2, 42 for track 3
 }
 
+// An Enhanced CD: two audio tracks in the first session, whose lead-out
+// begins at sector 4500, and a data track in the second, 11400 sectors on.
+// The drive's BIN holds the tracks' sectors without the gap.
+const std::vector<std::string> kEnhancedTracks{"audio:2250:dcp", "audio:2250", "mode1:1000"};
+const std::string kEnhancedToc = "track 1 0 2 1\ntrack 2 2250 0 1\nlead-out 1 4500\n";
+
+// From the drive's full TOC, here with a gap 100 sectors longer than the
+// usual; and, from a drive without one, by the usual gap before the start
+// of the last session.
+TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
+    const struct {
+        std::string knobs;
+        std::string data_row;
+    } cases[] = {
+        {"track 3 16000 4 2\nlead-out 2 17000\n", "03     DATA  NO       16000    1000     00:13\n"},
+        {"track 3 15900 4 2\nlead-out 2 16900\nno-full-toc\n", "03     DATA  NO       15900    1000     00:13\n"},
+    };
+    for (const auto& [knobs, data_row] : cases) {
+        const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);
+        const ChildResult listed = run_korvex_on_drive(drive, {"t"});
+        EXPECT_EQ(listed.out, kBanner + kHeader +
+                                  "01     CDDA  YES      0        2250     00:30\n"
+                                  "02     CDDA  NO       2250     2250     00:30\n" +
+                                  data_row)
+            << knobs;
+        const struct {
+            int track;
+            long bin_first, sectors;
+        } copies[] = {{2, 2250, 2250}, {3, 4500, 1000}};
+        for (const auto& c : copies) {
+            const ChildResult copied = run_korvex_on_drive(drive, {"g", std::to_string(c.track)});
+            EXPECT_EQ(copied.exit_code, 0) << knobs << copied.out;
+            EXPECT_TRUE(wave_data(drive, c.track) == bin_sectors(drive, c.bin_first, c.sectors))
+                << knobs << " track " << c.track;
+        }
+    }
+}
+
 } // namespace

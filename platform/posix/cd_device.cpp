@@ -29,6 +29,18 @@ constexpr std::uint8_t kAnySectorType = 0x00;
 constexpr std::uint8_t kWholeSector = 0xF8; // sync, headers, user data, EDC/ECC: 2352 bytes of any track
 constexpr std::uint8_t kReadCdLength = 12;
 
+constexpr std::uint8_t kReadToc = 0x43;
+constexpr std::uint8_t kFullToc = 0x02; // format 2: the raw TOC of every session
+constexpr std::uint8_t kReadTocLength = 10;
+constexpr std::uint32_t kFullTocBytes = 4 + 11 * 120;
+constexpr std::uint8_t kLeadOutPoint = 0xA2;
+constexpr std::uint32_t kDescriptorBytes = 11;
+
+// Without a full TOC, a session's lead-out is found from the start of the
+// next: 6750 sectors of lead-out, 4500 of lead-in and 150 of pregap before
+// the second session.
+constexpr std::int32_t kGapBeforeSecondSession = 11400;
+
 double seconds_now() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -156,6 +168,68 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
     return NO_ERROR;
 }
 
+std::int32_t sector_of_msf(const std::uint8_t* msf) {
+    return msf[0] * 4500 + msf[1] * 75 + msf[2] - 150;
+}
+
+// Sessions from the full TOC: each track's session and each session's
+// lead-out (point A2). False when the drive does not give it.
+bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
+    const std::uint8_t cdb[kReadTocLength] = {kReadToc,
+                                              0x02, // addresses as minute, second, frame
+                                              kFullToc,
+                                              0,
+                                              0,
+                                              0,
+                                              1, // from session 1
+                                              static_cast<std::uint8_t>(kFullTocBytes >> 8),
+                                              static_cast<std::uint8_t>(kFullTocBytes),
+                                              0};
+    std::uint8_t toc[kFullTocBytes] = {};
+    const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadTocLength, toc, kFullTocBytes);
+    if (!result.sent || !result.good || result.moved < 4) {
+        return false;
+    }
+    const std::uint32_t length = 2u + (static_cast<std::uint32_t>(toc[0]) << 8 | toc[1]);
+    const std::uint32_t end = length < result.moved ? length : result.moved;
+    DiscLayout sessions = layout;
+    sessions.sessions = toc[3];
+    if (sessions.sessions < 1 || sessions.sessions > kMaxTracks) {
+        return false;
+    }
+    for (std::uint32_t at = 4; at + kDescriptorBytes <= end; at += kDescriptorBytes) {
+        const std::uint8_t* descriptor = toc + at;
+        const std::uint8_t session = descriptor[0];
+        const std::uint8_t point = descriptor[3];
+        if (session < 1 || session > sessions.sessions) {
+            return false;
+        }
+        if (point == kLeadOutPoint) {
+            sessions.session_lead_out[session] = sector_of_msf(descriptor + 8);
+        } else if (point >= layout.first_track && point <= layout.last_track) {
+            sessions.tracks[point].session = session;
+        }
+    }
+    layout = sessions;
+    return true;
+}
+
+// From the start of the last session alone: the tracks before it form the
+// first session, which ends 11400 sectors before it.
+void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
+    lsn_t last_start = 0;
+    if (cdio_get_last_session(drive.cdio, &last_start) != DRIVER_OP_SUCCESS ||
+        last_start <= layout.tracks[layout.first_track].start) {
+        return;
+    }
+    layout.sessions = 2;
+    layout.session_lead_out[1] = last_start - kGapBeforeSecondSession;
+    layout.session_lead_out[2] = layout.lead_out;
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        layout.tracks[t].session = layout.tracks[t].start >= last_start ? 2 : 1;
+    }
+}
+
 } // namespace
 
 // A device is held with an O_EXCL descriptor: a second exclusive open, or a
@@ -190,7 +264,14 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
     if (drive.cdio == nullptr) {
         return ERROR_INVALID_DRIVE;
     }
-    return read_cdio_layout(drive.cdio, drive.layout);
+    const APIRET layout = read_cdio_layout(drive.cdio, drive.layout);
+    if (layout != NO_ERROR) {
+        return layout;
+    }
+    if (!read_full_toc(drive, drive.layout)) {
+        sessions_from_last_start(drive, drive.layout);
+    }
+    return NO_ERROR;
 }
 
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,

@@ -16,6 +16,7 @@ constexpr std::uint32_t kReadParmLength = 14;
 // Answer layouts.
 constexpr std::uint32_t kDiscInfoLength = 6;
 constexpr std::uint32_t kTrackEntryLength = 5;
+constexpr std::uint32_t kAddressLength = 4;
 
 struct Request {
     const std::uint8_t* parm;
@@ -63,6 +64,23 @@ APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint
     store_le32(request.data, binary_msf(drive.layout.tracks[track].start));
     request.data[4] = drive.layout.tracks[track].control;
     data_length = kTrackEntryLength;
+    return NO_ERROR;
+}
+
+APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < kAddressLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::uint8_t track = request.parm[kTrackNumberAt];
+    if (track < drive.layout.first_track || track > drive.layout.last_track) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::uint8_t session = drive.layout.tracks[track].session;
+    if (session < 1 || session > drive.layout.sessions) {
+        return ERROR_BAD_COMMAND;
+    }
+    store_le32(request.data, binary_msf(drive.layout.session_lead_out[session]));
+    data_length = kAddressLength;
     return NO_ERROR;
 }
 
@@ -124,6 +142,8 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         return get_audio_disk(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:
         return get_audio_track(*drive, request, answer_length);
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETSESSIONEND:
+        return get_session_end(*drive, request, answer_length);
     default:
         return ERROR_BAD_COMMAND;
     }

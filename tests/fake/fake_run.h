@@ -29,6 +29,7 @@ inline constexpr Request kResetDrive{0x80, 0x40};
 inline constexpr Request kReadLong{0x80, 0x72};
 inline constexpr Request kGetAudioDisk{0x81, 0x61};
 inline constexpr Request kGetAudioTrack{0x81, 0x62};
+inline constexpr Request kGetSessionEnd{0x81, 0x7E};
 
 // The device requests of the last run, in order.
 std::vector<RecordedCall> requests_made();
