@@ -145,13 +145,19 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
 }
 
 // A data track comes off the drive as its raw sectors, sync and headers
-// included, as the BIN holds them.
+// included, as the BIN holds them; a drive that cannot read them raw says so.
 TEST(SimulatedDrive, CopiesADataTrackAsRawSectors) {
-    const SimulatedDrive drive =
-        simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\n");
+    const std::string toc = "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\n";
+    const SimulatedDrive drive = simulate_drive({"audio:300", "mode1:200"}, toc);
     const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
     EXPECT_EQ(result.exit_code, 0) << result.out;
     EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 300, 200));
+
+    const SimulatedDrive cooked = simulate_drive({"audio:300", "mode1:200"}, toc + "no-raw-data\n");
+    const ChildResult refused = run_korvex_on_drive(cooked, {"g", "2"});
+    EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.exit_code, 1);
 }
 
 // A read request sends the read and nothing else: two copies that differ by

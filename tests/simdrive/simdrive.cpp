@@ -8,6 +8,7 @@
 //   track N START CONTROL SESSION   (CONTROL as in the TOC: 4 = data, 2 = copy permitted, 1 = pre-emphasis)
 //   lead-out SESSION LBA     where each session's lead-out starts
 //   no-disc | tray-open | mounted | denied | no-full-toc
+//   no-raw-data              data sectors are given as user data only; a raw read fails with 5/64/00
 //   node sg | node disk      the path is a SCSI generic node, or a disk partition
 //   becoming-ready SECONDS   not ready (2/04/01) for that long after the start
 //   busy-ms MS               exclusive opens fail with EBUSY for that long after the start
@@ -65,7 +66,7 @@ struct Disc {
     Track tracks[kMaxTrack + 1];
     int sessions;
     int session_lead_out[kMaxTrack + 1];
-    bool no_disc, tray_open, mounted, denied, no_full_toc;
+    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data;
     Node node;
     double becoming_ready;
     double busy_ms;
@@ -170,6 +171,8 @@ void load() {
             disc.denied = true;
         } else if (key == "no-full-toc") {
             disc.no_full_toc = true;
+        } else if (key == "no-raw-data") {
+            disc.no_raw_data = true;
         } else if (key == "node") {
             disc.node = std::strcmp(text, "sg") == 0 ? Node::sg : Node::disk;
         } else if (key == "becoming-ready") {
@@ -460,7 +463,7 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         if (data && expected == 1) {
             return Sense{5, 0x64, 0x00};
         }
-        if (!data && expected > 1) {
+        if ((!data && expected > 1) || (data && disc.no_raw_data && fields != 0x10)) {
             return Sense{5, 0x64, 0x00};
         }
         for (int bad : disc.medium_errors) {
