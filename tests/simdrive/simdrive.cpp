@@ -17,7 +17,7 @@
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
-//   speed N                  N-times speed: a read takes its frames / (75 N) seconds
+//   speed N                  N-times speed: the disc streams at 75 N frames a second
 //   counter PATH             written at exit: the commands and ioctls seen
 // A sector in no track (a gap between sessions, past the lead-out) fails
 // with 5/21/00; a data track read as audio with 5/64/00.
@@ -95,6 +95,7 @@ bool exclusive_fd[kMaxFds];
 int bin_fd = -1;
 double started;
 std::string loaded_from;
+double stream_start;
 
 // The calls of the C library this one stands in front of.
 template <typename F>
@@ -497,10 +498,15 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         io.moved = done;
         ++counts.frames;
     }
+    // The drive streams at its speed from its first read on, reading ahead:
+    // a command ends when the disc has passed under the head up to its last
+    // frame, or at once when the host comes late.
     if (disc.speed > 0) {
-        const double seconds = frames / (75.0 * disc.speed);
-        counts.drive_seconds += seconds;
-        sleep_for(seconds);
+        if (counts.drive_seconds == 0) {
+            stream_start = now();
+        }
+        counts.drive_seconds += frames / (75.0 * disc.speed);
+        sleep_for(stream_start + counts.drive_seconds - now());
     }
     return kGood;
 }
