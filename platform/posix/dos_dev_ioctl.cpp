@@ -53,12 +53,19 @@ APIRET get_audio_disk(const OpenDrive& drive, const Request& request, std::uint3
     return NO_ERROR;
 }
 
-APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < kTrackEntryLength) {
-        return ERROR_INVALID_PARAMETER;
+// The track a track request names, when it is on the disc and the answer,
+// `answer_length` bytes, fits the data packet; else 0.
+std::uint8_t requested_track(const OpenDrive& drive, const Request& request, std::uint32_t answer_length) {
+    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < answer_length) {
+        return 0;
     }
     const std::uint8_t track = request.parm[kTrackNumberAt];
-    if (track < drive.layout.first_track || track > drive.layout.last_track) {
+    return track >= drive.layout.first_track && track <= drive.layout.last_track ? track : 0;
+}
+
+APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    const std::uint8_t track = requested_track(drive, request, kTrackEntryLength);
+    if (track == 0) {
         return ERROR_INVALID_PARAMETER;
     }
     store_le32(request.data, binary_msf(drive.layout.tracks[track].start));
@@ -68,11 +75,8 @@ APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint
 }
 
 APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < kAddressLength) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    const std::uint8_t track = request.parm[kTrackNumberAt];
-    if (track < drive.layout.first_track || track > drive.layout.last_track) {
+    const std::uint8_t track = requested_track(drive, request, kAddressLength);
+    if (track == 0) {
         return ERROR_INVALID_PARAMETER;
     }
     const std::uint8_t session = drive.layout.tracks[track].session;

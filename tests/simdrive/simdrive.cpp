@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -615,6 +616,18 @@ int wait_for_toc() {
     }
 }
 
+void put_address(cdrom_addr& address, std::uint8_t format, int lba) {
+    if (format == CDROM_MSF) {
+        std::uint8_t msf[3];
+        put_msf(msf, lba);
+        address.msf.minute = msf[0];
+        address.msf.second = msf[1];
+        address.msf.frame = msf[2];
+    } else {
+        address.lba = lba;
+    }
+}
+
 int toc_entry(cdrom_tocentry* entry) {
     const int t = entry->cdte_track;
     const bool lead_out = t == CDROM_LEADOUT;
@@ -627,30 +640,14 @@ int toc_entry(cdrom_tocentry* entry) {
     entry->cdte_adr = 1;
     entry->cdte_ctrl = static_cast<std::uint8_t>(control) & 0x0F;
     entry->cdte_datamode = (control & 0x04) != 0 ? 1 : 0;
-    if (entry->cdte_format == CDROM_MSF) {
-        std::uint8_t msf[3];
-        put_msf(msf, lba);
-        entry->cdte_addr.msf.minute = msf[0];
-        entry->cdte_addr.msf.second = msf[1];
-        entry->cdte_addr.msf.frame = msf[2];
-    } else {
-        entry->cdte_addr.lba = lba;
-    }
+    put_address(entry->cdte_addr, entry->cdte_format, lba);
     return 0;
 }
 
 int multisession(cdrom_multisession* info) {
     const int lba = disc.sessions > 1 ? disc.tracks[last_session_first_track()].start : 0;
     info->xa_flag = disc.sessions > 1 ? 1 : 0;
-    if (info->addr_format == CDROM_MSF) {
-        std::uint8_t msf[3];
-        put_msf(msf, lba);
-        info->addr.msf.minute = msf[0];
-        info->addr.msf.second = msf[1];
-        info->addr.msf.frame = msf[2];
-    } else {
-        info->addr.lba = lba;
-    }
+    put_address(info->addr, info->addr_format, lba);
     return 0;
 }
 
@@ -826,30 +823,55 @@ struct AtExit {
 };
 AtExit at_exit;
 
+// A stat call on the drive is answered here, any other passed on.
+template <typename Info, typename... Args>
+int describe_or_next(bool drive, Info* info, const char* name, Args... args) {
+    if (!drive) {
+        return next<int (*)(Args...)>(name)(args...);
+    }
+    if constexpr (std::is_same_v<Info, struct stat>) {
+        describe(info);
+    } else {
+        describe64(info);
+    }
+    return 0;
+}
+
+bool needs_mode(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+constexpr int kNoDirectory = -1000; // open and open64 take no directory
+
+// An open of the drive is answered here, any other passed on.
+int open_or_next(const char* name, int dirfd, const char* path, int flags, mode_t mode) {
+    if (is_device(path)) {
+        return open_device(flags);
+    }
+    if (dirfd == kNoDirectory) {
+        return next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+    }
+    return next<int (*)(int, const char*, int, ...)>(name)(dirfd, path, flags, mode);
+}
+
 } // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    if (is_device(path)) {
-        return open_device(flags);
-    }
     va_list list;
     va_start(list, flags);
-    const mode_t mode = va_arg(list, mode_t);
+    const mode_t mode = needs_mode(flags) ? va_arg(list, mode_t) : 0;
     va_end(list);
-    return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return open_or_next("open", kNoDirectory, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    if (is_device(path)) {
-        return open_device(flags);
-    }
     va_list list;
     va_start(list, flags);
-    const mode_t mode = va_arg(list, mode_t);
+    const mode_t mode = needs_mode(flags) ? va_arg(list, mode_t) : 0;
     va_end(list);
-    return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return open_or_next("open64", kNoDirectory, path, flags, mode);
 }
 
 int __open_2(const char* path, int flags) {
@@ -861,25 +883,19 @@ int __open64_2(const char* path, int flags) {
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-    if (is_device(path)) {
-        return open_device(flags);
-    }
     va_list list;
     va_start(list, flags);
-    const mode_t mode = va_arg(list, mode_t);
+    const mode_t mode = needs_mode(flags) ? va_arg(list, mode_t) : 0;
     va_end(list);
-    return next<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+    return open_or_next("openat", dirfd, path, flags, mode);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-    if (is_device(path)) {
-        return open_device(flags);
-    }
     va_list list;
     va_start(list, flags);
-    const mode_t mode = va_arg(list, mode_t);
+    const mode_t mode = needs_mode(flags) ? va_arg(list, mode_t) : 0;
     va_end(list);
-    return next<int (*)(int, const char*, int, ...)>("openat64")(dirfd, path, flags, mode);
+    return open_or_next("openat64", dirfd, path, flags, mode);
 }
 
 int close(int fd) {
@@ -902,116 +918,60 @@ int ioctl(int fd, unsigned long request, ...) {
 }
 
 int stat(const char* path, struct stat* info) {
-    if (is_device(path)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(const char*, struct stat*)>("stat")(path, info);
+    return describe_or_next(is_device(path), info, "stat", path, info);
 }
 
 int lstat(const char* path, struct stat* info) {
-    if (is_device(path)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(const char*, struct stat*)>("lstat")(path, info);
+    return describe_or_next(is_device(path), info, "lstat", path, info);
 }
 
 int fstat(int fd, struct stat* info) {
-    if (is_ours(fd)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(int, struct stat*)>("fstat")(fd, info);
+    return describe_or_next(is_ours(fd), info, "fstat", fd, info);
 }
 
 int stat64(const char* path, struct stat64* info) {
-    if (is_device(path)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+    return describe_or_next(is_device(path), info, "stat64", path, info);
 }
 
 int lstat64(const char* path, struct stat64* info) {
-    if (is_device(path)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+    return describe_or_next(is_device(path), info, "lstat64", path, info);
 }
 
 int fstat64(int fd, struct stat64* info) {
-    if (is_ours(fd)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(int, struct stat64*)>("fstat64")(fd, info);
+    return describe_or_next(is_ours(fd), info, "fstat64", fd, info);
 }
 
 int fstatat(int dirfd, const char* path, struct stat* info, int flags) {
-    if (is_device(path)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dirfd, path, info, flags);
+    return describe_or_next(is_device(path), info, "fstatat", dirfd, path, info, flags);
 }
 
 int fstatat64(int dirfd, const char* path, struct stat64* info, int flags) {
-    if (is_device(path)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(dirfd, path, info, flags);
+    return describe_or_next(is_device(path), info, "fstatat64", dirfd, path, info, flags);
 }
 
 // The entry points of programs built against a glibc before 2.33.
 int __xstat(int version, const char* path, struct stat* info) {
-    if (is_device(path)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(int, const char*, struct stat*)>("__xstat")(version, path, info);
+    return describe_or_next(is_device(path), info, "__xstat", version, path, info);
 }
 
 int __lxstat(int version, const char* path, struct stat* info) {
-    if (is_device(path)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(int, const char*, struct stat*)>("__lxstat")(version, path, info);
+    return describe_or_next(is_device(path), info, "__lxstat", version, path, info);
 }
 
 int __fxstat(int version, int fd, struct stat* info) {
-    if (is_ours(fd)) {
-        describe(info);
-        return 0;
-    }
-    return next<int (*)(int, int, struct stat*)>("__fxstat")(version, fd, info);
+    return describe_or_next(is_ours(fd), info, "__fxstat", version, fd, info);
 }
 
 int __xstat64(int version, const char* path, struct stat64* info) {
-    if (is_device(path)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(int, const char*, struct stat64*)>("__xstat64")(version, path, info);
+    return describe_or_next(is_device(path), info, "__xstat64", version, path, info);
 }
 
 int __lxstat64(int version, const char* path, struct stat64* info) {
-    if (is_device(path)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(int, const char*, struct stat64*)>("__lxstat64")(version, path, info);
+    return describe_or_next(is_device(path), info, "__lxstat64", version, path, info);
 }
 
 int __fxstat64(int version, int fd, struct stat64* info) {
-    if (is_ours(fd)) {
-        describe64(info);
-        return 0;
-    }
-    return next<int (*)(int, int, struct stat64*)>("__fxstat64")(version, fd, info);
+    return describe_or_next(is_ours(fd), info, "__fxstat64", version, fd, info);
 }
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* info) {
