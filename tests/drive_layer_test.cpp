@@ -1,6 +1,7 @@
 // The POSIX drive layer on the simulated CD drive, preloaded into this test
 // program: the statuses that the program's own reads never reach.
 #include "platform/platform.h"
+#include "platform/posix/drive.h"
 #include "platform/posix/scsi_command.h"
 #include "tests/simulated_drive.h"
 
@@ -86,6 +87,33 @@ TEST(DriveLayer, AnswersWhereEachTracksSessionEnds) {
                               sizeof answer, &data_in),
                   NO_ERROR);
         EXPECT_EQ(std::memcmp(answer, c.lead_out, 4), 0) << int(c.track);
+    }
+    DosClose(handle);
+}
+
+// The drive's answer to a READ CD that asks for CD-DA sectors of a data
+// track, and to the same read for sectors of any type.
+TEST(DriveLayer, ADataSectorAskedForAsAudioIsAnIllegalMode) {
+    const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc);
+    const HFILE handle = open_simulated(drive);
+    const OpenDrive* open = drive_for_handle(handle);
+    ASSERT_NE(open, nullptr);
+    const struct {
+        std::uint8_t sector_type; // byte 1 of READ CD
+        bool good;
+        Sense sense;
+        std::uint32_t moved;
+    } cases[] = {{0x04, false, {0x5, 0x64, 0x00}, 0}, {0x00, true, {0, 0, 0}, 2352}};
+    for (const auto& c : cases) {
+        // READ CD of sector 15900, the data track's first, whole (0xF8).
+        const std::uint8_t cdb[12] = {0xBE, c.sector_type, 0, 0, 0x3E, 0x1C, 0, 0, 1, 0xF8, 0, 0};
+        std::vector<std::uint8_t> buffer(2352);
+        const CommandResult result = run_read_command(open->hold_fd, cdb, 12, buffer.data(), 2352);
+        EXPECT_TRUE(result.sent);
+        EXPECT_EQ(result.good, c.good) << int(c.sector_type);
+        EXPECT_EQ(result.sense.key, c.sense.key);
+        EXPECT_EQ(result.sense.code, c.sense.code);
+        EXPECT_EQ(result.moved, c.moved);
     }
     DosClose(handle);
 }

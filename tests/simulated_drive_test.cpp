@@ -1,11 +1,14 @@
 // The real program on the simulated CD drive: the drive path from the open
 // to the copy, through libcdio and the kernel's interface as it sees them.
+#include "tests/disc_images.h"
 #include "tests/expected_text.h"
 #include "tests/listing_rows.h"
 #include "tests/posix/system.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -144,17 +147,39 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
     }
 }
 
-// A data track comes off the drive as its raw sectors, sync and headers
-// included, as the BIN holds them; a drive that cannot read them raw says so.
-TEST(SimulatedDrive, CopiesADataTrackAsRawSectors) {
-    const std::string toc = "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\n";
-    const SimulatedDrive drive = simulate_drive({"audio:300", "mode1:200"}, toc);
-    const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
-    EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 300, 200));
+// A mixed-mode disc, a data track and then audio: every track comes off the
+// drive as the BIN holds it, the data track as its raw sectors (sync and
+// headers included), and as the same disc's image gives it.
+TEST(SimulatedDrive, CopiesAMixedModeDiscAsItsImageDoes) {
+    const std::vector<std::string> tracks{"mode1:750", "audio:1500:dcp", "audio:300"};
+    const SimulatedDrive drive =
+        simulate_drive(tracks, "track 1 0 4 1\ntrack 2 750 2 1\ntrack 3 2250 0 1\nlead-out 1 2550\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"t"}).out, kBanner + kHeader +
+                                                         "01     DATA  NO       0        750      00:10\n"
+                                                         "02     CDDA  YES      750      1500     00:20\n"
+                                                         "03     CDDA  NO       2250     300      00:04\n");
+    const std::string image_copies = drive.directory + "/image";
+    ASSERT_TRUE(std::filesystem::create_directory(image_copies));
+    const struct {
+        int track;
+        long start, sectors;
+    } cases[] = {{1, 0, 750}, {2, 750, 1500}, {3, 2250, 300}};
+    for (const auto& c : cases) {
+        const std::string track = std::to_string(c.track);
+        EXPECT_EQ(run_korvex_on_drive(drive, {"g", track}).exit_code, 0) << track;
+        EXPECT_TRUE(wave_data(drive, c.track) == bin_sectors(drive, c.start, c.sectors)) << "track " << track;
+        EXPECT_EQ(run_korvex_program({drive.directory + "/disc.cue", "g", track}, image_copies).exit_code, 0);
+        EXPECT_TRUE(read_file(drive.directory + "/Track" + track + ".Wav") ==
+                    read_file(image_copies + "/Track" + track + ".Wav"))
+            << "track " << track << " differs from the image's copy";
+    }
+}
 
-    const SimulatedDrive cooked = simulate_drive({"audio:300", "mode1:200"}, toc + "no-raw-data\n");
-    const ChildResult refused = run_korvex_on_drive(cooked, {"g", "2"});
+// A drive that cannot read data sectors raw says so.
+TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
+    const SimulatedDrive drive =
+        simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\nno-raw-data\n");
+    const ChildResult refused = run_korvex_on_drive(drive, {"g", "2"});
     EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
         << refused.out;
     EXPECT_EQ(refused.exit_code, 1);
