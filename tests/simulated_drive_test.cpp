@@ -147,6 +147,21 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
     }
 }
 
+// Three sessions from a drive whose full TOC names no lead-out: each is put
+// before the next session's start, 11400 sectors before the second and 6900
+// before the third.
+TEST(SimulatedDrive, PlacesEachLeadOutBeforeTheNextSessionsStart) {
+    const SimulatedDrive drive = simulate_drive({"audio:1500", "audio:1500", "mode1:1000"},
+                                                "track 1 0 0 1\nlead-out 1 1500\ntrack 2 12900 0 2\nlead-out 2 14400\n"
+                                                "track 3 21300 4 3\nlead-out 3 22300\nno-lead-out-points\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"t"}).out, kBanner + kHeader +
+                                                         "01     CDDA  NO       0        1500     00:20\n"
+                                                         "02     CDDA  NO       12900    1500     00:20\n"
+                                                         "03     DATA  NO       21300    1000     00:13\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0);
+    EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 1500, 1500));
+}
+
 // A mixed-mode disc, a data track and then audio: every track comes off the
 // drive as the BIN holds it, the data track as its raw sectors (sync and
 // headers included), and as the same disc's image gives it.

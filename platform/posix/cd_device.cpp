@@ -36,10 +36,11 @@ constexpr std::uint32_t kFullTocBytes = 4 + 11 * 120;
 constexpr std::uint8_t kLeadOutPoint = 0xA2;
 constexpr std::uint32_t kDescriptorBytes = 11;
 
-// Without a full TOC, a session's lead-out is found from the start of the
-// next: 6750 sectors of lead-out, 4500 of lead-in and 150 of pregap before
-// the second session.
+// Where the drive does not tell a session's lead-out, it is found from the
+// start of the next session: 6750 sectors of lead-out, 4500 of lead-in and
+// 150 of pregap before the second session; 2250, 4500 and 150 before a later one.
 constexpr std::int32_t kGapBeforeSecondSession = 11400;
+constexpr std::int32_t kGapBeforeLaterSession = 6900;
 
 double seconds_now() {
     timespec now{};
@@ -172,8 +173,26 @@ std::int32_t sector_of_msf(const std::uint8_t* msf) {
     return msf[0] * 4500 + msf[1] * 75 + msf[2] - 150;
 }
 
+// The lead-out of `session`, from the first track of the next one; the last
+// session's is the disc's. False when no track of the next is known.
+bool lead_out_from_next_session(DiscLayout& layout, int session) {
+    if (session == layout.sessions) {
+        layout.session_lead_out[session] = layout.lead_out;
+        return true;
+    }
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        if (layout.tracks[t].session == session + 1) {
+            const std::int32_t gap = session == 1 ? kGapBeforeSecondSession : kGapBeforeLaterSession;
+            layout.session_lead_out[session] = layout.tracks[t].start - gap;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Sessions from the full TOC: each track's session and each session's
-// lead-out (point A2). False when the drive does not give it.
+// lead-out (point A2; where it is missing, from the next session's start).
+// False when the drive does not give it.
 bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
     const std::uint8_t cdb[kReadTocLength] = {kReadToc,
                                               0x02, // addresses as minute, second, frame
@@ -197,6 +216,7 @@ bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
     if (sessions.sessions < 1 || sessions.sessions > kMaxTracks) {
         return false;
     }
+    bool told[kMaxTracks + 1] = {};
     for (std::uint32_t at = 4; at + kDescriptorBytes <= end; at += kDescriptorBytes) {
         const std::uint8_t* descriptor = toc + at;
         const std::uint8_t session = descriptor[0];
@@ -206,8 +226,14 @@ bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
         }
         if (point == kLeadOutPoint) {
             sessions.session_lead_out[session] = sector_of_msf(descriptor + 8);
+            told[session] = true;
         } else if (point >= layout.first_track && point <= layout.last_track) {
             sessions.tracks[point].session = session;
+        }
+    }
+    for (int s = 1; s <= sessions.sessions; ++s) {
+        if (!told[s] && !lead_out_from_next_session(sessions, s)) {
+            return false;
         }
     }
     layout = sessions;
@@ -223,11 +249,11 @@ void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
         return;
     }
     layout.sessions = 2;
-    layout.session_lead_out[1] = last_start - kGapBeforeSecondSession;
-    layout.session_lead_out[2] = layout.lead_out;
     for (int t = layout.first_track; t <= layout.last_track; ++t) {
         layout.tracks[t].session = layout.tracks[t].start >= last_start ? 2 : 1;
     }
+    lead_out_from_next_session(layout, 1);
+    lead_out_from_next_session(layout, 2);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //   track N START CONTROL SESSION   (CONTROL as in the TOC: 4 = data, 2 = copy permitted, 1 = pre-emphasis)
 //   lead-out SESSION LBA     where each session's lead-out starts
 //   no-disc | tray-open | mounted | denied | no-full-toc
+//   no-lead-out-points       the full TOC names no session's lead-out (no point A2)
 //   no-raw-data              data sectors are given as user data only; a raw read fails with 5/64/00
 //   node sg | node disk      the path is a SCSI generic node, or a disk partition
 //   becoming-ready SECONDS   not ready (2/04/01) for that long after the start
@@ -67,7 +68,7 @@ struct Disc {
     Track tracks[kMaxTrack + 1];
     int sessions;
     int session_lead_out[kMaxTrack + 1];
-    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data;
+    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points;
     Node node;
     double becoming_ready;
     double busy_ms;
@@ -175,6 +176,8 @@ void load() {
             disc.no_full_toc = true;
         } else if (key == "no-raw-data") {
             disc.no_raw_data = true;
+        } else if (key == "no-lead-out-points") {
+            disc.no_lead_out_points = true;
         } else if (key == "node") {
             disc.node = std::strcmp(text, "sg") == 0 ? Node::sg : Node::disk;
         } else if (key == "becoming-ready") {
@@ -412,7 +415,9 @@ Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
             descriptor(s, control, 0xA0, first, s > 1 ? 0x20 : 0x00, 0);
             descriptor(s, disc.tracks[last].control, 0xA1, last, 0, 0);
             put_msf(at, disc.session_lead_out[s]);
-            descriptor(s, control, 0xA2, at[0], at[1], at[2]);
+            if (!disc.no_lead_out_points) {
+                descriptor(s, control, 0xA2, at[0], at[1], at[2]);
+            }
             for (int t = first; t <= last; ++t) {
                 put_msf(at, disc.tracks[t].start);
                 descriptor(s, disc.tracks[t].control, t, at[0], at[1], at[2]);
