@@ -19,6 +19,7 @@ WaveHeader wave_header;
 DiscInfo disc_info;
 DriveHandle drive;
 TrackTable track_table;
+SessionEnds session_ends;
 
 } // namespace
 
@@ -40,18 +41,18 @@ int run_korvex(int argc, char** argv) {
         std::printf("Error: Could not get audio CD track info.\n");
         return 1;
     }
-    if (!read_track_table(drive, parm_packet, disc_info, track_table)) {
+    if (!read_track_table(drive, parm_packet, disc_info, track_table, session_ends)) {
         return 1;
     }
     if ((settings.actions & kActionList) != 0) {
-        list_contents(track_table, disc_info);
+        list_contents(track_table, session_ends, disc_info);
         if ((settings.actions & kActionGrab) != 0) {
             std::printf("\n");
         }
     }
     if ((settings.actions & kActionGrab) != 0) {
         const CopySettings copy{settings.grab_track, settings.sectors_per_read};
-        if (!extract_track(copy, drive, parm_packet, disc_info, track_table, wave_header)) {
+        if (!extract_track(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header)) {
             return 1;
         }
     }

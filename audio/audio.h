@@ -81,4 +81,4 @@ struct CopySettings {
 // line; Esc stops it early. True when the track was copied to its end or the
 // user stopped it, the file finished; false after the copy printed why.
 bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
-                   const TrackTable& table, WaveHeader& header);
+                   const TrackTable& table, const SessionEnds& ends, WaveHeader& header);

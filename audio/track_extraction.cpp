@@ -118,7 +118,7 @@ bool prepare_output(const char* name, WaveFile& file) {
 } // namespace
 
 bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
-                   const TrackTable& table, WaveHeader& header) {
+                   const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
     if (!check_grab_track(settings.track, disc)) {
         return false;
     }
@@ -128,7 +128,7 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
         std::printf("Error: Not enough memory.\n");
         return false;
     }
-    const GrabExtent extent = grab_extent(settings.track, table, disc);
+    const GrabExtent extent = grab_extent(settings.track, table, ends, disc);
     store_le32(packet.start_sector, static_cast<std::uint32_t>(extent.first_sector));
 
     char name[256];

@@ -65,6 +65,12 @@ static_assert(offsetof(TrackEntry, control) == 4);
 // (last_track + 2) entries filled by the driver in place.
 using TrackTable = TrackEntry*;
 
+// Where the tracks end that a later session follows: by track number, the
+// sector at which their session's lead-out begins; 0 for every other track.
+struct SessionEnds {
+    std::int32_t lead_out[256];
+};
+
 // The sectors to copy of a track: first_sector up to end_sector, exclusive.
 struct GrabExtent {
     std::int32_t first_sector;
@@ -83,6 +89,10 @@ bool get_driver(DriveHandle drive, CdParmPacket& packet);
 bool reset_drive(DriveHandle drive, CdParmPacket& packet);
 bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc);
 bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry);
+
+// The lead-out of the session of `track`; prints nothing, since a driver
+// that knows no sessions refuses it.
+APIRET get_session_end(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, MsfAddress& lead_out);
 
 struct ReadResult {
     APIRET status;
@@ -104,15 +114,18 @@ const char* format_duration(std::uint32_t sectors);
 // for it, so its table begins at track 1.
 std::uint8_t first_table_track(const DiscInfo& disc);
 
-// Allocates the table and fills it with one request per track; on failure
-// prints its message and returns false (the table, if allocated, is kept).
-bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table);
+// Allocates the table and fills it with one request per track, then asks
+// where each session ends; on failure prints its message and returns false
+// (the table, if allocated, is kept).
+bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table,
+                      SessionEnds& ends);
 
-void list_contents(const TrackTable& table, const DiscInfo& disc);
+void list_contents(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
 
 // Whether the track is on the disc; prints the message when it is not.
 bool check_grab_track(std::uint32_t track, const DiscInfo& disc);
 
 // The sectors of a track that passed check_grab_track: the last track runs up
-// to the lead-out, every other one up to the start of the next.
-GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const DiscInfo& disc);
+// to the lead-out, the last of a session followed by another up to its
+// session's lead-out, every other one up to the start of the next.
+GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);

@@ -45,6 +45,19 @@ bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t
                    sizeof entry, "IOCD_GETAUDIOTRACK");
 }
 
+APIRET get_session_end(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, MsfAddress& lead_out) {
+    TrackParmPacket track_packet;
+    std::memcpy(track_packet.signature, packet.signature, sizeof track_packet.signature);
+    track_packet.track = track;
+    Le32 answer{};
+    std::uint32_t parm_in = sizeof track_packet;
+    std::uint32_t data_in = sizeof answer;
+    const APIRET status = DosDevIOCtl(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETSESSIONEND, &track_packet,
+                                      sizeof track_packet, &parm_in, &answer, sizeof answer, &data_in);
+    lead_out = load_le32(answer);
+    return status;
+}
+
 ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length) {
     std::uint32_t parm_in = sizeof packet;
     std::uint32_t data_in = length;

@@ -14,7 +14,37 @@ std::uint8_t first_table_track(const DiscInfo& disc) {
     return disc.first_track == 0 ? 1 : disc.first_track;
 }
 
-bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table) {
+namespace {
+
+// The last track of each session that another follows ends at its
+// session's lead-out; one request a session, from its first track on. A
+// driver that refuses the request has a disc of one session.
+void read_session_ends(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, const TrackTable& table,
+                       SessionEnds& ends) {
+    ends = SessionEnds{};
+    std::uint32_t t = first_table_track(disc);
+    while (t < disc.last_track) {
+        MsfAddress answer = 0;
+        if (get_session_end(drive, packet, static_cast<std::uint8_t>(t), answer) != NO_ERROR) {
+            return;
+        }
+        const std::int32_t lead_out = msf_to_sector(answer);
+        std::uint32_t last = t;
+        while (last < disc.last_track && start_sector(table, last + 1) < lead_out) {
+            ++last;
+        }
+        if (last == disc.last_track) {
+            return;
+        }
+        ends.lead_out[last] = lead_out;
+        t = last + 1;
+    }
+}
+
+} // namespace
+
+bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table,
+                      SessionEnds& ends) {
     const std::uint32_t bytes = (static_cast<std::uint32_t>(disc.last_track) + 2) * sizeof(TrackEntry);
     void* block = nullptr;
     if (DosAllocMem(&block, bytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
@@ -28,6 +58,7 @@ bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscI
             return false;
         }
     }
+    read_session_ends(drive, packet, disc, table, ends);
     return true;
 }
 
@@ -39,9 +70,11 @@ bool check_grab_track(std::uint32_t track, const DiscInfo& disc) {
     return true;
 }
 
-GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const DiscInfo& disc) {
+GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {
     const std::int32_t first = start_sector(table, track);
-    const std::int32_t end =
-        track == disc.last_track ? msf_to_sector(load_le32(disc.lead_out)) : start_sector(table, track + 1);
-    return GrabExtent{first, end};
+    if (track == disc.last_track) {
+        return GrabExtent{first, msf_to_sector(load_le32(disc.lead_out))};
+    }
+    const std::int32_t session_end = track < 256 ? ends.lead_out[track] : 0;
+    return GrabExtent{first, session_end != 0 ? session_end : start_sector(table, track + 1)};
 }

@@ -41,6 +41,10 @@ constexpr std::uint32_t CDROMDISK_GETDRIVER = 0x61;
 constexpr std::uint32_t CDROMDISK_READLONG = 0x72;
 constexpr std::uint32_t CDROMAUDIO_GETAUDIODISK = 0x61;
 constexpr std::uint32_t CDROMAUDIO_GETAUDIOTRACK = 0x62;
+// This program's own request: the lead-out of the session a track lies in,
+// as a 4-byte address, for the track parameter packet. A driver that knows
+// no sessions answers ERROR_BAD_COMMAND.
+constexpr std::uint32_t CDROMAUDIO_GETSESSIONEND = 0x7E;
 
 // Every request packet begins with the driver's four-character signature.
 constexpr std::uint32_t CDROM_SIGNATURE_LENGTH = 4;

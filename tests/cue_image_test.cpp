@@ -381,29 +381,28 @@ TEST_F(CueImage, ReadsOverAnUncopiedDataTrackAndPadsARawFile) {
                 {pattern(0, 29) + pattern(29, 30).substr(0, 1000) + std::string(2352 - 1000, '\0')});
 }
 
-// REM SESSION starts a session 11400 sectors after the first one's end, with
-// nothing to read in between.
+// REM SESSION starts a session 11400 sectors after the first one's end, or as
+// REM LEAD-OUT and REM LEAD-IN say; the track before it ends at its session's
+// lead-out.
 TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
     make_disc(directory, "audio", {"audio:300"});
     make_disc(directory, "data", {"mode1:100"});
     write_text(directory + "/sessions.cue",
                "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                "REM SESSION 02\nFILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
-    const ChildResult listed = run({"sessions.cue", "t"});
-    EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        11700    02:36",
-                                                "02     DATA  NO       11700    100      00:01"}));
-    const ChildResult copied = run({"sessions.cue", "g", "2"});
-    ASSERT_EQ(copied.exit_code, 0) << copied.out;
-    EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == read_file(directory + "/data.bin"));
-    // As on a disc, the lead-out and lead-in between the sessions cannot be read.
+    expect_disc(
+        "sessions.cue",
+        listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       11700    100      00:01"}),
+        {pattern(0, 300), read_file(directory + "/data.bin")});
     write_text(directory + "/sessions.cue",
                "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                "REM LEAD-OUT 00:01:00\nREM SESSION 02\nREM LEAD-IN 00:00:10\nFILE \"data.bin\" BINARY\n"
                "  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
-    const ChildResult short_gap = run({"sessions.cue", "t", "g", "1"});
-    EXPECT_NE(short_gap.out.find("02     DATA  NO       535      100"), std::string::npos) << short_gap.out;
-    EXPECT_NE(short_gap.out.find("sys27: IOCD_READ_LONG error"), std::string::npos) << short_gap.out;
-    EXPECT_EQ(short_gap.exit_code, 1);
+    // 300 + 75 of lead-out + 10 of lead-in + 150 of pregap.
+    expect_disc(
+        "sessions.cue",
+        listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       535      100      00:01"}),
+        {pattern(0, 300), read_file(directory + "/data.bin")});
 }
 
 TEST_F(CueImage, PadsTheLastSectorOfAWaveFile) {

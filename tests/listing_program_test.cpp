@@ -1,12 +1,10 @@
 // Listings of generated images by the real program.
 #include "tests/disc_images.h"
+#include "tests/listing_rows.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/posix/system.h"
-
-#include <regex>
-#include <sstream>
 
 namespace {
 
@@ -20,48 +18,6 @@ TEST(ListingProgram, ListsTheExampleDiscFromAnImage) {
         EXPECT_EQ(result.err, "") << image;
         EXPECT_EQ(result.exit_code, 0) << image;
     }
-}
-
-struct TrackRow {
-    long start;
-    long sectors;
-    bool operator==(const TrackRow&) const = default;
-};
-
-// The numbers that `group` of `pattern` captures on each line that matches it.
-std::vector<long> numbers_on_lines(const std::string& text, const std::regex& pattern, int group) {
-    std::vector<long> numbers;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, pattern)) {
-            numbers.push_back(std::stol(match[group]));
-        }
-    }
-    return numbers;
-}
-
-// The rows of our listing: start sector and count.
-std::vector<TrackRow> rows_of_listing(const std::string& out) {
-    const std::regex row(R"(^\d\d     (CDDA|DATA)  (YES|NO) +(-?\d+) +(-?\d+) +\d+:\d\d$)");
-    const std::vector<long> starts = numbers_on_lines(out, row, 3);
-    const std::vector<long> counts = numbers_on_lines(out, row, 4);
-    std::vector<TrackRow> rows;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        rows.push_back(TrackRow{starts[i], counts[i]});
-    }
-    return rows;
-}
-
-// cd-info's track list: "  1: 00:02:00  000000 audio ..." up to the lead-out.
-std::vector<TrackRow> rows_of_cd_info(const std::string& out) {
-    const std::vector<long> starts =
-        numbers_on_lines(out, std::regex(R"(^ *\d+: \d\d:\d\d:\d\d +(\d+) (audio|data|leadout).*$)"), 1);
-    std::vector<TrackRow> rows;
-    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-        rows.push_back(TrackRow{starts[i], starts[i + 1] - starts[i]});
-    }
-    return rows;
 }
 
 TEST(ListingProgram, AgreesWithCdInfoOnStartsAndLengths) {

@@ -158,4 +158,38 @@ TEST_F(PosixDriver, HoldsEveryFileOfASheetAndLeaksNoneWhenRefused) {
     EXPECT_EQ(DosClose(second), NO_ERROR);
 }
 
+// Between two sessions lie a lead-out and a lead-in: no sector there can be
+// read, as on a disc, but the pregap before the next session's track can.
+TEST_F(PosixDriver, ReadsNothingBetweenSessions) {
+    make_disc(directory, "audio", {"audio:30"});
+    make_disc(directory, "data", {"mode1:10"});
+    const std::string sheet = directory + "/sessions.cue";
+    std::ofstream(sheet) << "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                            "REM SESSION 02\nFILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n";
+    HFILE sessions = 0;
+    std::uint32_t action = 0;
+    ASSERT_EQ(DosOpen(sheet.c_str(), &sessions, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    std::vector<std::uint8_t> buffer(2 * 2352);
+    struct Case {
+        std::int32_t start;
+        APIRET status;
+    };
+    // Audio ends at 30; 11250 of lead-out and lead-in; the data track's pregap from 11280; its start at 11430.
+    const Case cases[] = {{29, ERROR_SECTOR_NOT_FOUND},
+                          {30, ERROR_SECTOR_NOT_FOUND},
+                          {11279, ERROR_SECTOR_NOT_FOUND},
+                          {11280, NO_ERROR},
+                          {28, NO_ERROR}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> packet = read_packet(2, c.start);
+        auto parm_length = static_cast<std::uint32_t>(packet.size());
+        std::uint32_t data_length = 2 * 2352;
+        EXPECT_EQ(DosDevIOCtl(sessions, IOCTL_CDROMDISK, CDROMDISK_READLONG, packet.data(), parm_length, &parm_length,
+                              buffer.data(), data_length, &data_length),
+                  c.status)
+            << "from sector " << c.start;
+    }
+    EXPECT_EQ(DosClose(sessions), NO_ERROR);
+}
+
 } // namespace

@@ -28,7 +28,9 @@ TEST(RunSequence, WithNoActionSurveysTheDiscAndClosesTheDrive) {
     // deny read and write to others, read-only: the bits as DosOpen takes them.
     EXPECT_EQ(log.calls[0].open_flags, 0x0001u);
     EXPECT_EQ(log.calls[0].open_mode, 0xE090u);
-    expect_requests({kGetDriver, kResetDrive, kGetAudioDisk, kGetAudioTrack, kGetAudioTrack, kGetAudioTrack});
+    // The session request of track 1, refused: a disc of one session.
+    expect_requests(
+        {kGetDriver, kResetDrive, kGetAudioDisk, kGetAudioTrack, kGetAudioTrack, kGetAudioTrack, kGetSessionEnd});
     EXPECT_TRUE(drive_closed());
 }
 
@@ -44,8 +46,8 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
         bool data_null;
         std::uint32_t data_length;
     };
-    std::vector<Expected> expected = {{4, false, 4}, {4, true, 0},  {4, false, 6},
-                                      {5, false, 5}, {5, false, 5}, {5, false, 5}};
+    std::vector<Expected> expected = {{4, false, 4}, {4, true, 0},  {4, false, 6}, {5, false, 5},
+                                      {5, false, 5}, {5, false, 5}, {5, false, 4}};
     expected.insert(expected.end(), 9, Expected{14, false, 27 * CDROM_RAW_SECTOR_BYTES});
     std::uint32_t ioctl = 0;
     for (std::uint32_t i = 0; i < log.count; ++i) {
@@ -58,6 +60,9 @@ TEST(RunSequence, HandsTheDriverByteExactPackets) {
         EXPECT_EQ(std::memcmp(call.parm, "cD0x", 4), 0) << "request " << ioctl;
         if (call.function == kGetAudioTrack.function && call.category == kGetAudioTrack.category) {
             EXPECT_EQ(call.parm[4], ioctl - 3) << "the track number follows the signature";
+        }
+        if (call.function == kGetSessionEnd.function && call.category == kGetSessionEnd.category) {
+            EXPECT_EQ(call.parm[4], 1) << "the session of track 1";
         }
         EXPECT_EQ(call.parm_max, e.parm_length) << "request " << ioctl;
         EXPECT_EQ(call.parm_in, e.parm_length) << "request " << ioctl;

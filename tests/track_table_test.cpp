@@ -151,12 +151,36 @@ TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
     const TrackTable table = entries.data();
     DiscInfo disc{1, 3, {}};
     store_le32(disc.lead_out, msf(0, 12, 0));
-    const GrabExtent inner = grab_extent(2, table, disc);
+    const GrabExtent inner = grab_extent(2, table, SessionEnds{}, disc);
     EXPECT_EQ(inner.first_sector, 225);
     EXPECT_EQ(inner.end_sector, 555) << "330 sectors, as listed";
-    const GrabExtent last = grab_extent(3, table, disc);
+    const GrabExtent last = grab_extent(3, table, SessionEnds{}, disc);
     EXPECT_EQ(last.first_sector, 555);
     EXPECT_EQ(last.end_sector, 750) << "the last track runs up to the lead-out: 195 sectors, as listed";
+}
+
+// An Enhanced CD: two audio tracks in the first session, whose lead-out
+// begins at 00:32:00 (sector 2250), and a data track in the second at 03:02:00.
+TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {
+    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 12, 0, 0}, {3, 2, 0, 0x40}};
+    fake_set_disc(1, 3, 3, 32, 0, tracks, 3);
+    for (int t = 1; t <= 2; ++t) {
+        fake_drive.session_ends[t][1] = 32; // 00:32:00, little-endian frame, second, minute
+    }
+    fake_drive.session_ends[3][1] = 32;
+    fake_drive.session_ends[3][2] = 3; // 03:32:00
+    const ChildResult result = run_with_fake({"j:", "t"});
+    EXPECT_EQ(result.out, kBanner + kHeader +
+                              "01     CDDA  YES      0        750      00:10\n"
+                              "02     CDDA  NO       750      1500     00:20\n" // not 12900, into the next session
+                              "03     DATA  NO       13500    2250     00:30\n");
+    EXPECT_EQ(result.exit_code, 0);
+    // One request for the first session, one for the second.
+    int asked = 0;
+    for (const RecordedCall& call : requests_made()) {
+        asked += call.category == IOCTL_CDROMAUDIO && call.function == CDROMAUDIO_GETSESSIONEND ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 1) << "the second session is the last: nothing more to ask";
 }
 
 TEST(GrabExtent, OnlyTracksOnTheDiscPassTheCheck) {

@@ -1,17 +1,15 @@
-// CD drives: the device node held while it is open, its readiness, its table
-// of contents and its raw sectors, through libcdio and the kernel's CD-ROM
-// interface. Internal to platform/posix.
+// CD drives: the device node held while it is open, its table of contents
+// and its raw sectors, through libcdio and the kernel's CD-ROM interface.
+// Internal to platform/posix.
 #pragma once
 
 #include "platform/posix/drive.h"
 
 // Opens the CD device node `path` (exclusively unless `exclusive` is false)
-// into drive.hold_fd and drive.cdio and reads its layout.
+// into drive.hold_fd and drive.cdio, waits while the drive becomes ready and
+// reads its layout.
 APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive);
 
-// Whether the drive can answer requests now: a disc present and readable.
-APIRET cd_device_ready(const OpenDrive& drive);
-
-// Raw sectors from the drive; one that refuses a long command gets shorter ones.
+// Raw 2352-byte sectors from the drive, audio and data alike.
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                               std::uint32_t& delivered);

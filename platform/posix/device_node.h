@@ -1,9 +1,14 @@
-// Device nodes: whether a descriptor is a CD drive with a disc in it.
-// Internal to platform/posix.
+// Device nodes: whether a descriptor is a CD drive, and whether it has a
+// disc ready. Internal to platform/posix.
 #pragma once
 
-#include "platform/platform.h"
+enum class DriveState {
+    disc,    // a disc in the drive, ready (or the drive cannot tell)
+    no_disc, // no disc, or the tray open
+    becoming_ready,
+};
 
-// NO_ERROR for a CD drive with a disc, ERROR_INVALID_DRIVE for a node that is
-// no CD drive, ERROR_NOT_READY for no disc, an open tray or a drive not ready.
-APIRET cd_device_status(int fd);
+// Whether the node behind `fd` is a CD drive.
+bool is_cd_drive(int fd);
+
+DriveState cd_drive_state(int fd);

@@ -16,6 +16,7 @@ constexpr std::uint32_t kReadParmLength = 14;
 // Answer layouts.
 constexpr std::uint32_t kDiscInfoLength = 6;
 constexpr std::uint32_t kTrackEntryLength = 5;
+constexpr std::uint32_t kAddressLength = 4;
 
 struct Request {
     const std::uint8_t* parm;
@@ -52,17 +53,38 @@ APIRET get_audio_disk(const OpenDrive& drive, const Request& request, std::uint3
     return NO_ERROR;
 }
 
-APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < kTrackEntryLength) {
-        return ERROR_INVALID_PARAMETER;
+// The track a track request names, when it is on the disc and the answer,
+// `answer_length` bytes, fits the data packet; else 0.
+std::uint8_t requested_track(const OpenDrive& drive, const Request& request, std::uint32_t answer_length) {
+    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < answer_length) {
+        return 0;
     }
     const std::uint8_t track = request.parm[kTrackNumberAt];
-    if (track < drive.layout.first_track || track > drive.layout.last_track) {
+    return track >= drive.layout.first_track && track <= drive.layout.last_track ? track : 0;
+}
+
+APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    const std::uint8_t track = requested_track(drive, request, kTrackEntryLength);
+    if (track == 0) {
         return ERROR_INVALID_PARAMETER;
     }
     store_le32(request.data, binary_msf(drive.layout.tracks[track].start));
     request.data[4] = drive.layout.tracks[track].control;
     data_length = kTrackEntryLength;
+    return NO_ERROR;
+}
+
+APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    const std::uint8_t track = requested_track(drive, request, kAddressLength);
+    if (track == 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::uint8_t session = drive.layout.tracks[track].session;
+    if (session < 1 || session > drive.layout.sessions) {
+        return ERROR_BAD_COMMAND;
+    }
+    store_le32(request.data, binary_msf(drive.layout.session_lead_out[session]));
+    data_length = kAddressLength;
     return NO_ERROR;
 }
 
@@ -113,10 +135,6 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     if (std::memcmp(request.parm, CDROM_DEFAULT_SIGNATURE, CDROM_SIGNATURE_LENGTH) != 0) {
         return ERROR_BAD_COMMAND;
     }
-    const APIRET ready = drive_ready(*drive);
-    if (ready != NO_ERROR) {
-        return ready;
-    }
     switch (category << 8 | function) {
     case IOCTL_CDROMDISK << 8 | CDROMDISK_GETDRIVER:
         return get_driver(request, answer_length);
@@ -128,6 +146,8 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         return get_audio_disk(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:
         return get_audio_track(*drive, request, answer_length);
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETSESSIONEND:
+        return get_session_end(*drive, request, answer_length);
     default:
         return ERROR_BAD_COMMAND;
     }

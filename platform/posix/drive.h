@@ -80,9 +80,6 @@ struct OpenDrive {
 // The open drive behind a handle, or nullptr.
 OpenDrive* drive_for_handle(HFILE handle);
 
-// Whether the drive can answer requests now (a disc present and readable).
-APIRET drive_ready(const OpenDrive& drive);
-
 // Raw 2352-byte sectors [start, start + count) into `buffer`; every sector is
 // inside the disc. Sets `delivered` to the bytes written, also on failure.
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,

@@ -3,10 +3,6 @@
 #include "platform/posix/drive.h"
 #include "platform/posix/image_spans.h"
 
-APIRET drive_ready(const OpenDrive& drive) {
-    return drive.kind == DriveKind::device ? cd_device_ready(drive) : NO_ERROR;
-}
-
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered) {
     switch (drive.kind) {

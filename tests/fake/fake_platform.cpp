@@ -143,6 +143,14 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:
         std::memcpy(data, fake_drive.track_entries[parm_bytes[4]], 5);
         break;
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETSESSIONEND:
+        // A driver of this kind knows no sessions unless a test gives them.
+        if (load_le32(fake_drive.session_ends[parm_bytes[4]]) == 0) {
+            return ERROR_BAD_COMMAND;
+        }
+        std::memcpy(data, fake_drive.session_ends[parm_bytes[4]], 4);
+        *data_length = 4;
+        break;
     case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG: {
         const std::uint32_t count = load_le16(parm_bytes + 5);
         const std::uint32_t delivered = count * CDROM_RAW_SECTOR_BYTES;

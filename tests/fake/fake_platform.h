@@ -59,6 +59,7 @@ struct FakeDrive {
     const char* open_reason;            // what open_failure_reason gives after a failed open
     std::uint8_t disc_info[6];          // the answer of the disc request
     std::uint8_t track_entries[256][5]; // the answer of the track request, by track
+    std::uint8_t session_ends[256][4];  // the answer of the session request, by track; 0 for none
     ScriptedFailure failures[kMaxFailures];
     int failure_count;
     std::uint32_t refused_allocation; // DosAllocMem refuses blocks of this size; 0 for none

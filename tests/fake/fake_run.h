@@ -29,6 +29,7 @@ inline constexpr Request kResetDrive{IOCTL_CDROMDISK, CDROMDISK_RESETDRIVE};
 inline constexpr Request kReadLong{IOCTL_CDROMDISK, CDROMDISK_READLONG};
 inline constexpr Request kGetAudioDisk{IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIODISK};
 inline constexpr Request kGetAudioTrack{IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK};
+inline constexpr Request kGetSessionEnd{IOCTL_CDROMAUDIO, CDROMAUDIO_GETSESSIONEND};
 
 // The device requests of the last run, in order.
 std::vector<RecordedCall> requests_made();

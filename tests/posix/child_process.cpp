@@ -104,7 +104,8 @@ ChildResult run_in_child(const std::function<int()>& body) {
     return wait_for(pid, capture);
 }
 
-ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits) {
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory, const RunLimits& limits,
+                        const std::vector<std::string>& environment) {
     const Capture capture = make_capture();
     std::vector<char*> args = argument_array(argv);
     std::fflush(nullptr);
@@ -119,6 +120,9 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
             _exit(122);
         }
         start_like_a_shell(limits);
+        for (const std::string& setting : environment) {
+            putenv(const_cast<char*>(setting.c_str()));
+        }
         alarm(limits.seconds);
         execv(args[0], args.data());
         _exit(127);

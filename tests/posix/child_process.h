@@ -38,9 +38,10 @@ struct RunLimits {
 };
 
 // Runs a program with these arguments in `directory`, standard input empty
-// and no controlling terminal; SIGPIPE and SIGXFSZ as a shell leaves them.
+// and no controlling terminal; SIGPIPE and SIGXFSZ as a shell leaves them;
+// `environment` holds NAME=VALUE settings added to the program's environment.
 ChildResult run_program(const std::vector<std::string>& argv, const std::string& directory,
-                        const RunLimits& limits = {0, 0});
+                        const RunLimits& limits = {0, 0}, const std::vector<std::string>& environment = {});
 
 // Memory shared with the children forked after this call.
 void* shared_memory(std::size_t bytes);

@@ -1,0 +1,95 @@
+#include "platform/posix/scsi_command.h"
+
+#if defined(__linux__)
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#endif
+
+namespace {
+
+// Sense keys and additional sense codes of the MMC command set.
+constexpr std::uint8_t kNotReady = 0x2;
+constexpr std::uint8_t kMediumError = 0x3;
+constexpr std::uint8_t kHardwareError = 0x4;
+constexpr std::uint8_t kIllegalRequest = 0x5;
+constexpr std::uint8_t kUnitAttention = 0x6;
+constexpr std::uint8_t kInvalidOperationCode = 0x20;
+constexpr std::uint8_t kLbaOutOfRange = 0x21;
+constexpr std::uint8_t kInvalidFieldInCdb = 0x24;
+constexpr std::uint8_t kEndOfUserArea = 0x63;
+constexpr std::uint8_t kIllegalModeForTrack = 0x64;
+
+constexpr unsigned kTimeoutMs = 30000;
+
+} // namespace
+
+#if defined(__linux__)
+
+CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb_length, std::uint8_t* buffer,
+                               std::uint32_t length) {
+    std::uint8_t sense[32] = {};
+    sg_io_hdr_t header{};
+    header.interface_id = 'S';
+    header.dxfer_direction = SG_DXFER_FROM_DEV;
+    header.cmd_len = cdb_length;
+    header.mx_sb_len = sizeof sense;
+    header.dxfer_len = length;
+    header.dxferp = buffer;
+    header.cmdp = const_cast<std::uint8_t*>(cdb);
+    header.sbp = sense;
+    header.timeout = kTimeoutMs;
+    CommandResult result{};
+    if (ioctl(fd, SG_IO, &header) != 0) {
+        return result;
+    }
+    result.sent = true;
+    result.good = header.status == 0 && header.host_status == 0 && (header.driver_status & 0x0F) == 0;
+    const int resid = header.resid < 0 ? 0 : header.resid;
+    result.moved = static_cast<std::uint32_t>(resid) < length ? length - static_cast<std::uint32_t>(resid) : 0;
+    // Fixed-format sense data (0x70, 0x71) or descriptor format (0x72, 0x73).
+    if (!result.good && header.sb_len_wr >= 14 && (sense[0] & 0x7E) == 0x70) {
+        result.sense = Sense{static_cast<std::uint8_t>(sense[2] & 0x0F), sense[12], sense[13]};
+    } else if (!result.good && header.sb_len_wr >= 4 && (sense[0] & 0x7E) == 0x72) {
+        result.sense = Sense{static_cast<std::uint8_t>(sense[1] & 0x0F), sense[2], sense[3]};
+    }
+    return result;
+}
+
+#else
+
+CommandResult run_read_command(int, const std::uint8_t*, std::uint8_t, std::uint8_t*, std::uint32_t) {
+    return CommandResult{};
+}
+
+#endif
+
+APIRET status_of_sense(const Sense& sense) {
+    switch (sense.key) {
+    case kNotReady:
+    case kUnitAttention: // the disc was changed or the drive reset
+        return ERROR_NOT_READY;
+    case kMediumError:
+        return ERROR_CRC;
+    case kHardwareError:
+        return ERROR_GEN_FAILURE;
+    case kIllegalRequest:
+        switch (sense.code) {
+        case kLbaOutOfRange:
+        case kEndOfUserArea:
+            return ERROR_SECTOR_NOT_FOUND;
+        case kIllegalModeForTrack:
+            return ERROR_READ_FAULT;
+        case kInvalidOperationCode:
+        case kInvalidFieldInCdb:
+            return ERROR_BAD_COMMAND;
+        default:
+            return ERROR_GEN_FAILURE;
+        }
+    default: // no sense data: a read that failed without saying why
+        return ERROR_CRC;
+    }
+}
+
+bool refused_command(const Sense& sense) {
+    return sense.key == kIllegalRequest && (sense.code == kInvalidOperationCode || sense.code == kInvalidFieldInCdb);
+}

@@ -1,0 +1,32 @@
+// MMC commands sent to a CD drive through the kernel's SCSI pass-through,
+// with what the drive answered: its sense data and the bytes it moved.
+// Internal to platform/posix.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+struct Sense {
+    std::uint8_t key;
+    std::uint8_t code;      // additional sense code
+    std::uint8_t qualifier; // additional sense code qualifier
+};
+
+struct CommandResult {
+    bool sent;           // false where the system has no pass-through
+    bool good;           // the drive reported GOOD status
+    std::uint32_t moved; // bytes the drive transferred
+    Sense sense;         // when not good; all zero if the drive gave none
+};
+
+// Sends `cdb` to the drive behind `fd` and reads up to `length` bytes.
+CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb_length, std::uint8_t* buffer,
+                               std::uint32_t length);
+
+// The status of a failed command, by its sense data.
+APIRET status_of_sense(const Sense& sense);
+
+// Whether the drive refused the command's form (an invalid field or
+// operation code) rather than failing to carry it out.
+bool refused_command(const Sense& sense);

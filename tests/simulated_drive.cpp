@@ -1,0 +1,51 @@
+#include "tests/simulated_drive.h"
+
+#include "tests/disc_images.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+SimulatedDrive simulate_drive(const std::vector<std::string>& tracks, const std::string& lines) {
+    SimulatedDrive drive;
+    drive.directory = make_temp_directory();
+    make_disc(drive.directory, "disc", tracks);
+    drive.bin = drive.directory + "/disc.bin";
+    drive.description = drive.directory + "/drive.txt";
+    drive.counter = drive.directory + "/counts.txt";
+    std::ofstream file(drive.description);
+    file << "device " << kDrivePath << "\nbin " << drive.bin << "\ncounter " << drive.counter << "\n" << lines;
+    return drive;
+}
+
+ChildResult run_korvex_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& arguments,
+                                const RunLimits& limits) {
+    std::vector<std::string> argv{KORVEX_BINARY, kDrivePath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::string runtime = SANITIZER_RUNTIME;
+    const std::string preload = runtime.empty() ? SIMDRIVE_LIBRARY : runtime + " " + SIMDRIVE_LIBRARY;
+    return run_program(argv, drive.directory, limits,
+                       {"LD_PRELOAD=" + preload, "KORVEX_SIMDRIVE=" + drive.description});
+}
+
+ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& argv) {
+    return run_program(argv, drive.directory, {60, 0},
+                       {std::string("LD_PRELOAD=") + SIMDRIVE_LIBRARY, "KORVEX_SIMDRIVE=" + drive.description});
+}
+
+long long drive_count(const SimulatedDrive& drive, const std::string& name) {
+    std::istringstream lines(read_file(drive.counter));
+    std::string key;
+    double value = 0;
+    while (lines >> key >> value) {
+        if (key == name) {
+            return static_cast<long long>(name == "drive-seconds" ? value * 1000.0 : value);
+        }
+    }
+    return -1;
+}
+
+std::string bin_sectors(const SimulatedDrive& drive, long first, long count) {
+    return read_file(drive.bin).substr(static_cast<std::size_t>(first) * 2352, static_cast<std::size_t>(count) * 2352);
+}

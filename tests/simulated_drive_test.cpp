@@ -1,0 +1,252 @@
+// The real program on the simulated CD drive: the drive path from the open
+// to the copy, through libcdio and the kernel's interface as it sees them.
+#include "tests/disc_images.h"
+#include "tests/expected_text.h"
+#include "tests/listing_rows.h"
+#include "tests/posix/system.h"
+#include "tests/simulated_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// Three audio tracks of 20, 30 and 15 seconds, the first and last with
+// copying permitted, the last with pre-emphasis (TOC control 2, 0, 3).
+const std::vector<std::string> kPlainTracks{"audio:1500:dcp", "audio:2250", "audio:1125:dcp:pre"};
+const std::string kPlainToc = "track 1 0 2 1\ntrack 2 1500 0 1\ntrack 3 3750 3 1\nlead-out 1 4875\n";
+const std::string kPlainListing = kHeader + "01     CDDA  YES      0        1500     00:20\n"
+                                            "02     CDDA  NO       1500     2250     00:30\n"
+                                            "03     CDDA  YES      3750     1125     00:15\n";
+
+// The WAV a copy writes: 44 bytes of header, then the track's sectors.
+std::string wave_data(const SimulatedDrive& drive, int track) {
+    const std::string wave = read_file(drive.directory + "/Track" + std::to_string(track) + ".Wav");
+    return wave.size() < 44 ? std::string() : wave.substr(44);
+}
+
+TEST(SimulatedDrive, ListsThePlainDisc) {
+    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc);
+    const ChildResult result = run_korvex_on_drive(drive, {"t"});
+    EXPECT_EQ(result.out, kBanner + kPlainListing);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST(SimulatedDrive, CopiesEveryTrackOfThePlainDiscByteForByte) {
+    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc);
+    const struct {
+        int track;
+        long start, sectors;
+    } cases[] = {{1, 0, 1500}, {2, 1500, 2250}, {3, 3750, 1125}};
+    for (const auto& c : cases) {
+        const ChildResult result = run_korvex_on_drive(drive, {"g", std::to_string(c.track)});
+        EXPECT_EQ(result.exit_code, 0) << c.track << result.out;
+        const std::string data = wave_data(drive, c.track);
+        EXPECT_EQ(data.size(), static_cast<std::size_t>(c.sectors) * 2352) << c.track;
+        EXPECT_TRUE(data == bin_sectors(drive, c.start, c.sectors)) << "track " << c.track << " differs";
+    }
+}
+
+TEST(SimulatedDrive, ListingAgreesWithCdInfoAndCdParanoia) {
+    const char* cd_info = "/usr/bin/cd-info";
+    const char* cd_paranoia = "/usr/bin/cd-paranoia";
+    if (!tool_installed(cd_info) || !tool_installed(cd_paranoia)) {
+        GTEST_SKIP() << "cd-info or cd-paranoia is not installed; scripts/install-deps installs them";
+    }
+    const SimulatedDrive drive =
+        simulate_drive({"audio:1000:dcp", "audio:1", "audio:4500:pre", "audio:77", "audio:13000"},
+                       "track 1 0 2 1\ntrack 2 1000 0 1\ntrack 3 1001 1 1\ntrack 4 5501 0 1\ntrack 5 5578 0 1\n"
+                       "lead-out 1 18578\n");
+    const std::vector<TrackRow> listed = rows_of_listing(run_korvex_on_drive(drive, {"t"}).out);
+    const std::vector<TrackRow> expected{{0, 1000}, {1000, 1}, {1001, 4500}, {5501, 77}, {5578, 13000}};
+    EXPECT_EQ(listed, expected);
+    const ChildResult info = run_tool_on_drive(drive, {cd_info, "--no-header", "--no-device-info", kDrivePath});
+    EXPECT_EQ(rows_of_cd_info(info.out), expected) << info.out;
+    const ChildResult paranoia = run_tool_on_drive(drive, {cd_paranoia, "-Q", "-d", kDrivePath});
+    EXPECT_EQ(rows_of_cd_paranoia(paranoia.err), expected) << paranoia.err;
+}
+
+// What the open finds: each knob of the drive, with the program's line and
+// exit status for it.
+TEST(SimulatedDrive, OpenReportsTheDrivesState) {
+    const std::string listed = kBanner + kPlainListing;
+    const std::string not_ready = kBanner + "Drive " + kDrivePath + " is not ready.\n";
+    const std::string invalid = kBanner + "Drive " + kDrivePath + " is invalid.\n";
+    const struct {
+        const char* knobs;
+        std::string out;
+        int exit_code;
+    } cases[] = {
+        {"no-disc\n", not_ready, 3},
+        {"tray-open\n", not_ready, 3},
+        {"becoming-ready 2\n", listed, 0}, // waited for
+        {"mounted\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", 3},
+        {"busy-ms 200\n", listed, 0}, // a momentary exclusive probe by someone else
+        {"denied\n", kBanner + "error 5 opening drive " + kDrivePath + "\n", 3},
+        {"node sg\n", invalid, 3},            // a SCSI generic node
+        {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"t"}, {20, 0});
+        EXPECT_EQ(result.out, c.out) << c.knobs;
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.knobs;
+    }
+}
+
+TEST(SimulatedDrive, ADriveThatStaysNotReadyFailsAfterItsWait) {
+    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + "becoming-ready 45\n");
+    const ChildResult result = run_korvex_on_drive(drive, {"t"}, {40, 0});
+    EXPECT_EQ(result.out, kBanner + "Drive " + kDrivePath + " is not ready.\n");
+    EXPECT_EQ(result.exit_code, 3);
+}
+
+// Copies of track 2 (sectors 1500 to 3750) from drives that misbehave: the
+// copy is whole where the drive can give it, else the read's own status.
+TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
+    const struct {
+        const char* knobs;
+        long long read_commands;
+    } cases[] = {
+        {"", 84},                      // 83 reads of 27 and one of 9
+        {"marginal-error 1600\n", 86}, // the rest of the failing read in two halves
+        {"short-transfer 20\n", 167},  // each 27 in two commands, the 9 in one
+        // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
+        {"longest-command 10\n", 419},
+        {"speed 52\n", 84},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+        EXPECT_EQ(result.exit_code, 0) << c.knobs << result.out;
+        EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 1500, 2250)) << c.knobs;
+        EXPECT_EQ(drive_count(drive, "read-commands"), c.read_commands) << c.knobs;
+    }
+}
+
+TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
+    const struct {
+        const char* knobs;
+        std::string error;
+        long long failed_commands;
+    } cases[] = {
+        // The failing read of 27 moves sectors 1581 to 1599 before the error;
+        // halving the 8 left finds sector 1600 in reads of 4, 2 and 1.
+        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
+        // 486 frames in 18 requests, then 14 of the next before the tray opens.
+        {"tray-opens-after 500\n", "Error: Read 32928 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+        EXPECT_NE(result.out.find(c.error), std::string::npos) << c.knobs << result.out;
+        EXPECT_EQ(result.exit_code, 1) << c.knobs;
+        EXPECT_EQ(drive_count(drive, "failed-commands"), c.failed_commands) << c.knobs;
+    }
+}
+
+// Three sessions from a drive whose full TOC names no lead-out: each is put
+// before the next session's start, 11400 sectors before the second and 6900
+// before the third.
+TEST(SimulatedDrive, PlacesEachLeadOutBeforeTheNextSessionsStart) {
+    const SimulatedDrive drive = simulate_drive({"audio:1500", "audio:1500", "mode1:1000"},
+                                                "track 1 0 0 1\nlead-out 1 1500\ntrack 2 12900 0 2\nlead-out 2 14400\n"
+                                                "track 3 21300 4 3\nlead-out 3 22300\nno-lead-out-points\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"t"}).out, kBanner + kHeader +
+                                                         "01     CDDA  NO       0        1500     00:20\n"
+                                                         "02     CDDA  NO       12900    1500     00:20\n"
+                                                         "03     DATA  NO       21300    1000     00:13\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0);
+    EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 1500, 1500));
+}
+
+// A mixed-mode disc, a data track and then audio: every track comes off the
+// drive as the BIN holds it, the data track as its raw sectors (sync and
+// headers included), and as the same disc's image gives it.
+TEST(SimulatedDrive, CopiesAMixedModeDiscAsItsImageDoes) {
+    const std::vector<std::string> tracks{"mode1:750", "audio:1500:dcp", "audio:300"};
+    const SimulatedDrive drive =
+        simulate_drive(tracks, "track 1 0 4 1\ntrack 2 750 2 1\ntrack 3 2250 0 1\nlead-out 1 2550\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"t"}).out, kBanner + kHeader +
+                                                         "01     DATA  NO       0        750      00:10\n"
+                                                         "02     CDDA  YES      750      1500     00:20\n"
+                                                         "03     CDDA  NO       2250     300      00:04\n");
+    const std::string image_copies = drive.directory + "/image";
+    ASSERT_TRUE(std::filesystem::create_directory(image_copies));
+    const struct {
+        int track;
+        long start, sectors;
+    } cases[] = {{1, 0, 750}, {2, 750, 1500}, {3, 2250, 300}};
+    for (const auto& c : cases) {
+        const std::string track = std::to_string(c.track);
+        EXPECT_EQ(run_korvex_on_drive(drive, {"g", track}).exit_code, 0) << track;
+        EXPECT_TRUE(wave_data(drive, c.track) == bin_sectors(drive, c.start, c.sectors)) << "track " << track;
+        EXPECT_EQ(run_korvex_program({drive.directory + "/disc.cue", "g", track}, image_copies).exit_code, 0);
+        EXPECT_TRUE(read_file(drive.directory + "/Track" + track + ".Wav") ==
+                    read_file(image_copies + "/Track" + track + ".Wav"))
+            << "track " << track << " differs from the image's copy";
+    }
+}
+
+// A drive that cannot read data sectors raw says so.
+TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
+    const SimulatedDrive drive =
+        simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\nno-raw-data\n");
+    const ChildResult refused = run_korvex_on_drive(drive, {"g", "2"});
+    EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.exit_code, 1);
+}
+
+// A read request sends the read and nothing else: two copies that differ by
+// 42 reads differ by 42 ioctls.
+TEST(SimulatedDrive, AReadRequestSendsOnlyTheRead) {
+    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc);
+    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0);
+    const long long two = drive_count(drive, "ioctls");
+    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "3"}).exit_code, 0);
+    const long long three = drive_count(drive, "ioctls");
+    EXPECT_EQ(two - three, 42); // 84 reads for track 2, 42 for track 3
+}
+
+// An Enhanced CD: two audio tracks in the first session, whose lead-out
+// begins at sector 4500, and a data track in the second, 11400 sectors on.
+// The drive's BIN holds the tracks' sectors without the gap.
+const std::vector<std::string> kEnhancedTracks{"audio:2250:dcp", "audio:2250", "mode1:1000"};
+const std::string kEnhancedToc = "track 1 0 2 1\ntrack 2 2250 0 1\nlead-out 1 4500\n";
+
+// From the drive's full TOC, here with a gap 100 sectors longer than the
+// usual; and, from a drive without one, by the usual gap before the start
+// of the last session.
+TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
+    const struct {
+        std::string knobs;
+        std::string data_row;
+    } cases[] = {
+        {"track 3 16000 4 2\nlead-out 2 17000\n", "03     DATA  NO       16000    1000     00:13\n"},
+        {"track 3 15900 4 2\nlead-out 2 16900\nno-full-toc\n", "03     DATA  NO       15900    1000     00:13\n"},
+    };
+    for (const auto& [knobs, data_row] : cases) {
+        const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);
+        const ChildResult listed = run_korvex_on_drive(drive, {"t"});
+        EXPECT_EQ(listed.out, kBanner + kHeader +
+                                  "01     CDDA  YES      0        2250     00:30\n"
+                                  "02     CDDA  NO       2250     2250     00:30\n" +
+                                  data_row)
+            << knobs;
+        const struct {
+            int track;
+            long bin_first, sectors;
+        } copies[] = {{2, 2250, 2250}, {3, 4500, 1000}};
+        for (const auto& c : copies) {
+            const ChildResult copied = run_korvex_on_drive(drive, {"g", std::to_string(c.track)});
+            EXPECT_EQ(copied.exit_code, 0) << knobs << copied.out;
+            EXPECT_TRUE(wave_data(drive, c.track) == bin_sectors(drive, c.bin_first, c.sectors))
+                << knobs << " track " << c.track;
+        }
+    }
+}
+
+} // namespace
