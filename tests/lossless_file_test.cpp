@@ -5,6 +5,7 @@
 #include "tests/disc_images.h"
 #include "tests/pattern_bytes.h"
 #include "tests/posix/system.h"
+#include "tests/reference_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,41 +89,6 @@ protected:
         return all;
     }
 
-    // Samples [first, end) as `flac -d` or `wvunpack` decode them, as raw
-    // 16-bit little-endian stereo.
-    std::string reference(const std::string& path, std::int64_t first, std::int64_t end) {
-        const std::string out = directory + "/reference.raw";
-        const std::string skip = "--skip=" + std::to_string(first);
-        const std::string until = "--until=" + std::to_string(end);
-        const bool flac = path.ends_with(".flac");
-        const std::vector<std::string> argv =
-            flac ? std::vector<std::string>{"/usr/bin/flac",
-                                            "-d",
-                                            "-s",
-                                            "-f",
-                                            "--force-raw-format",
-                                            "--endian=little",
-                                            "--sign=signed",
-                                            skip,
-                                            until,
-                                            "-o",
-                                            out,
-                                            path}
-                 : std::vector<std::string>{"/usr/bin/wvunpack", "-q", "-y", "-r", skip, until, path, "-o", out};
-        const ChildResult decoded = run_program(argv, directory);
-        EXPECT_EQ(decoded.exit_code, 0) << decoded.err;
-        return read_file(out);
-    }
-
-    // The name of the reference decoder missing for `path`, or "".
-    std::string missing_reference(const std::string& path) {
-        const bool flac = path.ends_with(".flac");
-        if (tool_installed(flac ? "/usr/bin/flac" : "/usr/bin/wvunpack")) {
-            return "";
-        }
-        return flac ? "flac (Debian flac)" : "wvunpack (Debian wavpack)";
-    }
-
     std::string directory;
     LosslessFile file;
     int fd = -1;
@@ -148,7 +114,7 @@ TEST_P(EachCodec, DecodesAsTheFormatsOwnDecoderDoes) {
     if (!missing_reference(path).empty()) {
         GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
     }
-    EXPECT_TRUE(whole.bytes == reference(path, 0, 294000));
+    EXPECT_TRUE(whole.bytes == reference_samples(path, 0, 294000));
 }
 
 TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
@@ -174,7 +140,7 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
     if (!missing_reference(path).empty()) {
         GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
     }
-    EXPECT_TRUE(bytes == reference(path, 5000, 5000 + 3 * kSamplesPerPass));
+    EXPECT_TRUE(bytes == reference_samples(path, 5000, 5000 + 3 * kSamplesPerPass));
 }
 
 TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {

@@ -4,6 +4,7 @@
 // ones failing the copy.
 #include "tests/disc_images.h"
 #include "tests/pattern_bytes.h"
+#include "tests/reference_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,29 +79,13 @@ TEST_P(LosslessImage, ReadsOneFileForTheDiscOrOneATrack) {
 
 // The copy's samples are what the format's own decoder gives for that range.
 TEST_P(LosslessImage, CopiesWhatTheReferenceDecoderGives) {
-    const bool flac = extension() == ".flac";
-    const std::string tool = flac ? "/usr/bin/flac" : "/usr/bin/wvunpack";
-    if (!tool_installed(tool)) {
-        GTEST_SKIP() << tool << " is not installed";
-    }
     make_disc(directory, "album", {"audio:40", "audio:37"}, {GetParam(), "--noise"});
-    const std::vector<std::string> decode =
-        flac ? std::vector<std::string>{tool,
-                                        "-d",
-                                        "-s",
-                                        "-f",
-                                        "--force-raw-format",
-                                        "--endian=little",
-                                        "--sign=signed",
-                                        "-o",
-                                        "album.raw",
-                                        "album.flac"}
-             : std::vector<std::string>{tool, "-q", "-y", "--raw", "album.wv", "-o", "album.raw"};
-    ASSERT_EQ(run_program(decode, directory).exit_code, 0);
-    const std::string samples = read_file(directory + "/album.raw");
-    ASSERT_EQ(samples.size(), 77u * 2352);
+    const std::string path = directory + "/album" + extension();
+    if (!missing_reference(path).empty()) {
+        GTEST_SKIP() << missing_reference(path) << " is not installed";
+    }
     ASSERT_EQ(run({"album.cue", "g", "2"}).exit_code, 0);
-    EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == samples.substr(40 * 2352));
+    EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == reference_samples(path, 40 * 588, 77 * 588));
 }
 
 // One file a track with each pregap at the end of the file before it.
