@@ -21,7 +21,10 @@
 namespace {
 
 constexpr HFILE kMaxDrives = 8;
-OpenDrive drives[kMaxDrives];
+// A run that ends on an error leaves its drive open for the end of the process
+// to release, so the table is never destroyed, not even at exit: its image
+// files and decoders stay reachable until the system takes them back.
+OpenDrive* const drives = new OpenDrive[kMaxDrives]();
 std::string failure_reason;
 
 bool wants_exclusive(std::uint32_t open_mode) {
