@@ -256,6 +256,22 @@ TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
     }
 }
 
+TEST_P(EachCodec, RefusesReadsOffTheSamplesOfTheFile) {
+    const std::string path = make(GetParam(), "disc", {"audio:10"}); // 23520 bytes
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    const struct {
+        std::int64_t offset;
+        std::uint32_t bytes;
+    } cases[] = {{2, 4}, {0, 6}, {-4, 4}, {23516, 8}, {23524, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(read(c.offset, c.bytes).status, ERROR_INVALID_PARAMETER) << c.offset << " " << c.bytes;
+    }
+    EXPECT_EQ(read(23516, 4).status, NO_ERROR);
+    // Nothing is read through a decoder that was refused.
+    ASSERT_EQ(open(make(GetParam(), "odd", {"audio:10"}, {"--bits", "24"})), ERROR_BAD_FORMAT);
+    EXPECT_EQ(read(0, 0).status, ERROR_INVALID_HANDLE);
+}
+
 TEST_F(LosslessFileTest, AHybridWavpackFileWithItsCorrectionFileIsLossless) {
     const std::string path = make("--wavpack", "hybrid", {"audio:100"}, {"--hybrid"});
     ASSERT_EQ(open(path, path + "c"), NO_ERROR) << reason;
