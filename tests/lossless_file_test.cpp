@@ -375,16 +375,22 @@ std::string damage(std::mt19937& random, std::string content) {
 TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
     const std::string flac = make("--flac", "fuzz", {"audio:60"});
     const std::string wavpack = make("--wavpack", "fuzz", {"audio:60"});
-    const std::string originals[] = {read_file(flac), read_file(wavpack)};
+    const std::string hybrid = make("--wavpack", "hybrid", {"audio:60"}, {"--hybrid"});
+    // The third kind: a hybrid file whole, its correction file damaged.
+    const std::string originals[] = {read_file(flac), read_file(wavpack), read_file(hybrid + "c")};
     const std::string expected = pattern_of_sectors(0, 60);
     const ChildResult result = run_in_child([&] {
         end_after(240);
         std::mt19937 random(1412);
         int wrong = 0;
-        for (int run = 0; run < 400; ++run) {
-            const std::string path = directory + (run % 2 == 0 ? "/damaged.flac" : "/damaged.wv");
-            write_bytes(path, damage(random, originals[run % 2]));
-            if (open(path) != NO_ERROR) {
+        for (int run = 0; run < 450; ++run) {
+            const int kind = run % 3;
+            const std::string path = kind == 0   ? directory + "/damaged.flac"
+                                     : kind == 1 ? directory + "/damaged.wv"
+                                                 : hybrid;
+            const std::string damaged = kind == 2 ? directory + "/damaged.wvc" : path;
+            write_bytes(damaged, damage(random, originals[kind]));
+            if (open(path, kind == 2 ? damaged : "") != NO_ERROR) {
                 continue;
             }
             // Passes in order, then reads at random places.
