@@ -325,6 +325,30 @@ TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
     }
 }
 
+TEST_F(LosslessFileTest, OneFileATrackWithEachIndex00PartAtTheEndOfThePreviousFile) {
+    const std::string sheet = make_disc(directory, "album", {"audio:100", "audio:50", "audio:30"},
+                                        {"--flac", "--split", "--index0", "28", "--gaps-after"});
+    // Track 2's INDEX 00 at disc sector 72 is sector 72 of the first file,
+    // track 3's at 122 is sector 22 of the second.
+    EXPECT_EQ(read_file(sheet), "FILE \"album-01.flac\" WAVE\n"
+                                "  TRACK 01 AUDIO\n"
+                                "    INDEX 01 00:00:00\n"
+                                "  TRACK 02 AUDIO\n"
+                                "    INDEX 00 00:00:72\n"
+                                "FILE \"album-02.flac\" WAVE\n"
+                                "    INDEX 01 00:00:00\n"
+                                "  TRACK 03 AUDIO\n"
+                                "    INDEX 00 00:00:22\n"
+                                "FILE \"album-03.flac\" WAVE\n"
+                                "    INDEX 01 00:00:00\n");
+    const std::int32_t bounds[] = {0, 100, 150, 180};
+    for (int t = 0; t < 3; ++t) {
+        const std::string path = directory + "/album-0" + std::to_string(t + 1) + ".flac";
+        ASSERT_EQ(open(path), NO_ERROR) << path << ": " << reason;
+        EXPECT_TRUE(read_on(0).bytes == pattern_of_sectors(bounds[t], bounds[t + 1])) << path;
+    }
+}
+
 TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
     const std::string path = make("--flac", "tagged", {"audio:30"});
     // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
