@@ -223,6 +223,22 @@ TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
     }
 }
 
+TEST_P(EachCodec, RefusesReadsOffTheSamplesOfTheFile) {
+    const std::string path = make(GetParam(), "disc", {"audio:10"}); // 23520 bytes
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    const struct {
+        std::int64_t offset;
+        std::uint32_t bytes;
+    } cases[] = {{2, 4}, {0, 6}, {-4, 4}, {23516, 8}, {23524, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(read(c.offset, c.bytes).status, ERROR_INVALID_PARAMETER) << c.offset << " " << c.bytes;
+    }
+    EXPECT_EQ(read(23516, 4).status, NO_ERROR);
+    // Nothing is read through a decoder that was refused.
+    ASSERT_EQ(open(make(GetParam(), "odd", {"audio:10"}, {"--bits", "24"})), ERROR_BAD_FORMAT);
+    EXPECT_EQ(read(0, 0).status, ERROR_INVALID_HANDLE);
+}
+
 TEST_F(LosslessFileTest, AHybridWavpackFileWithItsCorrectionFileIsLossless) {
     const std::string path = make("--wavpack", "hybrid", {"audio:100"}, {"--hybrid"});
     ASSERT_EQ(open(path, path + "c"), NO_ERROR) << reason;
@@ -276,6 +292,30 @@ TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
     }
 }
 
+TEST_F(LosslessFileTest, OneFileATrackWithEachIndex00PartAtTheEndOfThePreviousFile) {
+    const std::string sheet = make_disc(directory, "album", {"audio:100", "audio:50", "audio:30"},
+                                        {"--flac", "--split", "--index0", "28", "--gaps-after"});
+    // Track 2's INDEX 00 at disc sector 72 is sector 72 of the first file,
+    // track 3's at 122 is sector 22 of the second.
+    EXPECT_EQ(read_file(sheet), "FILE \"album-01.flac\" WAVE\n"
+                                "  TRACK 01 AUDIO\n"
+                                "    INDEX 01 00:00:00\n"
+                                "  TRACK 02 AUDIO\n"
+                                "    INDEX 00 00:00:72\n"
+                                "FILE \"album-02.flac\" WAVE\n"
+                                "    INDEX 01 00:00:00\n"
+                                "  TRACK 03 AUDIO\n"
+                                "    INDEX 00 00:00:22\n"
+                                "FILE \"album-03.flac\" WAVE\n"
+                                "    INDEX 01 00:00:00\n");
+    const std::int32_t bounds[] = {0, 100, 150, 180};
+    for (int t = 0; t < 3; ++t) {
+        const std::string path = directory + "/album-0" + std::to_string(t + 1) + ".flac";
+        ASSERT_EQ(open(path), NO_ERROR) << path << ": " << reason;
+        EXPECT_TRUE(read_on(0).bytes == pattern_bytes(bounds[t], bounds[t + 1] - bounds[t])) << path;
+    }
+}
+
 TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
     const std::string path = make("--flac", "tagged", {"audio:30"});
     // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
@@ -326,16 +366,22 @@ std::string damage(std::mt19937& random, std::string content) {
 TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
     const std::string flac = make("--flac", "fuzz", {"audio:60"});
     const std::string wavpack = make("--wavpack", "fuzz", {"audio:60"});
-    const std::string originals[] = {read_file(flac), read_file(wavpack)};
+    const std::string hybrid = make("--wavpack", "hybrid", {"audio:60"}, {"--hybrid"});
+    // The third kind: a hybrid file whole, its correction file damaged.
+    const std::string originals[] = {read_file(flac), read_file(wavpack), read_file(hybrid + "c")};
     const std::string expected = pattern_bytes(0, 60);
     const ChildResult result = run_in_child([&] {
         end_after(240);
         std::mt19937 random(1412);
         int wrong = 0;
-        for (int run = 0; run < 400; ++run) {
-            const std::string path = directory + (run % 2 == 0 ? "/damaged.flac" : "/damaged.wv");
-            write_bytes(path, damage(random, originals[run % 2]));
-            if (open(path) != NO_ERROR) {
+        for (int run = 0; run < 450; ++run) {
+            const int kind = run % 3;
+            const std::string path = kind == 0   ? directory + "/damaged.flac"
+                                     : kind == 1 ? directory + "/damaged.wv"
+                                                 : hybrid;
+            const std::string damaged = kind == 2 ? directory + "/damaged.wvc" : path;
+            write_bytes(damaged, damage(random, originals[kind]));
+            if (open(path, kind == 2 ? damaged : "") != NO_ERROR) {
                 continue;
             }
             // Passes in order, then reads at random places.

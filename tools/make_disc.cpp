@@ -21,6 +21,8 @@
 //                file with its correction file, BASE.wvc
 //   --pregap N   a PREGAP of N sectors of silence before every track but the first
 //   --index0 N   an INDEX 00 N sectors before every track but the first
+//   --gaps-after with --split and --index0: each INDEX 00 part at the end of
+//                the previous track's file, not at the start of its own
 //
 // The sectors hold the address pattern of tools/sector_pattern.h: each one
 // its own disc address, so that every sector read can be traced.
@@ -60,6 +62,7 @@ struct Options {
     bool noise = false;
     std::int32_t pregap = 0;
     std::int32_t index0 = 0;
+    bool gaps_after = false;
     std::string base;
     std::vector<TrackShape> tracks;
 };
@@ -159,6 +162,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.nrg = true;
         } else if (option == "--tone") {
             options.tone = true;
+        } else if (option == "--gaps-after") {
+            options.gaps_after = true;
         } else if (option == "--split") {
             options.split = true;
         } else if (option == "--wav") {
@@ -176,7 +181,8 @@ bool parse_options(int argc, char** argv, Options& options) {
         }
     }
     if (i >= argc || (options.toc && (options.split || options.pregap > 0 || options.index0 > 0 || options.lossless)) ||
-        (options.lossless && options.wav) || (options.shape.hybrid && options.codec != Codec::wavpack)) {
+        (options.lossless && options.wav) || (options.shape.hybrid && options.codec != Codec::wavpack) ||
+        (options.gaps_after && (!options.split || options.pregap > 0))) {
         return false;
     }
     options.base = argv[i++];
@@ -370,8 +376,9 @@ bool write_files(const Options& options, const std::vector<TrackPlace>& places) 
         return write_file(options, places, track_file(options, 0), 0, places.back().end);
     }
     for (std::size_t t = 0; t < places.size(); ++t) {
-        const std::int32_t first = t > 0 ? places[t].start - options.index0 : 0;
-        const std::int32_t end = t + 1 < places.size() ? places[t + 1].start - options.index0 : places[t].end;
+        const std::int32_t gap = options.gaps_after ? 0 : options.index0; // the INDEX 00 part a file begins with
+        const std::int32_t first = t > 0 ? places[t].start - gap : 0;
+        const std::int32_t end = t + 1 < places.size() ? places[t + 1].start - gap : places[t].end;
         if (!write_file(options, places, track_file(options, t), first, end)) {
             return false;
         }
@@ -379,15 +386,21 @@ bool write_files(const Options& options, const std::vector<TrackPlace>& places) 
     return true;
 }
 
+std::string file_line(const Options& options, std::size_t t) {
+    const bool audio_file = options.wav || options.lossless;
+    return "FILE \"" + file_part(track_file(options, t)) + "\" " + (audio_file ? "WAVE" : "BINARY") + "\n";
+}
+
 std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& places) {
     std::string text;
     std::int32_t file_start = 0; // disc address of the current file's first sector
     for (std::size_t t = 0; t < options.tracks.size(); ++t) {
         const TrackShape& track = options.tracks[t];
-        if (t == 0 || options.split) {
+        // The track's INDEX 00 part in the file before its own.
+        const bool gap_before_file = options.gaps_after && t > 0;
+        if ((t == 0 || options.split) && !gap_before_file) {
             file_start = t == 0 ? 0 : places[t].start - options.index0;
-            const bool audio_file = options.wav || options.lossless;
-            text += "FILE \"" + file_part(track_file(options, t)) + "\" " + (audio_file ? "WAVE" : "BINARY") + "\n";
+            text += file_line(options, t);
         }
         char line[64];
         const char* mode = track.mode == TrackMode::audio   ? "AUDIO"
@@ -404,12 +417,17 @@ std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& pla
         }
         // Inside a file, positions count only the sectors the file holds.
         const std::int32_t gaps_before = options.split ? 0 : static_cast<std::int32_t>(t) * options.pregap;
-        const std::int32_t in_file = places[t].start - file_start - gaps_before;
+        std::int32_t in_file = places[t].start - file_start - gaps_before;
         if (t > 0 && options.pregap > 0) {
             text += "    PREGAP " + msf_text(options.pregap) + "\n";
         }
         if (t > 0 && options.index0 > 0) {
             text += "    INDEX 00 " + msf_text(in_file - options.index0) + "\n";
+        }
+        if (gap_before_file) {
+            file_start = places[t].start;
+            in_file = 0;
+            text += file_line(options, t);
         }
         text += "    INDEX 01 " + msf_text(in_file) + "\n";
     }
@@ -496,9 +514,10 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fprintf(
-            stderr, "usage: korvex-make-disc [--toc] [--nrg] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
-                    "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] "
-                    "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
+            stderr,
+            "usage: korvex-make-disc [--toc] [--nrg] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
+            "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] [--gaps-after] "
+            "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }
     const std::vector<TrackPlace> places = lay_out(options);

@@ -80,15 +80,13 @@ APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_
     }
     const std::int64_t sample = offset / kBytesPerSample;
     const std::uint32_t samples = bytes / kBytesPerSample;
-    APIRET status = ERROR_INVALID_HANDLE;
-    if (file.format == LosslessFormat::flac) {
-        status = read_flac_samples(file, sample, samples, out);
-    } else if (file.format == LosslessFormat::wavpack) {
-        status = read_wavpack_samples(file, sample, samples, out);
+    if (file.flac != nullptr) {
+        return read_flac_samples(file, sample, samples, out);
     }
-    // After a failure the decoder's place is unknown: the next read seeks.
-    file.next_offset = status == NO_ERROR ? offset + bytes : -1;
-    return status;
+    if (file.wavpack != nullptr) {
+        return read_wavpack_samples(file, sample, samples, out);
+    }
+    return ERROR_INVALID_HANDLE; // no decoder open
 }
 
 void close_lossless_file(LosslessFile& file) {
