@@ -217,7 +217,7 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
          "x.cue:4: TRACK 100: a disc holds at most 99 tracks"},
         {file + "  TRACK 00 AUDIO\n", invalid, "x.cue:2: TRACK 00: track numbers run from 01 to 99"},
         {file + "  TRACK 01 MODE9/2352\n", invalid, "x.cue:2: unknown track mode \"MODE9/2352\""},
-        {"FILE \"good.bin\" OGG\n", invalid, "x.cue:1: unknown FILE type \"OGG\""},
+        {"FILE \"good.bin\" OGG\n" + track1, invalid, "x.cue:1: unknown FILE type \"OGG\""},
         {file + track1 + "    FLAGS DCP XYZ\n", invalid, "x.cue:4: unknown flag \"XYZ\""},
         {file + track1 + "    INDX 02 00:00:05\n", invalid, "x.cue:4: unknown keyword \"INDX\""},
         {"\x01\x02\x03 junk\n", invalid, "x.cue:1: unknown keyword \"\x01\x02\x03\""},
@@ -331,8 +331,11 @@ TEST_F(CueImage, FindsFilesAsCarelessWritersNameThem) {
     wave += std::string("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20);
     wave += "data\xFF\xFF\xFF\xFF" + read_file(directory + "/disc.bin");
     write_text(directory + "/Streamed.wav", wave);
-    for (const std::string name : {"DISC.BIN", "d:\\rips\\streamed.WAV", "streamed.wav"}) {
-        write_text(directory + "/case.cue", "FILE \"" + name + "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    // The type a careless writer gives does not matter where the content says more.
+    for (const auto& [name, type] : {std::pair{"DISC.BIN", "BINARY"}, std::pair{"d:\\rips\\streamed.WAV", "WAVE"},
+                                     std::pair{"streamed.wav", "WAV"}}) {
+        write_text(directory + "/case.cue",
+                   std::string("FILE \"") + name + "\" " + type + "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
         expect_disc("case.cue", listing_of({"01     CDDA  NO       0        30       00:00"}), {pattern(0, 30)});
     }
 }

@@ -18,6 +18,7 @@ constexpr std::int64_t kSectorBytes = CDROM_RAW_SECTOR_BYTES;
 struct CueFile {
     std::string name;
     std::string type; // in upper case
+    std::string type_as_written;
     int line;
 };
 
@@ -128,14 +129,13 @@ bool cue_file(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     for (std::size_t i = 2; i + 1 < line.words.size(); ++i) {
         name += " " + line.words[i].text;
     }
+    // A type no sheet standard names (FLAC, WAV) is taken where the content
+    // says what the file is; on a raw file it is refused.
     const std::string type = upper_case(line.words.back().text);
-    if (type != "BINARY" && type != "MOTOROLA" && type != "WAVE" && type != "AIFF" && type != "MP3") {
-        return refuse(refusal, line.number, "unknown FILE type \"" + line.words.back().text + "\"");
-    }
     if (name.empty()) {
         return refuse(refusal, line.number, "FILE with an empty name");
     }
-    sheet.files.push_back(CueFile{name, type, line.number});
+    sheet.files.push_back(CueFile{name, type, line.words.back().text, line.number});
     if (CueTrack* track = current_track(sheet)) {
         track->file_after = true;
     }
@@ -413,13 +413,18 @@ bool regions_of_file(const CueSheet& sheet, std::size_t f, std::vector<Region>& 
     return true;
 }
 
-// The file's content against the type the sheet gives it.
-bool source_of_file(const CueFile& file, const ImageSource& source, std::string& why) {
-    if (source.content == AudioContent::raw && file.type != "BINARY" && file.type != "MOTOROLA") {
-        why = "is no " + file.type + " file";
-        return false;
+// The file's content against the type the sheet gives it: the content
+// decides, but a file of no header must be of a raw type.
+APIRET check_file_type(const CueFile& file, const ImageSource& source, std::string& why) {
+    if (source.content != AudioContent::raw || file.type == "BINARY" || file.type == "MOTOROLA") {
+        return NO_ERROR;
     }
-    return true;
+    if (file.type == "WAVE" || file.type == "AIFF" || file.type == "MP3") {
+        why = "\"" + file.name + "\" is no " + file.type + " file";
+        return ERROR_BAD_FORMAT;
+    }
+    why = "unknown FILE type \"" + file.type_as_written + "\"";
+    return ERROR_INVALID_DRIVE;
 }
 
 struct CueLayout {
@@ -527,14 +532,16 @@ APIRET lay_out_sheet(const CueSheet& sheet, const std::string& folder, bool excl
         if (status == ERROR_INVALID_DATA) {
             status = examine_image_file(fd, source, why);
         }
-        if (status == NO_ERROR && !source_of_file(file, source, why)) {
-            status = ERROR_BAD_FORMAT;
-        }
         if (status != NO_ERROR) {
             const bool missing = why == "does not exist";
             refuse(refusal, file.line,
                    missing ? "no file \"" + file.name + "\"" + (file.name[0] == '/' ? "" : " beside the sheet")
                            : "\"" + file.name + "\" " + why);
+            return status;
+        }
+        status = check_file_type(file, source, why);
+        if (status != NO_ERROR) {
+            refuse(refusal, file.line, why);
             return status;
         }
         if (file.type == "MOTOROLA" && source.content == AudioContent::raw) {
