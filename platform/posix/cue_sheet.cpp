@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -105,7 +106,9 @@ bool parse_msf(const std::string& text, std::int64_t& sectors) {
 }
 
 std::string two_digits(int n) {
-    return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
 }
 
 bool msf_argument(const SheetLine& line, std::size_t at, std::int64_t& sectors, SheetRefusal& refusal) {
