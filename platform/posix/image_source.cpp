@@ -46,19 +46,19 @@ bool mpeg_frame_header(const std::uint8_t* head, std::int64_t length) {
     return version != 1 && layer != 0 && bit_rate != 0 && bit_rate != 15 && sample_rate != 3;
 }
 
-// The name of a compressed audio format the file starts with, or nullptr.
+// What compressed audio the file starts with, or nullptr.
 const char* compressed_format(const std::uint8_t* head, std::int64_t length) {
     if (starts_with(head, length, "fLaC")) {
-        return "FLAC";
+        return "FLAC audio";
     }
     if (starts_with(head, length, "ID3") || mpeg_frame_header(head, length)) {
-        return "MP3";
+        return "MP3 audio";
     }
     if (starts_with(head, length, "OggS")) {
-        return "Ogg";
+        return "Ogg audio";
     }
     if (starts_with(head, length, "wvpk")) {
-        return "WavPack";
+        return "WavPack audio";
     }
     if (starts_with(head, length, "MAC ")) {
         return "Monkey's Audio";
@@ -288,7 +288,7 @@ APIRET examine_image_file(int fd, ImageSource& source, std::string& why) {
     }
     const char* compressed = compressed_format(head, got);
     if (compressed != nullptr) {
-        why = std::string("is ") + compressed + " audio, which korvex does not read";
+        why = std::string("is ") + compressed + ", which korvex does not read";
         return ERROR_BAD_FORMAT;
     }
     return NO_ERROR;
