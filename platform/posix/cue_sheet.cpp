@@ -536,10 +536,7 @@ APIRET lay_out_sheet(const CueSheet& sheet, const std::string& folder, bool excl
             status = examine_image_file(fd, source, why);
         }
         if (status != NO_ERROR) {
-            const bool missing = why == "does not exist";
-            refuse(refusal, file.line,
-                   missing ? "no file \"" + file.name + "\"" + (file.name[0] == '/' ? "" : " beside the sheet")
-                           : "\"" + file.name + "\" " + why);
+            refuse(refusal, file.line, file_refusal(file.name, why, "the sheet"));
             return status;
         }
         status = check_file_type(file, source, why);

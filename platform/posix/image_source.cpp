@@ -199,10 +199,13 @@ APIRET examine_aiff(int fd, std::int64_t file_bytes, bool aifc, ImageSource& sou
     return ERROR_BAD_FORMAT;
 }
 
+// What open_image_file says of a file that is not there, for file_refusal.
+constexpr const char* kMissing = "does not exist";
+
 const char* reason_of_errno(int error) {
     switch (error) {
     case ENOENT:
-        return "does not exist";
+        return kMissing;
     case EACCES:
     case EPERM:
         return "may not be read";
@@ -264,6 +267,18 @@ APIRET open_image_file(const std::string& path, bool exclusive, OpenDrive& drive
     }
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // a copy reads a track front to back
     return NO_ERROR;
+}
+
+std::string file_refusal(const std::string& name, const std::string& why, const char* holder) {
+    if (why == kMissing) {
+        return "no file \"" + name + "\"" + (name[0] == '/' ? "" : std::string(" beside ") + holder);
+    }
+    return "\"" + name + "\" " + why;
+}
+
+std::int64_t image_file_bytes(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 
 APIRET examine_image_file(int fd, ImageSource& source, std::string& why) {

@@ -26,8 +26,16 @@ struct ImageSource {
 // or never end), for the image of `drive`. A file already open for it (named
 // twice, or the sheet itself) gives its descriptor again; a new one is locked
 // like the sheet when `exclusive`. On failure `why` says what is wrong with
-// the file, after its name.
+// the file, for file_refusal.
 APIRET open_image_file(const std::string& path, bool exclusive, OpenDrive& drive, int& fd, std::string& why);
+
+// The reason line's text for a file the image names as `name`, which
+// open_image_file or examine_image_file refused with `why`: `no file "NAME"
+// beside the sheet` (the sheet being `holder`) or `"NAME" is no regular file`.
+std::string file_refusal(const std::string& name, const std::string& why, const char* holder);
+
+// The size of an open file, or -1.
+std::int64_t image_file_bytes(int fd);
 
 // What the file holds: raw sectors, a WAVE or an AIFF of CD audio (44100 Hz,
 // 16-bit, stereo). Other audio formats, and WAVE or AIFF of another kind, give

@@ -5,8 +5,6 @@
 #include "platform/posix/image_source.h"
 #include "platform/posix/image_spans.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr std::int64_t kSectorBytes = CDROM_RAW_SECTOR_BYTES;
@@ -343,52 +341,52 @@ bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, SheetRefu
     return !tracks.empty() || refuse(refusal, 0, "names no TRACK");
 }
 
-std::string ends_in_wav(const std::string& name) {
-    return name.size() >= 4 ? upper_case(name.substr(name.size() - 4)) : "";
+// cdrdao's own rule: a name ending in ".wav" is a WAVE file, any other name
+// raw data, for audio big-endian.
+bool wave_name(const std::string& name) {
+    return name.size() >= 4 && upper_case(name.substr(name.size() - 4)) == ".WAV";
 }
 
-// Lays one piece of an audio or raw data track; `file_bytes` counts its
-// bytes in the track so far.
-bool lay_piece(const TocTrack& track, const TocPiece& piece, const std::string& folder, bool exclusive,
-               OpenDrive& drive, std::int64_t& track_bytes, SheetRefusal& refusal, APIRET& status) {
+APIRET refuse_piece(SheetRefusal& refusal, int line, APIRET status, const std::string& reason) {
+    refuse(refusal, line, reason);
+    return status;
+}
+
+// Lays one piece of a track; `track_bytes` counts the track's bytes so far.
+// A cooked data track's pieces are only counted: the track is laid whole.
+APIRET lay_piece(const TocTrack& track, const TocPiece& piece, const std::string& folder, bool exclusive,
+                 OpenDrive& drive, std::int64_t& track_bytes, SheetRefusal& refusal) {
     if (piece.kind == PieceKind::zeros) {
         if (track.mode.raw) {
-            lay_bytes(drive.spans, SpanKind::silence,
-                      piece.length / track.file_block_bytes * kSectorBytes +
-                          std::min<std::int64_t>(piece.length % track.file_block_bytes, kSectorBytes));
+            lay_bytes(drive.spans, SpanKind::silence, disc_bytes_in_file(piece.length, track.file_block_bytes));
         }
         track_bytes += piece.length;
-        return true;
+        return NO_ERROR;
     }
     if (piece.name == "-") {
-        status = ERROR_INVALID_DRIVE;
-        return refuse(refusal, piece.line, "FILE \"-\": korvex reads files, not standard input");
+        return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE,
+                            "FILE \"-\": korvex reads files, not standard input");
     }
+    // 1. The file, as cdrdao takes it: a WAVE file by its name, else raw.
     int fd = -1;
     ImageSource source{};
     std::string why;
-    status = open_image_file(piece.name[0] == '/' ? piece.name : folder + piece.name, exclusive, drive, fd, why);
+    APIRET status = open_image_file(piece.name[0] == '/' ? piece.name : folder + piece.name, exclusive, drive, fd, why);
     if (status == NO_ERROR) {
         status = examine_image_file(fd, source, why);
     }
-    // cdrdao's own rule: a name ending in ".wav" is a WAVE file, any other
-    // name raw data, for audio big-endian.
-    const bool wave = track.mode.audio && ends_in_wav(piece.name) == ".WAV";
+    const bool wave = track.mode.audio && wave_name(piece.name);
     if (status == NO_ERROR && wave && (source.content != AudioContent::wave || piece.offset != 0)) {
         status = ERROR_BAD_FORMAT;
         why = piece.offset != 0 ? "is a WAVE file read from an #offset" : "is no WAVE file";
     }
-    if (status == NO_ERROR && !wave) {
-        struct stat info;
-        fstat(fd, &info);
-        source = ImageSource{fd, AudioContent::raw, track.mode.audio, 0, info.st_size, -1};
-    }
     if (status != NO_ERROR) {
-        return refuse(refusal, piece.line,
-                      why == "does not exist" ? "no file \"" + piece.name + "\" beside the TOC file"
-                                              : "\"" + piece.name + "\" " + why);
+        return refuse_piece(refusal, piece.line, status, file_refusal(piece.name, why, "the TOC file"));
     }
-    status = ERROR_INVALID_DRIVE;
+    if (!wave) {
+        source = ImageSource{fd, AudioContent::raw, track.mode.audio, 0, image_file_bytes(fd), -1};
+    }
+    // 2. The part of it the piece takes.
     const std::int64_t first = source.data_offset + piece.offset + piece.start;
     const std::int64_t left = source.data_offset + source.data_bytes - first;
     std::int64_t length = piece.length < 0 ? left : piece.length;
@@ -396,18 +394,19 @@ bool lay_piece(const TocTrack& track, const TocPiece& piece, const std::string& 
         length -= length % kSampleBytes;
     }
     if (left < 0 || length > left) {
-        return refuse(refusal, piece.line, "\"" + piece.name + "\" holds less than the TOC file takes from it");
+        return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE,
+                            "\"" + piece.name + "\" holds less than the TOC file takes from it");
     }
     if (track.mode.raw) {
         if (track_bytes % track.file_block_bytes != 0 && track.file_block_bytes != kSectorBytes) {
-            return refuse(refusal, piece.line, "data with sub-channel that does not start on a block");
+            return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE,
+                                "data with sub-channel that does not start on a block");
         }
         lay_file_bytes(drive.spans, fd, first, disc_bytes_in_file(length, track.file_block_bytes),
                        track.mode.audio && (source.big_endian != piece.swap), track.file_block_bytes);
     }
     track_bytes += length;
-    status = NO_ERROR;
-    return true;
+    return NO_ERROR;
 }
 
 APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folder, bool exclusive, OpenDrive& drive,
@@ -420,8 +419,8 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
         const std::int64_t begin = spans_end(drive.spans) / kSectorBytes;
         std::int64_t track_bytes = 0;
         for (const TocPiece& piece : track.pieces) {
-            APIRET status = NO_ERROR;
-            if (!lay_piece(track, piece, folder, exclusive, drive, track_bytes, refusal, status)) {
+            const APIRET status = lay_piece(track, piece, folder, exclusive, drive, track_bytes, refusal);
+            if (status != NO_ERROR) {
                 return status;
             }
         }
