@@ -125,14 +125,14 @@ void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines) {
             } else if (line[i] == '"') {
                 // A quote left open (a TITLE with a stray inch mark) runs to the line's end.
                 const std::size_t end = std::min(line.find('"', i + 1), line.size());
-                words.words.push_back(SheetWord{line.substr(i + 1, end - i - 1), true});
+                words.words.push_back(SheetWord{line.substr(i + 1, end - i - 1), true, number});
                 i = end + 1;
             } else {
                 const std::size_t start = i;
                 while (i < line.size() && !blank(line[i])) {
                     ++i;
                 }
-                words.words.push_back(SheetWord{line.substr(start, i - start), false});
+                words.words.push_back(SheetWord{line.substr(start, i - start), false, number});
             }
         }
         if (!words.words.empty()) {
@@ -141,7 +141,7 @@ void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines) {
     }
 }
 
-bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, SheetRefusal& refusal) {
+bool split_toc_words(const std::string& text, std::vector<SheetWord>& words, SheetRefusal& refusal) {
     int number = 0;
     for (const std::string& line : text_lines(text)) {
         ++number;
@@ -158,9 +158,9 @@ bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, She
                     refusal = SheetRefusal{number, "a string that is not closed"};
                     return false;
                 }
-                words.push_back(SheetLine{number, {SheetWord{word, true}}});
+                words.push_back(SheetWord{word, true, number});
             } else if (c == '{' || c == '}') {
-                words.push_back(SheetLine{number, {SheetWord{std::string(1, c), false}}});
+                words.push_back(SheetWord{std::string(1, c), false, number});
                 ++i;
             } else {
                 const std::size_t start = i;
@@ -168,7 +168,7 @@ bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, She
                        line.compare(i, 2, "//") != 0) {
                     ++i;
                 }
-                words.push_back(SheetLine{number, {SheetWord{line.substr(start, i - start), false}}});
+                words.push_back(SheetWord{line.substr(start, i - start), false, number});
             }
         }
     }

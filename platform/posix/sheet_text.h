@@ -8,6 +8,7 @@
 struct SheetWord {
     std::string text; // a quoted word without its quotes
     bool quoted;
+    int line; // from 1
 };
 
 struct SheetLine {
@@ -30,10 +31,10 @@ bool decode_sheet_text(const std::string& bytes, std::string& text, SheetRefusal
 // blanks; a word in double quotes may hold blanks. Blank lines are dropped.
 void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines);
 
-// The words of a cdrdao TOC file, each as a line of one word so that it keeps
-// its line number: `//` comments dropped, strings with their escapes decoded,
-// and "{" and "}" as words of their own.
-bool split_toc_words(const std::string& text, std::vector<SheetLine>& words, SheetRefusal& refusal);
+// The words of a cdrdao TOC file, whose statements run across lines: `//`
+// comments dropped, strings with their escapes decoded, and "{" and "}" as
+// words of their own.
+bool split_toc_words(const std::string& text, std::vector<SheetWord>& words, SheetRefusal& refusal);
 
 // Whether the word is a plain decimal number of at most `most` digits.
 bool decimal_digits(const std::string& word, std::size_t most);

@@ -49,7 +49,7 @@ struct TocTrack {
 };
 
 struct TocWords {
-    const std::vector<SheetLine>& words;
+    const std::vector<SheetWord>& words;
     std::size_t at;
 };
 
@@ -63,11 +63,11 @@ bool more(const TocWords& in) {
 }
 
 const SheetWord& peek(const TocWords& in) {
-    return in.words[in.at].words[0];
+    return in.words[in.at];
 }
 
 int line_here(const TocWords& in) {
-    return more(in) ? in.words[in.at].number : (in.words.empty() ? 0 : in.words.back().number);
+    return more(in) ? in.words[in.at].line : (in.words.empty() ? 0 : in.words.back().line);
 }
 
 // Counts in a sheet stay far below what the arithmetic on them can hold.
@@ -306,7 +306,7 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
 }
 
 bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, SheetRefusal& refusal) {
-    std::vector<SheetLine> words;
+    std::vector<SheetWord> words;
     if (!split_toc_words(text, words, refusal)) {
         return false;
     }
