@@ -123,6 +123,10 @@ TEST_F(CueImage, OpensABinThroughTheSheetBesideItOrAsOneTrack) {
 
     ASSERT_EQ(std::rename((directory + "/disc.bin").c_str(), (directory + "/lone.bin").c_str()), 0);
     expect_disc("lone.bin", listing_of({"01     CDDA  NO       0        975      00:13"}), {pattern(0, 975)});
+    // A lone BIN that ends in the middle of a sector has it completed with silence.
+    write_text(directory + "/ragged.bin", pattern(0, 3) + pattern(3, 4).substr(0, 100));
+    expect_disc("ragged.bin", listing_of({"01     CDDA  NO       0        4        00:00"}),
+                {pattern(0, 3) + pattern(3, 4).substr(0, 100) + std::string(2352 - 100, '\0')});
 }
 
 TEST_F(CueImage, TheLockCoversTheSheet) {

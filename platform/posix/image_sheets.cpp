@@ -60,11 +60,8 @@ bool settle_disc_layout(const DiscLayout& layout, OpenDrive& drive, SheetRefusal
 APIRET open_lone_bin(OpenDrive& drive, SheetRefusal& refusal) {
     ImageSource source{};
     std::string why;
-    APIRET status = examine_image_file(drive.hold_fd, source, why);
-    if (status == NO_ERROR && source.content == AudioContent::raw && source.data_bytes % CDROM_RAW_SECTOR_BYTES != 0) {
-        why = "is no whole number of 2352-byte sectors";
-        status = ERROR_BAD_FORMAT;
-    }
+    // An audio file that ends in the middle of a sector has it completed with silence.
+    const APIRET status = examine_image_file(drive.hold_fd, source, why);
     if (status != NO_ERROR) {
         refusal = SheetRefusal{0, why};
         return status;

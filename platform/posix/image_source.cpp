@@ -46,19 +46,13 @@ bool mpeg_frame_header(const std::uint8_t* head, std::int64_t length) {
     return version != 1 && layer != 0 && bit_rate != 0 && bit_rate != 15 && sample_rate != 3;
 }
 
-// What compressed audio the file starts with, or nullptr.
+// What other compressed audio the file starts with, or nullptr.
 const char* compressed_format(const std::uint8_t* head, std::int64_t length) {
-    if (starts_with(head, length, "fLaC")) {
-        return "FLAC audio";
-    }
     if (starts_with(head, length, "ID3") || mpeg_frame_header(head, length)) {
         return "MP3 audio";
     }
     if (starts_with(head, length, "OggS")) {
         return "Ogg audio";
-    }
-    if (starts_with(head, length, "wvpk")) {
-        return "WavPack audio";
     }
     if (starts_with(head, length, "MAC ")) {
         return "Monkey's Audio";
@@ -301,7 +295,10 @@ APIRET examine_image_file(int fd, ImageSource& source, std::string& why) {
         why = "is neither a WAVE nor an AIFF file";
         return ERROR_BAD_FORMAT;
     }
-    const char* compressed = compressed_format(head, got);
+    const LosslessFormat lossless = lossless_format_of(fd);
+    const char* compressed = lossless == LosslessFormat::flac      ? "FLAC audio"
+                             : lossless == LosslessFormat::wavpack ? "WavPack audio"
+                                                                   : compressed_format(head, got);
     if (compressed != nullptr) {
         why = std::string("is ") + compressed + ", which korvex does not read";
         return ERROR_BAD_FORMAT;
