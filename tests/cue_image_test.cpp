@@ -344,6 +344,34 @@ TEST_F(CueImage, FindsFilesAsCarelessWritersNameThem) {
     }
 }
 
+// CD+G sectors carry 96 bytes of sub-channel data after their audio in the
+// file: the copy holds the audio alone.
+TEST_F(CueImage, ReadsTheAudioOfCdgSectors) {
+    std::string cdg;
+    for (std::int32_t sector = 0; sector < 5; ++sector) {
+        cdg += pattern(sector, sector + 1) + std::string(96, '\xEE');
+    }
+    write_text(directory + "/karaoke.bin", cdg);
+    write_text(directory + "/karaoke.cue", "FILE \"karaoke.bin\" BINARY\n  TRACK 01 CDG\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 CDG\n    INDEX 01 00:00:02\n");
+    expect_disc(
+        "karaoke.cue",
+        listing_of({"01     CDDA  NO       0        2        00:00", "02     CDDA  NO       2        3        00:00"}),
+        {pattern(0, 2), pattern(2, 5)});
+}
+
+// A file the sheet names twice, here under two spellings, is one file held
+// once: the image's own lock on it does not shut it out.
+TEST_F(CueImage, OpensAFileNamedTwiceOnce) {
+    make_disc(directory, "disc", {"audio:30"});
+    write_text(directory + "/twice.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"./disc.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    expect_disc(
+        "twice.cue",
+        listing_of({"01     CDDA  NO       0        30       00:00", "02     CDDA  NO       30       30       00:00"}),
+        {pattern(0, 30), pattern(0, 30)});
+}
+
 // Big-endian sources come out as the little-endian samples a drive
 // delivers: a MOTOROLA BIN and an AIFF file hold the same pattern swapped.
 TEST_F(CueImage, SwapsBigEndianSources) {

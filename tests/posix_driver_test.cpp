@@ -192,4 +192,42 @@ TEST_F(PosixDriver, ReadsNothingBetweenSessions) {
     EXPECT_EQ(DosClose(sessions), NO_ERROR);
 }
 
+// The flags of each track, as the track request answers them (four
+// channels 0x80, data 0x40, copy permitted 0x20, pre-emphasis 0x10), from a
+// CUE sheet's FLAGS and a TOC file's statements, the last one of a kind holding.
+TEST_F(PosixDriver, AnswersTheFlagsEachSheetGivesItsTracks) {
+    make_disc(directory, "flags", {"audio:4", "audio:4", "audio:4", "mode1:4"});
+    std::ofstream(directory + "/flags.toc")
+        << "CD_ROM\nTRACK AUDIO\nCOPY\nFOUR_CHANNEL_AUDIO\nFILE \"flags.bin\" SWAP 0 0:0:4\n"
+           "TRACK AUDIO\nNO COPY\nPRE_EMPHASIS\nFILE \"flags.bin\" SWAP 0:0:4 0:0:4\n"
+           "TRACK AUDIO\nCOPY\nPRE_EMPHASIS\nNO PRE_EMPHASIS\nFOUR_CHANNEL_AUDIO\nTWO_CHANNEL_AUDIO\n"
+           "FILE \"flags.bin\" SWAP 0:0:8 0:0:4\nTRACK MODE1_RAW\nDATAFILE \"flags.bin\" #28224 0:0:4\n";
+    std::ofstream(directory + "/flags.cue")
+        << "FILE \"flags.bin\" BINARY\n  TRACK 01 AUDIO\n    FLAGS 4CH DCP\n    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n    FLAGS PRE SCMS\n    INDEX 01 00:00:04\n  TRACK 03 AUDIO\n    FLAGS DCP\n"
+           "    INDEX 01 00:00:08\n  TRACK 04 MODE1/2352\n    INDEX 01 00:00:12\n";
+    struct Case {
+        const char* sheet;
+        std::uint8_t flags[4];
+    };
+    const Case cases[] = {{"flags.toc", {0xA0, 0x10, 0x20, 0x40}}, {"flags.cue", {0xA0, 0x10, 0x20, 0x40}}};
+    for (const Case& c : cases) {
+        HFILE sheet = 0;
+        std::uint32_t action = 0;
+        ASSERT_EQ(DosOpen((directory + "/" + c.sheet).c_str(), &sheet, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR)
+            << open_failure_reason();
+        for (std::uint8_t track = 1; track <= 4; ++track) {
+            std::uint8_t parm[5] = {'C', 'D', '0', '1', track};
+            std::uint8_t entry[5] = {};
+            std::uint32_t parm_length = 5;
+            std::uint32_t data_length = 5;
+            EXPECT_EQ(DosDevIOCtl(sheet, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK, parm, 5, &parm_length, entry, 5,
+                                  &data_length),
+                      NO_ERROR);
+            EXPECT_EQ(entry[4], c.flags[track - 1]) << c.sheet << " track " << int(track);
+        }
+        EXPECT_EQ(DosClose(sheet), NO_ERROR);
+    }
+}
+
 } // namespace
