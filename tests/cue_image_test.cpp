@@ -226,6 +226,9 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         {file + track1 + "    INDX 02 00:00:05\n", invalid, "x.cue:4: unknown keyword \"INDX\""},
         {"\x01\x02\x03 junk\n", invalid, "x.cue:1: unknown keyword \"\x01\x02\x03\""},
         {"  INDEX 01 00:00:00\n", invalid, "x.cue:1: INDEX before any TRACK"},
+        {"REM SESSION 01\n" + file + track1 + "REM SESSION 03\n", invalid,
+         "x.cue:5: REM SESSION 03 where session 02 comes"},
+        {"REM SESSION 02\n" + file + track1, invalid, "x.cue:1: REM SESSION 02 where session 01 comes"},
         {file + "  TRACK 01 AUDIO\n    INDEX 00 00:00:05\n    INDEX 01 00:00:02\n", invalid,
          "x.cue:4: INDEX 01 is not after the INDEX before it in the file"},
     };

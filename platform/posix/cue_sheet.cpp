@@ -238,21 +238,19 @@ bool cue_flags(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
 // write: REM SESSION nn, REM LEAD-OUT mm:ss:ff, REM LEAD-IN mm:ss:ff.
 bool cue_rem(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     const std::string what = line.words.size() > 1 ? upper_case(line.words[1].text) : "";
+    // The session the next track opens: the current one while it has no track yet.
     const CueTrack* track = current_track(sheet);
-    const bool session_started = track == nullptr || track->session != sheet.session;
-    SessionGap& gap = sheet.gaps[session_started ? sheet.session : sheet.session + 1];
+    const int next = track == nullptr || track->session != sheet.session ? sheet.session : sheet.session + 1;
     if (what == "SESSION" && line.words.size() == 3 && digits(line.words[2].text)) {
-        const int number = std::stoi(line.words[2].text);
-        const int expected = track == nullptr ? 1 : (session_started ? sheet.session : sheet.session + 1);
-        if (number != expected && !(track == nullptr && number == sheet.session)) {
+        if (std::stoi(line.words[2].text) != next) {
             return refuse(refusal, line.number,
-                          "REM SESSION " + line.words[2].text + " where session " + two_digits(expected) + " comes");
+                          "REM SESSION " + line.words[2].text + " where session " + two_digits(next) + " comes");
         }
-        sheet.session = number;
+        sheet.session = next;
     } else if (what == "LEAD-OUT") {
-        return msf_argument(line, 2, gap.lead_out, refusal);
+        return msf_argument(line, 2, sheet.gaps[next].lead_out, refusal);
     } else if (what == "LEAD-IN") {
-        return msf_argument(line, 2, gap.lead_in, refusal);
+        return msf_argument(line, 2, sheet.gaps[next].lead_in, refusal);
     }
     return true;
 }
