@@ -232,6 +232,7 @@ TEST_F(ExtractionProgram, ThePromptWaitsOnAcrossCtrlZAndFg) {
 // refused at once; a link is followed to where it points, a device written.
 TEST_F(ExtractionProgram, WhatAlreadyBearsTheName) {
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/elsewhere"));
+    int reader = -1; // the reading end held open while the FIFO that has one is the output
     struct Case {
         std::string kind;
         std::function<bool(const std::string&)> make;
@@ -240,6 +241,12 @@ TEST_F(ExtractionProgram, WhatAlreadyBearsTheName) {
     const Case cases[] = {
         {"directory", [](const std::string& name) { return std::filesystem::create_directory(name); }, false},
         {"FIFO", make_fifo, false},
+        {"FIFO with a reader",
+         [&](const std::string& name) {
+             reader = make_fifo(name) ? open_fifo_reader(name) : -1;
+             return reader >= 0;
+         },
+         false},
         {"socket", make_socket_file, false},
         {"dangling link",
          [&](const std::string& name) {
@@ -273,6 +280,7 @@ TEST_F(ExtractionProgram, WhatAlreadyBearsTheName) {
         EXPECT_EQ(result.out.substr(0, on_terminal(kBanner + prompt).size()), on_terminal(kBanner + prompt)) << c.kind;
         EXPECT_EQ(result.exit_code, 0) << c.kind;
     }
+    close_descriptor(reader);
     EXPECT_EQ(wave_problem(read_file(directory + "/elsewhere/copy.wav"), sectors(0, 225)), "")
         << "the dangling link's target";
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));

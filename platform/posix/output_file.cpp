@@ -18,10 +18,11 @@ std::FILE* open_output_file(const char* name) {
     if (fd < 0) {
         return nullptr;
     }
+    // A directory or a socket fails the open itself (EISDIR, ENXIO); a FIFO
+    // that has a reader opens, and is refused here: no WAV can be positioned in it.
     struct stat info;
     const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISDIR(info.st_mode) ||
-        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return nullptr;
     }

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 FakeDrive fake_drive;
 
@@ -198,15 +197,6 @@ std::uint32_t milliseconds_elapsed() {
     const std::uint32_t now = fake_drive.clock_ms;
     fake_drive.clock_ms += fake_drive.clock_step_ms;
     return now;
-}
-
-bool path_exists(const char* name) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(name, error));
-}
-
-std::FILE* open_output_file(const char* name) {
-    return std::fopen(name, "wb");
 }
 
 APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t) {

@@ -71,6 +71,10 @@ int open_for_reading(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
+int open_fifo_reader(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 void close_descriptor(int fd) {
     close(fd);
 }

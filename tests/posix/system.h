@@ -33,6 +33,10 @@ int open_descriptor_count();
 int open_for_reading(const std::string& path);
 void close_descriptor(int fd);
 
+// The reading end of a FIFO, opened without waiting for a writer; -1 if it
+// cannot be.
+int open_fifo_reader(const std::string& path);
+
 // From now on the process is ended by SIGALRM after `seconds`: a hang shows
 // as that signal.
 void end_after(unsigned seconds);
