@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/system.h"
+
+#include <cstdio>
+
 namespace {
 
 class StartConditions : public ::testing::Test {
@@ -81,6 +85,22 @@ TEST_F(StartConditions, ClosedStandardDescriptors) {
         }
         const std::string image = c.drive.substr(0, c.drive.find('.')) + ".bin";
         EXPECT_EQ(wave_problem(read_file(directory + "/" + name), sectors(image, c.first, c.end)), "") << shown;
+    }
+}
+
+// The start-up itself: with any of descriptors 0, 1 and 2 closed, the first
+// file opened afterwards lands above them. (The program's own runs above open
+// a sheet and its files before the WAV, which hides a fault here.)
+TEST_F(StartConditions, StartUpKeepsFilesOffTheStandardDescriptors) {
+    for (const int closed : {0, 1, 2}) {
+        const std::string path = directory + "/opened-" + std::to_string(closed);
+        const ChildResult result = run_in_child([&] {
+            close_descriptor(closed);
+            prepare_process();
+            std::FILE* file = open_output_file(path.c_str());
+            return file != nullptr && fileno(file) > 2 ? 0 : 1;
+        });
+        EXPECT_EQ(result.exit_code, 0) << "descriptor " << closed << " closed";
     }
 }
 
