@@ -1,6 +1,7 @@
 // CUE sheets of the shapes users have them, read by the real program.
 #include "tests/disc_images.h"
 #include "tests/pattern_bytes.h"
+#include "tests/wave_check.h"
 #include "tools/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,9 @@ TEST_F(CueImage, PutsSilenceForAPostgap) {
 TEST_F(CueImage, ReadsWaveFiles) {
     make_disc(directory, "waves", kTracks, {"--wav"});
     expect_disc("waves.cue", kListing, kCopies);
+    // The generator's WAV files behind PREGAPs hold their track alone, and say so.
+    make_disc(directory, "gaps", kTracks, {"--wav", "--pregap", "75"});
+    EXPECT_EQ(wave_problem(read_file(directory + "/gaps-02.wav"), pattern(375, 825)), "");
 }
 
 TEST_F(CueImage, OpensASheetInAnotherFolderFromElsewhere) {

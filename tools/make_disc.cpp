@@ -317,18 +317,24 @@ bool in_file(const std::vector<TrackPlace>& places, std::int32_t address, std::s
     return address < places[t].end;
 }
 
-// Encodes disc sectors [first, end) of the tracks into one FLAC or WavPack file.
-bool write_encoded_file(const Options& options, const std::vector<TrackPlace>& places, const std::string& path,
-                        std::int32_t first, std::int32_t end) {
+// How many of disc sectors [first, end) lie in a file: a file's length.
+std::int64_t sectors_in_files(const std::vector<TrackPlace>& places, std::int32_t first, std::int32_t end) {
     std::int64_t sectors = 0;
     std::size_t t = 0;
     for (std::int32_t address = first; address < end; ++address) {
         sectors += in_file(places, address, t) ? 1 : 0;
     }
+    return sectors;
+}
+
+// Encodes disc sectors [first, end) of the tracks into one FLAC or WavPack file.
+bool write_encoded_file(const Options& options, const std::vector<TrackPlace>& places, const std::string& path,
+                        std::int32_t first, std::int32_t end) {
+    const std::int64_t sectors = sectors_in_files(places, first, end);
     LosslessEncoder encoder;
     bool written = open_encoder(options.codec, options.shape, path, sectors * (CDROM_RAW_SECTOR_BYTES / 4), encoder);
     std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
-    t = 0;
+    std::size_t t = 0;
     for (std::int32_t address = first; address < end && written; ++address) {
         if (in_file(places, address, t)) {
             fill_sector(options, t, places[t], address, sector);
@@ -353,7 +359,8 @@ bool write_file(const Options& options, const std::vector<TrackPlace>& places, c
         std::perror(path.c_str());
         return false;
     }
-    bool written = !options.wav || write_wave_header(file, static_cast<std::uint32_t>(end - first) * 2352);
+    const auto data_bytes = static_cast<std::uint32_t>(sectors_in_files(places, first, end) * CDROM_RAW_SECTOR_BYTES);
+    bool written = !options.wav || write_wave_header(file, data_bytes);
     std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
     std::size_t t = 0;
     for (std::int32_t address = first; address < end && written; ++address) {
