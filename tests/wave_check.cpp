@@ -1,15 +1,14 @@
 #include "tests/wave_check.h"
 
-#include "platform/little_endian.h"
-
 #include <cstdint>
 
 namespace {
 
+// Spelt out here rather than through the program's own little-endian
+// helpers, so that a fault in those is not shared by writer and checker.
 std::string le32_bytes(std::uint32_t value) {
-    std::uint8_t bytes[4];
-    store_le32(bytes, value);
-    return std::string(reinterpret_cast<const char*>(bytes), 4);
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
 }
 
 // The format chunk: size 16, PCM, 2 channels, 44100 Hz, 176400 bytes a

@@ -1,8 +1,9 @@
 #include "tests/posix/child_process.h"
 
+#include "tests/posix/system.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,7 @@ void start_like_a_shell(const RunLimits& limits) {
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGXFSZ, SIG_DFL);
     if (limits.file_bytes > 0) {
-        const rlimit size{static_cast<rlim_t>(limits.file_bytes), static_cast<rlim_t>(limits.file_bytes)};
-        setrlimit(RLIMIT_FSIZE, &size);
+        set_file_size_limit(limits.file_bytes);
     }
     if (limits.reader_gone) {
         int ends[2];

@@ -46,6 +46,10 @@ void release_lock(int lock) {
 
 void limit_file_size(long long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
+    set_file_size_limit(bytes);
+}
+
+void set_file_size_limit(long long bytes) {
     const rlimit size{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     setrlimit(RLIMIT_FSIZE, &size);
 }

@@ -19,6 +19,10 @@ void release_lock(int lock);
 // instead of ending the process: a disk that is full.
 void limit_file_size(long long bytes);
 
+// Files may not grow past `bytes`; what a write past it does is left to the
+// signal's handling as it stands.
+void set_file_size_limit(long long bytes);
+
 // Runs on as an ordinary user when the process is root; false if it cannot.
 bool drop_root();
 
