@@ -116,6 +116,10 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
         {"longest-command 10\n", 419},
         {"speed 52\n", 84},
+        // A failed command's residue claims the whole transfer: the same
+        // reads, the sector at fault told by the sense data alone.
+        {"longest-command 10\nno-residue-on-error\n", 419},
+        {"marginal-error 1600\nno-residue-on-error\n", 86},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
@@ -135,8 +139,10 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
         // The failing read of 27 moves sectors 1581 to 1599 before the error;
         // halving the 8 left finds sector 1600 in reads of 4, 2 and 1.
         {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
-        // 486 frames in 18 requests, then 14 of the next before the tray opens.
-        {"tray-opens-after 500\n", "Error: Read 32928 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
+        {"medium-error 1600\nno-residue-on-error\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
+        // 486 frames in 18 requests; the next moves 14 before the tray
+        // opens, but a not-ready drive names no sector, so none are kept.
+        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);

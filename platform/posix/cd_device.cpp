@@ -87,6 +87,16 @@ APIRET wait_until_ready(int fd) {
     }
 }
 
+// The sectors of a failed read of [lba, lba + count) before the one its
+// sense data names as at fault; none when it names none.
+std::uint32_t sectors_before_fault(const Sense& sense, std::uint32_t lba, std::uint32_t count) {
+    if (!sense.info_valid || sense.information < lba) {
+        return 0;
+    }
+    const std::uint32_t before = sense.information - lba;
+    return before < count - 1 ? before : count - 1;
+}
+
 // One READ CD of `count` whole sectors into `buffer`; `moved` counts the
 // whole sectors the drive transferred, also when it fails.
 APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
@@ -114,11 +124,15 @@ APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t co
         moved = code == DRIVER_OP_SUCCESS ? count : 0;
         return status_of_cdio(code, ERROR_CRC);
     }
-    moved = result.moved / CDROM_RAW_SECTOR_BYTES;
     if (!result.good) {
+        // Many host adapters leave the residue at 0 on an error, as if all
+        // had moved: only the sector the sense data names as at fault
+        // tells how far the drive got.
         refused = refused_command(result.sense);
+        moved = refused ? 0 : sectors_before_fault(result.sense, lba, count);
         return status_of_sense(result.sense);
     }
+    moved = result.moved / CDROM_RAW_SECTOR_BYTES;
     // A good status that moved nothing is no read.
     return moved == 0 ? ERROR_CRC : NO_ERROR;
 }

@@ -9,8 +9,10 @@
 
 struct Sense {
     std::uint8_t key;
-    std::uint8_t code;      // additional sense code
-    std::uint8_t qualifier; // additional sense code qualifier
+    std::uint8_t code;       // additional sense code
+    std::uint8_t qualifier;  // additional sense code qualifier
+    bool info_valid = false; // `information` names the sector at fault
+    std::uint32_t information = 0;
 };
 
 struct CommandResult {

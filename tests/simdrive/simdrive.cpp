@@ -17,11 +17,14 @@
 //   marginal-error LBA       the first read of that sector fails with 3/11/00
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
+//   no-residue-on-error      a failed command's residue is 0, as if it had moved all; only the sense
+//                            data's INFORMATION names the sector at fault
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
 //   speed N                  N-times speed: the disc streams at 75 N frames a second
 //   counter PATH             written at exit: the commands and ioctls seen
 // A sector in no track (a gap between sessions, past the lead-out) fails
-// with 5/21/00; a data track read as audio with 5/64/00.
+// with 5/21/00; a data track read as audio with 5/64/00. A read that fails at
+// a sector names it in the sense data's INFORMATION field.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -68,7 +71,7 @@ struct Disc {
     Track tracks[kMaxTrack + 1];
     int sessions;
     int session_lead_out[kMaxTrack + 1];
-    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points;
+    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error;
     Node node;
     double becoming_ready;
     double busy_ms;
@@ -176,6 +179,8 @@ void load() {
             disc.no_full_toc = true;
         } else if (key == "no-raw-data") {
             disc.no_raw_data = true;
+        } else if (key == "no-residue-on-error") {
+            disc.no_residue_on_error = true;
         } else if (key == "no-lead-out-points") {
             disc.no_lead_out_points = true;
         } else if (key == "node") {
@@ -235,6 +240,7 @@ State drive_state() {
 
 struct Sense {
     std::uint8_t key, asc, ascq;
+    int at_fault = -1; // the sector a read failed at, or -1
 };
 
 constexpr Sense kGood{0, 0, 0};
@@ -464,24 +470,24 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         const int sector = lba + i;
         const Track* track = track_of(sector);
         if (track == nullptr) {
-            return Sense{5, 0x21, 0x00};
+            return Sense{5, 0x21, 0x00, sector};
         }
         const bool data = (track->control & 0x04) != 0;
         if (data && expected == 1) {
-            return Sense{5, 0x64, 0x00};
+            return Sense{5, 0x64, 0x00, sector};
         }
         if ((!data && expected > 1) || (data && disc.no_raw_data && fields != 0x10)) {
-            return Sense{5, 0x64, 0x00};
+            return Sense{5, 0x64, 0x00, sector};
         }
         for (int bad : disc.medium_errors) {
             if (bad == sector) {
-                return Sense{3, 0x11, 0x00};
+                return Sense{3, 0x11, 0x00, sector};
             }
         }
         for (int& marginal : disc.marginal_errors) {
             if (marginal == sector) {
                 marginal = -1;
-                return Sense{3, 0x11, 0x00};
+                return Sense{3, 0x11, 0x00, sector};
             }
         }
         if (disc.tray_opens_after > 0 && counts.frames >= disc.tray_opens_after) {
@@ -490,7 +496,7 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         std::uint8_t raw[kRawBytes] = {};
         const off_t offset = static_cast<off_t>(track->bin_sector + (sector - track->start)) * kRawBytes;
         if (pread(bin_fd, raw, kRawBytes, offset) != kRawBytes) {
-            return Sense{3, 0x11, 0x05};
+            return Sense{3, 0x11, 0x05, sector};
         }
         // Raw frames, or a data sector's 2048 bytes of user data.
         const bool user_data_only = data && fields == 0x10;
@@ -558,6 +564,10 @@ void fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
     std::uint8_t fixed[18] = {0x70, 0, sense.key, 0, 0, 0, 0, 10};
     fixed[12] = sense.asc;
     fixed[13] = sense.ascq;
+    if (sense.at_fault >= 0) {
+        fixed[0] |= 0x80; // INFORMATION is valid
+        put_be32(fixed + 3, static_cast<std::uint32_t>(sense.at_fault));
+    }
     std::memcpy(at, fixed, room < sizeof fixed ? room : sizeof fixed);
 }
 
@@ -565,7 +575,8 @@ int sg_io(sg_io_hdr_t* header) {
     Transfer io{static_cast<std::uint8_t*>(header->dxferp), header->dxfer_len, 0};
     const Sense sense = run_command(header->cmdp, io);
     counts.failed_commands += sense.key != 0 ? 1 : 0;
-    header->resid = static_cast<int>(header->dxfer_len - io.moved);
+    const bool failed = sense.key != 0;
+    header->resid = failed && disc.no_residue_on_error ? 0 : static_cast<int>(header->dxfer_len - io.moved);
     header->sb_len_wr = 0;
     header->status = 0;
     header->masked_status = 0;
