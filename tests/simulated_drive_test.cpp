@@ -196,7 +196,8 @@ TEST(SimulatedDrive, CopiesAMixedModeDiscAsItsImageDoes) {
     }
 }
 
-// A drive that cannot read data sectors raw says so.
+// A drive that cannot read data sectors raw says so, after the one command:
+// a sector of the wrong mode is not searched for as a bad one would be.
 TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
     const SimulatedDrive drive =
         simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\nno-raw-data\n");
@@ -204,6 +205,7 @@ TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
     EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
         << refused.out;
     EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(drive_count(drive, "failed-commands"), 1); // the read of 27 from sector 300, not halved to 1
 }
 
 // A read request sends the read and nothing else: two copies that differ by

@@ -159,8 +159,10 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
             drive.device_chunk = chunk / 2;
             continue;
         }
-        // A drive not ready has no sector at fault to look for.
-        if (chunk - moved <= 1 || status == ERROR_NOT_READY) {
+        // Only a medium error is worth searching for the sector at fault:
+        // a sector out of range, of another mode or a drive not ready
+        // fails the same way however the run is cut.
+        if (chunk - moved <= 1 || status != ERROR_CRC) {
             return status;
         }
         // Halve the failing run: the first half, then the rest.
