@@ -110,9 +110,11 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         const char* knobs;
         long long read_commands;
     } cases[] = {
-        {"", 84},                      // 83 reads of 27 and one of 9
-        {"marginal-error 1600\n", 86}, // the rest of the failing read in two halves
-        {"short-transfer 20\n", 167},  // each 27 in two commands, the 9 in one
+        {"", 84}, // 83 reads of 27 and one of 9
+        // The failing read of 27 moves 19; sector 1600 alone, then the 7
+        // left of that request: 84 + 2.
+        {"marginal-error 1600\n", 86},
+        {"short-transfer 20\n", 167}, // each 27 in two commands, the 9 in one
         // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
         {"longest-command 10\n", 419},
         {"speed 52\n", 84},
@@ -136,10 +138,14 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
         std::string error;
         long long failed_commands;
     } cases[] = {
-        // The failing read of 27 moves sectors 1581 to 1599 before the error;
-        // halving the 8 left finds sector 1600 in reads of 4, 2 and 1.
-        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
-        {"medium-error 1600\nno-residue-on-error\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
+        // The failing read of 27 moves sectors 1581 to 1599 before the error
+        // and names 1600, which fails again alone: 2 failed commands.
+        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
+        {"medium-error 1600\nno-residue-on-error\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
+        // Where the drive names no sector, halving finds it: 27 from 1581
+        // fails, 13 read; 14 and 7 from 1594 fail, 3 read; 4 from 1597
+        // fails, 2 read; 2 from 1599 fails, 1 read; 1600 alone fails: 6.
+        {"medium-error 1600\nunnamed-errors\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 6},
         // 486 frames in 18 requests; the next moves 14 before the tray
         // opens, but a not-ready drive names no sector, so none are kept.
         {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},

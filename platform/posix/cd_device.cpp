@@ -138,7 +138,8 @@ APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t co
 }
 
 // Sectors [start, start + count) in as few commands as the drive allows. A
-// failing run is halved to find the sector at fault, without keeping the
+// medium error at a sector the drive names is tried again alone; one it
+// does not name is found by halving the failing run, without keeping the
 // smaller size for the reads after it; a command the drive refuses as too
 // long is halved for good.
 APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer, std::uint32_t& done) {
@@ -164,6 +165,18 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
         // fails the same way however the run is cut.
         if (chunk - moved <= 1 || status != ERROR_CRC) {
             return status;
+        }
+        // The drive named the sector at fault: that sector alone, once,
+        // rather than halving through it again.
+        if (moved > 0) {
+            std::uint32_t again_done = 0;
+            const APIRET again = read_run(drive, start + static_cast<std::int32_t>(done), 1,
+                                          buffer + done * CDROM_RAW_SECTOR_BYTES, again_done);
+            done += again_done;
+            if (again != NO_ERROR) {
+                return again;
+            }
+            continue;
         }
         // Halve the failing run: the first half, then the rest.
         const std::uint32_t failing = chunk - moved;

@@ -17,6 +17,7 @@
 //   marginal-error LBA       the first read of that sector fails with 3/11/00
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
+//   unnamed-errors           a failed read names no sector in its sense data
 //   no-residue-on-error      a failed command's residue is 0, as if it had moved all; only the sense
 //                            data's INFORMATION names the sector at fault
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
@@ -71,7 +72,8 @@ struct Disc {
     Track tracks[kMaxTrack + 1];
     int sessions;
     int session_lead_out[kMaxTrack + 1];
-    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error;
+    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
+        unnamed_errors;
     Node node;
     double becoming_ready;
     double busy_ms;
@@ -179,6 +181,8 @@ void load() {
             disc.no_full_toc = true;
         } else if (key == "no-raw-data") {
             disc.no_raw_data = true;
+        } else if (key == "unnamed-errors") {
+            disc.unnamed_errors = true;
         } else if (key == "no-residue-on-error") {
             disc.no_residue_on_error = true;
         } else if (key == "no-lead-out-points") {
@@ -564,7 +568,7 @@ void fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
     std::uint8_t fixed[18] = {0x70, 0, sense.key, 0, 0, 0, 0, 10};
     fixed[12] = sense.asc;
     fixed[13] = sense.ascq;
-    if (sense.at_fault >= 0) {
+    if (sense.at_fault >= 0 && !disc.unnamed_errors) {
         fixed[0] |= 0x80; // INFORMATION is valid
         put_be32(fixed + 3, static_cast<std::uint32_t>(sense.at_fault));
     }
