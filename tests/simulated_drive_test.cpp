@@ -122,6 +122,10 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         // reads, the sector at fault told by the sense data alone.
         {"longest-command 10\nno-residue-on-error\n", 419},
         {"marginal-error 1600\nno-residue-on-error\n", 86},
+        // Without SG_IO every read goes through libcdio, in the same commands.
+        {"no-sg-io\n", 84},
+        // The adapter fails 27 and 13 before the drive sees them: 419 less 2.
+        {"adapter-longest 10\n", 417},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
@@ -215,14 +219,17 @@ TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
 }
 
 // A read request sends the read and nothing else: two copies that differ by
-// 42 reads differ by 42 ioctls.
+// 42 reads differ by 42 ioctls, also where the node takes no SG_IO and the
+// reads go through libcdio (it is not tried again for each read).
 TEST(SimulatedDrive, AReadRequestSendsOnlyTheRead) {
-    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc);
-    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0);
-    const long long two = drive_count(drive, "ioctls");
-    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "3"}).exit_code, 0);
-    const long long three = drive_count(drive, "ioctls");
-    EXPECT_EQ(two - three, 42); // 84 reads for track 2, 42 for track 3
+    for (const char* knobs : {"", "no-sg-io\n"}) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + knobs);
+        ASSERT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0) << knobs;
+        const long long two = drive_count(drive, "ioctls");
+        ASSERT_EQ(run_korvex_on_drive(drive, {"g", "3"}).exit_code, 0) << knobs;
+        const long long three = drive_count(drive, "ioctls");
+        EXPECT_EQ(two - three, 42) << knobs; // 84 reads for track 2, 42 for track 3
+    }
 }
 
 // An Enhanced CD: two audio tracks in the first session, whose lead-out

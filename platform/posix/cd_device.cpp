@@ -97,12 +97,23 @@ std::uint32_t sectors_before_fault(const Sense& sense, std::uint32_t lba, std::u
     return before < count - 1 ? before : count - 1;
 }
 
+// libcdio's own read, which tells no residue.
+APIRET read_through_cdio(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                         std::uint32_t& moved) {
+    const int code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
+    moved = code == DRIVER_OP_SUCCESS ? count : 0;
+    return status_of_cdio(code, ERROR_CRC);
+}
+
 // One READ CD of `count` whole sectors into `buffer`; `moved` counts the
 // whole sectors the drive transferred, also when it fails.
-APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+APIRET read_command(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                     std::uint32_t& moved, bool& refused) {
     moved = 0;
     refused = false;
+    if (drive.no_pass_through) {
+        return read_through_cdio(drive, start, count, buffer, moved);
+    }
     const auto lba = static_cast<std::uint32_t>(start);
     const std::uint8_t cdb[kReadCdLength] = {kReadCd,
                                              kAnySectorType,
@@ -118,11 +129,14 @@ APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t co
                                              0};
     const CommandResult result =
         run_read_command(drive.hold_fd, cdb, kReadCdLength, buffer, count * CDROM_RAW_SECTOR_BYTES);
+    if (!result.sent && means_no_pass_through(result.error)) {
+        drive.no_pass_through = true;
+        return read_through_cdio(drive, start, count, buffer, moved);
+    }
     if (!result.sent) {
-        // No pass-through here: libcdio's own read, which tells no residue.
-        const int code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
-        moved = code == DRIVER_OP_SUCCESS ? count : 0;
-        return status_of_cdio(code, ERROR_CRC);
+        // The kernel fails a transfer longer than the adapter takes with EIO.
+        refused = result.error == EIO;
+        return refused ? ERROR_BAD_COMMAND : result.error == ENOMEDIUM ? ERROR_NOT_READY : ERROR_GEN_FAILURE;
     }
     if (!result.good) {
         // Many host adapters leave the residue at 0 on an error, as if all
@@ -222,7 +236,7 @@ bool lead_out_from_next_session(DiscLayout& layout, int session) {
 // Sessions from the full TOC: each track's session and each session's
 // lead-out (point A2; where it is missing, from the next session's start).
 // False when the drive does not give it.
-bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
+bool read_full_toc(OpenDrive& drive, DiscLayout& layout) {
     const std::uint8_t cdb[kReadTocLength] = {kReadToc,
                                               0x02, // addresses as minute, second, frame
                                               kFullToc,
@@ -235,6 +249,7 @@ bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
                                               0};
     std::uint8_t toc[kFullTocBytes] = {};
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadTocLength, toc, kFullTocBytes);
+    drive.no_pass_through = !result.sent && means_no_pass_through(result.error);
     if (!result.sent || !result.good || result.moved < 4) {
         return false;
     }

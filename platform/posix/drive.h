@@ -72,6 +72,7 @@ struct OpenDrive {
     _CdIo* cdio;
     DiscLayout layout;
     std::uint32_t device_chunk;         // sectors the device takes in one command
+    bool no_pass_through;               // the device takes no commands: reads go through libcdio
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order
     std::vector<ImageFileHold> files;   // an image's open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #endif
 
+#include <cerrno>
+
 namespace {
 
 // Sense keys and additional sense codes of the MMC command set.
@@ -74,6 +76,7 @@ CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb
     header.timeout = kTimeoutMs;
     CommandResult result{};
     if (ioctl(fd, SG_IO, &header) != 0) {
+        result.error = errno;
         return result;
     }
     result.sent = true;
@@ -89,7 +92,9 @@ CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb
 #else
 
 CommandResult run_read_command(int, const std::uint8_t*, std::uint8_t, std::uint8_t*, std::uint32_t) {
-    return CommandResult{};
+    CommandResult result{};
+    result.error = ENOTTY;
+    return result;
 }
 
 #endif
@@ -119,6 +124,10 @@ APIRET status_of_sense(const Sense& sense) {
     default: // no sense data: a read that failed without saying why
         return ERROR_CRC;
     }
+}
+
+bool means_no_pass_through(int error) {
+    return error == ENOTTY || error == EINVAL;
 }
 
 bool refused_command(const Sense& sense) {

@@ -17,6 +17,8 @@
 //   marginal-error LBA       the first read of that sector fails with 3/11/00
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
+//   no-sg-io                 the node takes no SG_IO (ENOTTY): commands only through CDROM_SEND_PACKET
+//   adapter-longest FRAMES   SG_IO fails with EIO for a longer transfer, as a host adapter's limit does
 //   unnamed-errors           a failed read names no sector in its sense data
 //   no-residue-on-error      a failed command's residue is 0, as if it had moved all; only the sense
 //                            data's INFORMATION names the sector at fault
@@ -73,13 +75,14 @@ struct Disc {
     int sessions;
     int session_lead_out[kMaxTrack + 1];
     bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
-        unnamed_errors;
+        unnamed_errors, no_sg_io;
     Node node;
     double becoming_ready;
     double busy_ms;
     std::vector<int> medium_errors;
     std::vector<int> marginal_errors; // fail once, then read
     int longest_command;
+    int adapter_longest;
     int short_transfer;
     long long tray_opens_after;
     int speed;
@@ -181,6 +184,10 @@ void load() {
             disc.no_full_toc = true;
         } else if (key == "no-raw-data") {
             disc.no_raw_data = true;
+        } else if (key == "adapter-longest") {
+            disc.adapter_longest = std::atoi(text);
+        } else if (key == "no-sg-io") {
+            disc.no_sg_io = true;
         } else if (key == "unnamed-errors") {
             disc.unnamed_errors = true;
         } else if (key == "no-residue-on-error") {
@@ -576,6 +583,10 @@ void fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
 }
 
 int sg_io(sg_io_hdr_t* header) {
+    if (disc.adapter_longest > 0 && header->dxfer_len > static_cast<unsigned>(disc.adapter_longest) * kRawBytes) {
+        errno = EIO;
+        return -1;
+    }
     Transfer io{static_cast<std::uint8_t*>(header->dxferp), header->dxfer_len, 0};
     const Sense sense = run_command(header->cmdp, io);
     counts.failed_commands += sense.key != 0 ? 1 : 0;
@@ -701,7 +712,7 @@ int drive_ioctl(unsigned long request, void* argument) {
     }
     switch (request) {
     case SG_IO:
-        if (disc.node == Node::disk) {
+        if (disc.node == Node::disk || disc.no_sg_io) {
             errno = ENOTTY; // a partition takes no commands
             return -1;
         }
