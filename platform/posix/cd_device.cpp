@@ -37,10 +37,9 @@ constexpr std::uint8_t kLeadOutPoint = 0xA2;
 constexpr std::uint32_t kDescriptorBytes = 11;
 
 // Where the drive does not tell a session's lead-out, it is found from the
-// start of the next session: 6750 sectors of lead-out, 4500 of lead-in and
-// 150 of pregap before the second session; 2250, 4500 and 150 before a later one.
-constexpr std::int32_t kGapBeforeSecondSession = 11400;
-constexpr std::int32_t kGapBeforeLaterSession = 6900;
+// start of the next session, the usual gap before it.
+constexpr std::int32_t kGapBeforeSecondSession = kFirstSessionLeadOut + kSessionLeadIn + kSessionPregap;
+constexpr std::int32_t kGapBeforeLaterSession = kLaterSessionLeadOut + kSessionLeadIn + kSessionPregap;
 
 double seconds_now() {
     timespec now{};
@@ -285,7 +284,7 @@ bool read_full_toc(OpenDrive& drive, DiscLayout& layout) {
 }
 
 // From the start of the last session alone: the tracks before it form the
-// first session, which ends 11400 sectors before it.
+// first session, which ends the usual gap before it.
 void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
     lsn_t last_start = 0;
     if (cdio_get_last_session(drive.cdio, &last_start) != DRIVER_OP_SUCCESS ||
