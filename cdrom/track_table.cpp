@@ -29,6 +29,9 @@ void read_session_ends(DriveHandle drive, const CdParmPacket& packet, const Disc
             return;
         }
         const std::int32_t lead_out = msf_to_sector(answer);
+        if (lead_out <= start_sector(table, t)) {
+            return; // a session that ends before it begins: no sessions told
+        }
         std::uint32_t last = t;
         while (last < disc.last_track && start_sector(table, last + 1) < lead_out) {
             ++last;

@@ -239,8 +239,9 @@ const std::vector<std::string> kEnhancedTracks{"audio:2250:dcp", "audio:2250", "
 const std::string kEnhancedToc = "track 1 0 2 1\ntrack 2 2250 0 1\nlead-out 1 4500\n";
 
 // From the drive's full TOC, here with a gap 100 sectors longer than the
-// usual; and, from a drive without one, by the usual gap before the start
-// of the last session.
+// usual; and, from a drive without one or whose full TOC puts the first
+// session's lead-out before its last track (at 2000), by the usual gap
+// before the start of the last session.
 TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
     const struct {
         std::string knobs;
@@ -248,6 +249,7 @@ TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
     } cases[] = {
         {"track 3 16000 4 2\nlead-out 2 17000\n", "03     DATA  NO       16000    1000     00:13\n"},
         {"track 3 15900 4 2\nlead-out 2 16900\nno-full-toc\n", "03     DATA  NO       15900    1000     00:13\n"},
+        {"track 3 15900 4 2\nlead-out 2 16900\na2 1 2000\n", "03     DATA  NO       15900    1000     00:13\n"},
     };
     for (const auto& [knobs, data_row] : cases) {
         const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);

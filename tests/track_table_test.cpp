@@ -183,6 +183,20 @@ TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {
     EXPECT_EQ(asked, 1) << "the second session is the last: nothing more to ask";
 }
 
+// A driver that puts the first session's end before its first track's
+// start (00:01:00, sector -75) tells no sessions: the tracks run on to the next.
+TEST(Listing, ASessionEndBeforeTheSessionsStartIsIgnored) {
+    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 12, 0, 0}, {3, 2, 0, 0x40}};
+    fake_set_disc(1, 3, 3, 32, 0, tracks, 3);
+    fake_drive.session_ends[1][1] = 1; // 00:01:00
+    const ChildResult result = run_with_fake({"j:", "t"});
+    EXPECT_EQ(result.out, kBanner + kHeader +
+                              "01     CDDA  YES      0        750      00:10\n"
+                              "02     CDDA  NO       750      12750    02:50\n"
+                              "03     DATA  NO       13500    2250     00:30\n");
+    EXPECT_EQ(result.exit_code, 0);
+}
+
 TEST(GrabExtent, OnlyTracksOnTheDiscPassTheCheck) {
     const ChildResult result = run_in_child([] {
         DiscInfo disc{3, 10, {}};

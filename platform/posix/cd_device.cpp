@@ -2,6 +2,7 @@
 
 #include "platform/posix/cdio_disc.h"
 #include "platform/posix/device_node.h"
+#include "platform/posix/image_sheets.h"
 #include "platform/posix/scsi_command.h"
 #include "platform/posix/system_status.h"
 
@@ -299,6 +300,24 @@ void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
     lead_out_from_next_session(layout, 2);
 }
 
+// The disc's sessions: from the full TOC, else from the start of the last
+// session, else one session, the first that agrees with the tracks. A drive
+// whose tracks themselves are out of order is no drive to read.
+APIRET settle_sessions(OpenDrive& drive) {
+    const DiscLayout one_session = drive.layout;
+    DiscLayout layout = one_session;
+    SheetRefusal refusal{0, ""};
+    if (read_full_toc(drive, layout) && settle_disc_layout(layout, drive, refusal)) {
+        return NO_ERROR;
+    }
+    layout = one_session;
+    sessions_from_last_start(drive, layout);
+    if (settle_disc_layout(layout, drive, refusal)) {
+        return NO_ERROR;
+    }
+    return settle_disc_layout(one_session, drive, refusal) ? NO_ERROR : ERROR_INVALID_DRIVE;
+}
+
 } // namespace
 
 // A device is held with an O_EXCL descriptor: a second exclusive open, or a
@@ -337,10 +356,7 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
     if (layout != NO_ERROR) {
         return layout;
     }
-    if (!read_full_toc(drive, drive.layout)) {
-        sessions_from_last_start(drive, drive.layout);
-    }
-    return NO_ERROR;
+    return settle_sessions(drive);
 }
 
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,

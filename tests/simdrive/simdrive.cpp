@@ -9,6 +9,7 @@
 //   lead-out SESSION LBA     where each session's lead-out starts
 //   no-disc | tray-open | mounted | denied | no-full-toc
 //   no-lead-out-points       the full TOC names no session's lead-out (no point A2)
+//   a2 SESSION LBA           the full TOC names that session's lead-out there, wherever it is
 //   no-raw-data              data sectors are given as user data only; a raw read fails with 5/64/00
 //   node sg | node disk      the path is a SCSI generic node, or a disk partition
 //   becoming-ready SECONDS   not ready (2/04/01) for that long after the start
@@ -74,6 +75,7 @@ struct Disc {
     Track tracks[kMaxTrack + 1];
     int sessions;
     int session_lead_out[kMaxTrack + 1];
+    int told_lead_out[kMaxTrack + 1]; // by a2, else 0
     bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
         unnamed_errors, no_sg_io;
     Node node;
@@ -172,6 +174,9 @@ void load() {
         } else if (key == "lead-out" && std::sscanf(line, "%*s %d %d", &session, &start) == 2 && session >= 1 &&
                    session <= kMaxTrack) {
             disc.session_lead_out[session] = start;
+        } else if (key == "a2" && std::sscanf(line, "%*s %d %d", &session, &start) == 2 && session >= 1 &&
+                   session <= kMaxTrack) {
+            disc.told_lead_out[session] = start;
         } else if (key == "no-disc") {
             disc.no_disc = true;
         } else if (key == "tray-open") {
@@ -431,7 +436,7 @@ Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
             std::uint8_t at[3];
             descriptor(s, control, 0xA0, first, s > 1 ? 0x20 : 0x00, 0);
             descriptor(s, disc.tracks[last].control, 0xA1, last, 0, 0);
-            put_msf(at, disc.session_lead_out[s]);
+            put_msf(at, disc.told_lead_out[s] != 0 ? disc.told_lead_out[s] : disc.session_lead_out[s]);
             if (!disc.no_lead_out_points) {
                 descriptor(s, control, 0xA2, at[0], at[1], at[2]);
             }
