@@ -89,18 +89,35 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
         {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
     };
     for (const auto& c : cases) {
-        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
-        const ChildResult result = run_korvex_on_drive(drive, {"t"}, {20, 0});
+        // The drive's clock runs on at each sleep: the waits take no real time.
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs + "virtual-clock\n");
+        const ChildResult result = run_korvex_on_drive(drive, {"t"});
         EXPECT_EQ(result.out, c.out) << c.knobs;
         EXPECT_EQ(result.exit_code, c.exit_code) << c.knobs;
     }
 }
 
-TEST(SimulatedDrive, ADriveThatStaysNotReadyFailsAfterItsWait) {
-    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + "becoming-ready 45\n");
-    const ChildResult result = run_korvex_on_drive(drive, {"t"}, {40, 0});
-    EXPECT_EQ(result.out, kBanner + "Drive " + kDrivePath + " is not ready.\n");
-    EXPECT_EQ(result.exit_code, 3);
+// The waits end where they should: a drive not ready for 45 s is asked at
+// 0, 0.25, ... 30 s, 121 times, then given up; an exclusive open refused
+// for 0.6 s is tried at 0, 0.05, ... 0.5 s, 11 times, then called locked.
+TEST(SimulatedDrive, ADriveThatStaysNotReadyOrBusyFailsAfterItsWait) {
+    const struct {
+        const char* knobs;
+        std::string out;
+        const char* count;
+        long long asked;
+    } cases[] = {
+        {"becoming-ready 45\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 121},
+        {"busy-ms 600\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", "busy-opens",
+         11},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs + "virtual-clock\n");
+        const ChildResult result = run_korvex_on_drive(drive, {"t"});
+        EXPECT_EQ(result.out, c.out) << c.knobs;
+        EXPECT_EQ(result.exit_code, 3) << c.knobs;
+        EXPECT_EQ(drive_count(drive, c.count), c.asked) << c.knobs;
+    }
 }
 
 // Copies of track 2 (sectors 1500 to 3750) from drives that misbehave: the

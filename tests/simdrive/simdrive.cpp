@@ -26,6 +26,8 @@
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
 //   speed N                  N-times speed: the disc streams at 75 N frames a second
 //   counter PATH             written at exit: the commands and ioctls seen
+//   virtual-clock            the program's sleeps pass at once: nanosleep adds its time to what
+//                            clock_gettime(CLOCK_MONOTONIC) tells, so waits take no real time
 // A sector in no track (a gap between sessions, past the lead-out) fails
 // with 5/21/00; a data track read as audio with 5/64/00. A read that fails at
 // a sector names it in the sense data's INFORMATION field.
@@ -89,6 +91,7 @@ struct Disc {
     long long tray_opens_after;
     int speed;
     std::string counter;
+    bool virtual_clock;
 };
 
 struct Counts {
@@ -98,6 +101,7 @@ struct Counts {
     long long failed_commands;
     long long frames;
     double drive_seconds;
+    long long busy_opens; // exclusive opens refused with EBUSY
 };
 
 Disc disc;
@@ -106,6 +110,7 @@ bool our_fd[kMaxFds];
 bool exclusive_fd[kMaxFds];
 int bin_fd = -1;
 double started;
+timespec skipped; // the time the sleeps passed over, with virtual-clock
 std::string loaded_from;
 double stream_start;
 
@@ -117,8 +122,17 @@ F next(const char* name) {
 
 double now() {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t); // the program's clock: virtual where it is
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void add_time(timespec& to, const timespec& more) {
+    to.tv_sec += more.tv_sec;
+    to.tv_nsec += more.tv_nsec;
+    if (to.tv_nsec >= 1000000000L) {
+        to.tv_sec += 1;
+        to.tv_nsec -= 1000000000L;
+    }
 }
 
 void lay_out_bin() {
@@ -219,9 +233,12 @@ void load() {
             disc.speed = std::atoi(text);
         } else if (key == "counter") {
             disc.counter = text;
+        } else if (key == "virtual-clock") {
+            disc.virtual_clock = true;
         }
     }
     std::fclose(file);
+    started = now();
     disc.configured = !disc.device.empty();
     if (disc.first_track <= disc.last_track) {
         lay_out_bin();
@@ -788,6 +805,7 @@ int open_device(int flags) {
     }
     const bool exclusive = (flags & O_EXCL) != 0;
     if (exclusive && (disc.mounted || (now() - started) * 1000.0 < disc.busy_ms)) {
+        ++counts.busy_opens;
         errno = EBUSY;
         return -1;
     }
@@ -846,9 +864,9 @@ void write_counter() {
     }
     std::fprintf(file,
                  "ioctls %lld\ncommands %lld\nread-commands %lld\nfailed-commands %lld\nframes %lld\n"
-                 "drive-seconds %.6f\n",
+                 "drive-seconds %.6f\nbusy-opens %lld\n",
                  counts.ioctls, counts.commands, counts.read_commands, counts.failed_commands, counts.frames,
-                 counts.drive_seconds);
+                 counts.drive_seconds, counts.busy_opens);
     std::fclose(file);
 }
 
@@ -932,6 +950,25 @@ int openat64(int dirfd, const char* path, int flags, ...) {
     const mode_t mode = needs_mode(flags) ? va_arg(list, mode_t) : 0;
     va_end(list);
     return open_or_next("openat64", dirfd, path, flags, mode);
+}
+
+int clock_gettime(clockid_t clock, timespec* time) {
+    const int result = next<int (*)(clockid_t, timespec*)>("clock_gettime")(clock, time);
+    if (result == 0 && clock == CLOCK_MONOTONIC) { // zero until a virtual sleep
+        add_time(*time, skipped);
+    }
+    return result;
+}
+
+int nanosleep(const timespec* wait, timespec* left) {
+    if (!disc.virtual_clock) {
+        return next<int (*)(const timespec*, timespec*)>("nanosleep")(wait, left);
+    }
+    add_time(skipped, *wait);
+    if (left != nullptr) {
+        *left = timespec{};
+    }
+    return 0;
 }
 
 int close(int fd) {
