@@ -15,9 +15,6 @@
 
 namespace {
 
-// Sectors a drive is asked for in one command until it refuses as many.
-constexpr std::uint32_t kLongestCommand = 27;
-
 // A drive still spinning up is waited for this long; a momentary exclusive
 // open by someone else (a device manager's probe) this long.
 constexpr double kReadyWaitSeconds = 30.0;
@@ -166,7 +163,7 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
         const std::int32_t at = start + static_cast<std::int32_t>(done);
         std::uint8_t* into = buffer + done * CDROM_RAW_SECTOR_BYTES;
         const APIRET status = read_command(drive, at, chunk, into, moved, refused);
-        done += moved < chunk ? moved : chunk;
+        done += moved;
         if (status == NO_ERROR) {
             continue; // a short transfer asks for the rest
         }
@@ -347,7 +344,7 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
     if (ready != NO_ERROR) {
         return ready;
     }
-    drive.device_chunk = kLongestCommand;
+    drive.device_chunk = CDROM_MAX_SECTORS_PER_READ; // until the drive refuses as many
     drive.cdio = cdio_open(path, DRIVER_DEVICE);
     if (drive.cdio == nullptr) {
         return ERROR_INVALID_DRIVE;
