@@ -5,18 +5,31 @@
 
 namespace {
 
-// One request whose packets are handed in whole; prints its line on failure.
-bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, void* parm, std::uint32_t parm_length,
-             void* data, std::uint32_t data_length, const char* label) {
+// One request whose packets are handed in whole; returns its status.
+APIRET send(DriveHandle drive, std::uint32_t category, std::uint32_t function, void* parm, std::uint32_t parm_length,
+            void* data, std::uint32_t data_length) {
     std::uint32_t parm_in = parm_length;
     std::uint32_t data_in = data_length;
-    const APIRET status =
-        DosDevIOCtl(drive, category, function, parm, parm_length, &parm_in, data, data_length, &data_in);
+    return DosDevIOCtl(drive, category, function, parm, parm_length, &parm_in, data, data_length, &data_in);
+}
+
+// The same, printing its line on failure.
+bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, void* parm, std::uint32_t parm_length,
+             void* data, std::uint32_t data_length, const char* label) {
+    const APIRET status = send(drive, category, function, parm, parm_length, data, data_length);
     if (status != NO_ERROR) {
         std::printf("sys%04u: %s error\n", static_cast<unsigned>(status), label);
         return false;
     }
     return true;
+}
+
+// The parameter packet that names one track.
+TrackParmPacket track_packet(const CdParmPacket& packet, std::uint8_t track) {
+    TrackParmPacket named;
+    std::memcpy(named.signature, packet.signature, sizeof named.signature);
+    named.track = track;
+    return named;
 }
 
 } // namespace
@@ -38,22 +51,16 @@ bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc) {
 }
 
 bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry) {
-    TrackParmPacket track_packet;
-    std::memcpy(track_packet.signature, packet.signature, sizeof track_packet.signature);
-    track_packet.track = track;
-    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK, &track_packet, sizeof track_packet, &entry,
-                   sizeof entry, "IOCD_GETAUDIOTRACK");
+    TrackParmPacket named = track_packet(packet, track);
+    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK, &named, sizeof named, &entry, sizeof entry,
+                   "IOCD_GETAUDIOTRACK");
 }
 
 APIRET get_session_end(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, MsfAddress& lead_out) {
-    TrackParmPacket track_packet;
-    std::memcpy(track_packet.signature, packet.signature, sizeof track_packet.signature);
-    track_packet.track = track;
+    TrackParmPacket named = track_packet(packet, track);
     Le32 answer{};
-    std::uint32_t parm_in = sizeof track_packet;
-    std::uint32_t data_in = sizeof answer;
-    const APIRET status = DosDevIOCtl(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETSESSIONEND, &track_packet,
-                                      sizeof track_packet, &parm_in, &answer, sizeof answer, &data_in);
+    const APIRET status =
+        send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETSESSIONEND, &named, sizeof named, &answer, sizeof answer);
     lead_out = load_le32(answer);
     return status;
 }

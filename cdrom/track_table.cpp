@@ -29,6 +29,9 @@ void read_session_ends(DriveHandle drive, const CdParmPacket& packet, const Disc
             return;
         }
         const std::int32_t lead_out = msf_to_sector(answer);
+        if (lead_out <= start_sector(table, t)) {
+            return; // a session that ends before it begins: no sessions told
+        }
         std::uint32_t last = t;
         while (last < disc.last_track && start_sector(table, last + 1) < lead_out) {
             ++last;
@@ -75,6 +78,6 @@ GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const Sessi
     if (track == disc.last_track) {
         return GrabExtent{first, msf_to_sector(load_le32(disc.lead_out))};
     }
-    const std::int32_t session_end = track < 256 ? ends.lead_out[track] : 0;
+    const std::int32_t session_end = ends.lead_out[track]; // track < last_track, a byte
     return GrabExtent{first, session_end != 0 ? session_end : start_sector(table, track + 1)};
 }

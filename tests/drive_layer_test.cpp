@@ -103,7 +103,7 @@ TEST(DriveLayer, ADataSectorAskedForAsAudioIsAnIllegalMode) {
         bool good;
         Sense sense;
         std::uint32_t moved;
-    } cases[] = {{0x04, false, {0x5, 0x64, 0x00}, 0}, {0x00, true, {0, 0, 0}, 2352}};
+    } cases[] = {{0x04, false, {0x5, 0x64, 0x00, true, 15900}, 0}, {0x00, true, {0, 0, 0, false, 0}, 2352}};
     for (const auto& c : cases) {
         // READ CD of sector 15900, the data track's first, whole (0xF8).
         const std::uint8_t cdb[12] = {0xBE, c.sector_type, 0, 0, 0x3E, 0x1C, 0, 0, 1, 0xF8, 0, 0};
@@ -113,6 +113,8 @@ TEST(DriveLayer, ADataSectorAskedForAsAudioIsAnIllegalMode) {
         EXPECT_EQ(result.good, c.good) << int(c.sector_type);
         EXPECT_EQ(result.sense.key, c.sense.key);
         EXPECT_EQ(result.sense.code, c.sense.code);
+        EXPECT_EQ(result.sense.info_valid, c.sense.info_valid); // the sector at fault, from the sense data
+        EXPECT_EQ(result.sense.information, c.sense.information);
         EXPECT_EQ(result.moved, c.moved);
     }
     DosClose(handle);

@@ -31,7 +31,7 @@ ChildResult run_korvex_on_drive(const SimulatedDrive& drive, const std::vector<s
 ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& argv);
 
 // One of the drive's counts after a run: "ioctls", "commands", "read-commands",
-// "frames"; "drive-seconds" in milliseconds. -1 when it is missing.
+// "frames", "busy-opens"; "drive-seconds" in milliseconds. -1 when it is missing.
 long long drive_count(const SimulatedDrive& drive, const std::string& name);
 
 // Sectors [first, first + count) of the disc's BIN.

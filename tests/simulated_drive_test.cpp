@@ -89,18 +89,35 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
         {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
     };
     for (const auto& c : cases) {
-        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
-        const ChildResult result = run_korvex_on_drive(drive, {"t"}, {20, 0});
+        // The drive's clock runs on at each sleep: the waits take no real time.
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs + "virtual-clock\n");
+        const ChildResult result = run_korvex_on_drive(drive, {"t"});
         EXPECT_EQ(result.out, c.out) << c.knobs;
         EXPECT_EQ(result.exit_code, c.exit_code) << c.knobs;
     }
 }
 
-TEST(SimulatedDrive, ADriveThatStaysNotReadyFailsAfterItsWait) {
-    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + "becoming-ready 45\n");
-    const ChildResult result = run_korvex_on_drive(drive, {"t"}, {40, 0});
-    EXPECT_EQ(result.out, kBanner + "Drive " + kDrivePath + " is not ready.\n");
-    EXPECT_EQ(result.exit_code, 3);
+// The waits end where they should: a drive not ready for 45 s is asked at
+// 0, 0.25, ... 30 s, 121 times, then given up; an exclusive open refused
+// for 0.6 s is tried at 0, 0.05, ... 0.5 s, 11 times, then called locked.
+TEST(SimulatedDrive, ADriveThatStaysNotReadyOrBusyFailsAfterItsWait) {
+    const struct {
+        const char* knobs;
+        std::string out;
+        const char* count;
+        long long asked;
+    } cases[] = {
+        {"becoming-ready 45\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 121},
+        {"busy-ms 600\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", "busy-opens",
+         11},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs + "virtual-clock\n");
+        const ChildResult result = run_korvex_on_drive(drive, {"t"});
+        EXPECT_EQ(result.out, c.out) << c.knobs;
+        EXPECT_EQ(result.exit_code, 3) << c.knobs;
+        EXPECT_EQ(drive_count(drive, c.count), c.asked) << c.knobs;
+    }
 }
 
 // Copies of track 2 (sectors 1500 to 3750) from drives that misbehave: the
@@ -110,12 +127,22 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         const char* knobs;
         long long read_commands;
     } cases[] = {
-        {"", 84},                      // 83 reads of 27 and one of 9
-        {"marginal-error 1600\n", 86}, // the rest of the failing read in two halves
-        {"short-transfer 20\n", 167},  // each 27 in two commands, the 9 in one
+        {"", 84}, // 83 reads of 27 and one of 9
+        // The failing read of 27 moves 19; sector 1600 alone, then the 7
+        // left of that request: 84 + 2.
+        {"marginal-error 1600\n", 86},
+        {"short-transfer 20\n", 167}, // each 27 in two commands, the 9 in one
         // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
         {"longest-command 10\n", 419},
         {"speed 52\n", 84},
+        // A failed command's residue claims the whole transfer: the same
+        // reads, the sector at fault told by the sense data alone.
+        {"longest-command 10\nno-residue-on-error\n", 419},
+        {"marginal-error 1600\nno-residue-on-error\n", 86},
+        // Without SG_IO every read goes through libcdio, in the same commands.
+        {"no-sg-io\n", 84},
+        // The adapter fails 27 and 13 before the drive sees them: 419 less 2.
+        {"adapter-longest 10\n", 417},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
@@ -132,11 +159,17 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
         std::string error;
         long long failed_commands;
     } cases[] = {
-        // The failing read of 27 moves sectors 1581 to 1599 before the error;
-        // halving the 8 left finds sector 1600 in reads of 4, 2 and 1.
-        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 4},
-        // 486 frames in 18 requests, then 14 of the next before the tray opens.
-        {"tray-opens-after 500\n", "Error: Read 32928 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
+        // The failing read of 27 moves sectors 1581 to 1599 before the error
+        // and names 1600, which fails again alone: 2 failed commands.
+        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
+        {"medium-error 1600\nno-residue-on-error\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
+        // Where the drive names no sector, halving finds it: 27 from 1581
+        // fails, 13 read; 14 and 7 from 1594 fail, 3 read; 4 from 1597
+        // fails, 2 read; 2 from 1599 fails, 1 read; 1600 alone fails: 6.
+        {"medium-error 1600\nunnamed-errors\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 6},
+        // 486 frames in 18 requests; the next moves 14 before the tray
+        // opens, but a not-ready drive names no sector, so none are kept.
+        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
@@ -190,7 +223,8 @@ TEST(SimulatedDrive, CopiesAMixedModeDiscAsItsImageDoes) {
     }
 }
 
-// A drive that cannot read data sectors raw says so.
+// A drive that cannot read data sectors raw says so, after the one command:
+// a sector of the wrong mode is not searched for as a bad one would be.
 TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
     const SimulatedDrive drive =
         simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\nno-raw-data\n");
@@ -198,17 +232,21 @@ TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
     EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
         << refused.out;
     EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(drive_count(drive, "failed-commands"), 1); // the read of 27 from sector 300, not halved to 1
 }
 
 // A read request sends the read and nothing else: two copies that differ by
-// 42 reads differ by 42 ioctls.
+// 42 reads differ by 42 ioctls, also where the node takes no SG_IO and the
+// reads go through libcdio (it is not tried again for each read).
 TEST(SimulatedDrive, AReadRequestSendsOnlyTheRead) {
-    const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc);
-    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0);
-    const long long two = drive_count(drive, "ioctls");
-    ASSERT_EQ(run_korvex_on_drive(drive, {"g", "3"}).exit_code, 0);
-    const long long three = drive_count(drive, "ioctls");
-    EXPECT_EQ(two - three, 42); // 84 reads for track 2, 42 for track 3
+    for (const char* knobs : {"", "no-sg-io\n"}) {
+        const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + knobs);
+        ASSERT_EQ(run_korvex_on_drive(drive, {"g", "2"}).exit_code, 0) << knobs;
+        const long long two = drive_count(drive, "ioctls");
+        ASSERT_EQ(run_korvex_on_drive(drive, {"g", "3"}).exit_code, 0) << knobs;
+        const long long three = drive_count(drive, "ioctls");
+        EXPECT_EQ(two - three, 42) << knobs; // 84 reads for track 2, 42 for track 3
+    }
 }
 
 // An Enhanced CD: two audio tracks in the first session, whose lead-out
@@ -218,8 +256,9 @@ const std::vector<std::string> kEnhancedTracks{"audio:2250:dcp", "audio:2250", "
 const std::string kEnhancedToc = "track 1 0 2 1\ntrack 2 2250 0 1\nlead-out 1 4500\n";
 
 // From the drive's full TOC, here with a gap 100 sectors longer than the
-// usual; and, from a drive without one, by the usual gap before the start
-// of the last session.
+// usual; and, from a drive without one or whose full TOC puts the first
+// session's lead-out before its last track (at 2000), by the usual gap
+// before the start of the last session.
 TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
     const struct {
         std::string knobs;
@@ -227,6 +266,7 @@ TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
     } cases[] = {
         {"track 3 16000 4 2\nlead-out 2 17000\n", "03     DATA  NO       16000    1000     00:13\n"},
         {"track 3 15900 4 2\nlead-out 2 16900\nno-full-toc\n", "03     DATA  NO       15900    1000     00:13\n"},
+        {"track 3 15900 4 2\nlead-out 2 16900\na2 1 2000\n", "03     DATA  NO       15900    1000     00:13\n"},
     };
     for (const auto& [knobs, data_row] : cases) {
         const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);

@@ -164,23 +164,34 @@ TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
 TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {
     const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 12, 0, 0}, {3, 2, 0, 0x40}};
     fake_set_disc(1, 3, 3, 32, 0, tracks, 3);
-    for (int t = 1; t <= 2; ++t) {
-        fake_drive.session_ends[t][1] = 32; // 00:32:00, little-endian frame, second, minute
-    }
-    fake_drive.session_ends[3][1] = 32;
-    fake_drive.session_ends[3][2] = 3; // 03:32:00
+    fake_drive.session_ends[1][1] = 32; // 00:32:00, little-endian frame, second, minute
     const ChildResult result = run_with_fake({"j:", "t"});
-    EXPECT_EQ(result.out, kBanner + kHeader +
-                              "01     CDDA  YES      0        750      00:10\n"
-                              "02     CDDA  NO       750      1500     00:20\n" // not 12900, into the next session
-                              "03     DATA  NO       13500    2250     00:30\n");
+    EXPECT_EQ(result.out,
+              kBanner + kHeader +
+                  "01     CDDA  YES      0        750      00:10\n"
+                  "02     CDDA  NO       750      1500     00:20\n" // not 12750, up to the next session's track
+                  "03     DATA  NO       13500    2250     00:30\n");
     EXPECT_EQ(result.exit_code, 0);
-    // One request for the first session, one for the second.
+    // One request, for the first session: the second is the last.
     int asked = 0;
     for (const RecordedCall& call : requests_made()) {
         asked += call.category == IOCTL_CDROMAUDIO && call.function == CDROMAUDIO_GETSESSIONEND ? 1 : 0;
     }
     EXPECT_EQ(asked, 1) << "the second session is the last: nothing more to ask";
+}
+
+// A driver that puts the first session's end before its first track's
+// start (00:01:00, sector -75) tells no sessions: the tracks run on to the next.
+TEST(Listing, ASessionEndBeforeTheSessionsStartIsIgnored) {
+    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 12, 0, 0}, {3, 2, 0, 0x40}};
+    fake_set_disc(1, 3, 3, 32, 0, tracks, 3);
+    fake_drive.session_ends[1][1] = 1; // 00:01:00
+    const ChildResult result = run_with_fake({"j:", "t"});
+    EXPECT_EQ(result.out, kBanner + kHeader +
+                              "01     CDDA  YES      0        750      00:10\n"
+                              "02     CDDA  NO       750      12750    02:50\n"
+                              "03     DATA  NO       13500    2250     00:30\n");
+    EXPECT_EQ(result.exit_code, 0);
 }
 
 TEST(GrabExtent, OnlyTracksOnTheDiscPassTheCheck) {

@@ -2,6 +2,7 @@
 
 #include "platform/posix/cdio_disc.h"
 #include "platform/posix/device_node.h"
+#include "platform/posix/image_sheets.h"
 #include "platform/posix/scsi_command.h"
 #include "platform/posix/system_status.h"
 
@@ -13,9 +14,6 @@
 #include <cerrno>
 
 namespace {
-
-// Sectors a drive is asked for in one command until it refuses as many.
-constexpr std::uint32_t kLongestCommand = 27;
 
 // A drive still spinning up is waited for this long; a momentary exclusive
 // open by someone else (a device manager's probe) this long.
@@ -37,10 +35,9 @@ constexpr std::uint8_t kLeadOutPoint = 0xA2;
 constexpr std::uint32_t kDescriptorBytes = 11;
 
 // Where the drive does not tell a session's lead-out, it is found from the
-// start of the next session: 6750 sectors of lead-out, 4500 of lead-in and
-// 150 of pregap before the second session; 2250, 4500 and 150 before a later one.
-constexpr std::int32_t kGapBeforeSecondSession = 11400;
-constexpr std::int32_t kGapBeforeLaterSession = 6900;
+// start of the next session, the usual gap before it.
+constexpr std::int32_t kGapBeforeSecondSession = kFirstSessionLeadOut + kSessionLeadIn + kSessionPregap;
+constexpr std::int32_t kGapBeforeLaterSession = kLaterSessionLeadOut + kSessionLeadIn + kSessionPregap;
 
 double seconds_now() {
     timespec now{};
@@ -87,12 +84,33 @@ APIRET wait_until_ready(int fd) {
     }
 }
 
+// The sectors of a failed read of [lba, lba + count) before the one its
+// sense data names as at fault; none when it names none.
+std::uint32_t sectors_before_fault(const Sense& sense, std::uint32_t lba, std::uint32_t count) {
+    if (!sense.info_valid || sense.information < lba) {
+        return 0;
+    }
+    const std::uint32_t before = sense.information - lba;
+    return before < count - 1 ? before : count - 1;
+}
+
+// libcdio's own read, which tells no residue.
+APIRET read_through_cdio(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                         std::uint32_t& moved) {
+    const int code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
+    moved = code == DRIVER_OP_SUCCESS ? count : 0;
+    return status_of_cdio(code, ERROR_CRC);
+}
+
 // One READ CD of `count` whole sectors into `buffer`; `moved` counts the
 // whole sectors the drive transferred, also when it fails.
-APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+APIRET read_command(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                     std::uint32_t& moved, bool& refused) {
     moved = 0;
     refused = false;
+    if (drive.no_pass_through) {
+        return read_through_cdio(drive, start, count, buffer, moved);
+    }
     const auto lba = static_cast<std::uint32_t>(start);
     const std::uint8_t cdb[kReadCdLength] = {kReadCd,
                                              kAnySectorType,
@@ -108,23 +126,31 @@ APIRET read_command(const OpenDrive& drive, std::int32_t start, std::uint32_t co
                                              0};
     const CommandResult result =
         run_read_command(drive.hold_fd, cdb, kReadCdLength, buffer, count * CDROM_RAW_SECTOR_BYTES);
-    if (!result.sent) {
-        // No pass-through here: libcdio's own read, which tells no residue.
-        const int code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
-        moved = code == DRIVER_OP_SUCCESS ? count : 0;
-        return status_of_cdio(code, ERROR_CRC);
+    if (!result.sent && means_no_pass_through(result.error)) {
+        drive.no_pass_through = true;
+        return read_through_cdio(drive, start, count, buffer, moved);
     }
-    moved = result.moved / CDROM_RAW_SECTOR_BYTES;
+    if (!result.sent) {
+        // The kernel fails a transfer longer than the adapter takes with EIO.
+        refused = result.error == EIO;
+        return refused ? ERROR_BAD_COMMAND : result.error == ENOMEDIUM ? ERROR_NOT_READY : ERROR_GEN_FAILURE;
+    }
     if (!result.good) {
+        // Many host adapters leave the residue at 0 on an error, as if all
+        // had moved: only the sector the sense data names as at fault
+        // tells how far the drive got.
         refused = refused_command(result.sense);
+        moved = refused ? 0 : sectors_before_fault(result.sense, lba, count);
         return status_of_sense(result.sense);
     }
+    moved = result.moved / CDROM_RAW_SECTOR_BYTES;
     // A good status that moved nothing is no read.
     return moved == 0 ? ERROR_CRC : NO_ERROR;
 }
 
 // Sectors [start, start + count) in as few commands as the drive allows. A
-// failing run is halved to find the sector at fault, without keeping the
+// medium error at a sector the drive names is tried again alone; one it
+// does not name is found by halving the failing run, without keeping the
 // smaller size for the reads after it; a command the drive refuses as too
 // long is halved for good.
 APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer, std::uint32_t& done) {
@@ -137,7 +163,7 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
         const std::int32_t at = start + static_cast<std::int32_t>(done);
         std::uint8_t* into = buffer + done * CDROM_RAW_SECTOR_BYTES;
         const APIRET status = read_command(drive, at, chunk, into, moved, refused);
-        done += moved < chunk ? moved : chunk;
+        done += moved;
         if (status == NO_ERROR) {
             continue; // a short transfer asks for the rest
         }
@@ -145,9 +171,23 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
             drive.device_chunk = chunk / 2;
             continue;
         }
-        // A drive not ready has no sector at fault to look for.
-        if (chunk - moved <= 1 || status == ERROR_NOT_READY) {
+        // Only a medium error is worth searching for the sector at fault:
+        // a sector out of range, of another mode or a drive not ready
+        // fails the same way however the run is cut.
+        if (chunk - moved <= 1 || status != ERROR_CRC) {
             return status;
+        }
+        // The drive named the sector at fault: that sector alone, once,
+        // rather than halving through it again.
+        if (moved > 0) {
+            std::uint32_t again_done = 0;
+            const APIRET again = read_run(drive, start + static_cast<std::int32_t>(done), 1,
+                                          buffer + done * CDROM_RAW_SECTOR_BYTES, again_done);
+            done += again_done;
+            if (again != NO_ERROR) {
+                return again;
+            }
+            continue;
         }
         // Halve the failing run: the first half, then the rest.
         const std::uint32_t failing = chunk - moved;
@@ -193,7 +233,7 @@ bool lead_out_from_next_session(DiscLayout& layout, int session) {
 // Sessions from the full TOC: each track's session and each session's
 // lead-out (point A2; where it is missing, from the next session's start).
 // False when the drive does not give it.
-bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
+bool read_full_toc(OpenDrive& drive, DiscLayout& layout) {
     const std::uint8_t cdb[kReadTocLength] = {kReadToc,
                                               0x02, // addresses as minute, second, frame
                                               kFullToc,
@@ -206,6 +246,7 @@ bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
                                               0};
     std::uint8_t toc[kFullTocBytes] = {};
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadTocLength, toc, kFullTocBytes);
+    drive.no_pass_through = !result.sent && means_no_pass_through(result.error);
     if (!result.sent || !result.good || result.moved < 4) {
         return false;
     }
@@ -241,7 +282,7 @@ bool read_full_toc(const OpenDrive& drive, DiscLayout& layout) {
 }
 
 // From the start of the last session alone: the tracks before it form the
-// first session, which ends 11400 sectors before it.
+// first session, which ends the usual gap before it.
 void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
     lsn_t last_start = 0;
     if (cdio_get_last_session(drive.cdio, &last_start) != DRIVER_OP_SUCCESS ||
@@ -254,6 +295,24 @@ void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
     }
     lead_out_from_next_session(layout, 1);
     lead_out_from_next_session(layout, 2);
+}
+
+// The disc's sessions: from the full TOC, else from the start of the last
+// session, else one session, the first that agrees with the tracks. A drive
+// whose tracks themselves are out of order is no drive to read.
+APIRET settle_sessions(OpenDrive& drive) {
+    const DiscLayout one_session = drive.layout;
+    DiscLayout layout = one_session;
+    SheetRefusal refusal{0, ""};
+    if (read_full_toc(drive, layout) && settle_disc_layout(layout, drive, refusal)) {
+        return NO_ERROR;
+    }
+    layout = one_session;
+    sessions_from_last_start(drive, layout);
+    if (settle_disc_layout(layout, drive, refusal)) {
+        return NO_ERROR;
+    }
+    return settle_disc_layout(one_session, drive, refusal) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
 } // namespace
@@ -285,7 +344,7 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
     if (ready != NO_ERROR) {
         return ready;
     }
-    drive.device_chunk = kLongestCommand;
+    drive.device_chunk = CDROM_MAX_SECTORS_PER_READ; // until the drive refuses as many
     drive.cdio = cdio_open(path, DRIVER_DEVICE);
     if (drive.cdio == nullptr) {
         return ERROR_INVALID_DRIVE;
@@ -294,10 +353,7 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
     if (layout != NO_ERROR) {
         return layout;
     }
-    if (!read_full_toc(drive, drive.layout)) {
-        sessions_from_last_start(drive, drive.layout);
-    }
-    return NO_ERROR;
+    return settle_sessions(drive);
 }
 
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,

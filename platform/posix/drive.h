@@ -12,6 +12,14 @@ struct _CdIo; // libcdio's handle
 
 constexpr int kMaxTracks = 99;
 
+// The sectors between two sessions: the lead-out of the first session (of
+// a later one, shorter), the next session's lead-in, and the pregap of its
+// first track.
+constexpr std::int32_t kFirstSessionLeadOut = 6750;
+constexpr std::int32_t kLaterSessionLeadOut = 2250;
+constexpr std::int32_t kSessionLeadIn = 4500;
+constexpr std::int32_t kSessionPregap = 150;
+
 struct TrackLayout {
     std::int32_t start; // logical sector number
     std::uint8_t control;
@@ -72,6 +80,7 @@ struct OpenDrive {
     _CdIo* cdio;
     DiscLayout layout;
     std::uint32_t device_chunk;         // sectors the device takes in one command
+    bool no_pass_through;               // the device takes no commands: reads go through libcdio
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order
     std::vector<ImageFileHold> files;   // an image's open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image

@@ -12,6 +12,36 @@ constexpr std::int64_t kMaxSheetBytes = 1 << 20;
 // The last sector a disc address of minute, second and frame bytes can name.
 constexpr std::int64_t kMaxLeadOut = 255 * 4500 - 150;
 
+// Each track's session follows the one before it or is the same, from 1 to
+// the last; each session's lead-out lies after its last track and no later
+// than the next session's first, the last session's at the disc's.
+bool settle_sessions(const DiscLayout& layout, SheetRefusal& refusal) {
+    int session = 1;
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        const int next = layout.tracks[t].session;
+        const bool first = t == layout.first_track;
+        if (next != session && (first || next != session + 1 || next > layout.sessions)) {
+            refusal = SheetRefusal{0, "track " + std::to_string(t) + " is in session " + std::to_string(next) +
+                                          ", not in the one before it or the next"};
+            return false;
+        }
+        if (next != session && !(layout.tracks[t - 1].start < layout.session_lead_out[session] &&
+                                 layout.session_lead_out[session] <= layout.tracks[t].start)) {
+            refusal = SheetRefusal{0, "session " + std::to_string(session) + " ends at sector " +
+                                          std::to_string(layout.session_lead_out[session]) +
+                                          ", not between its last track and the next session"};
+            return false;
+        }
+        session = next;
+    }
+    if (session != layout.sessions || layout.session_lead_out[session] != layout.lead_out) {
+        refusal =
+            SheetRefusal{0, "its last session, " + std::to_string(session) + ", does not end at the disc's lead-out"};
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool read_sheet_text(const OpenDrive& drive, std::string& text, SheetRefusal& refusal) {
@@ -52,6 +82,9 @@ bool settle_disc_layout(const DiscLayout& layout, OpenDrive& drive, SheetRefusal
             return false;
         }
         previous = start;
+    }
+    if (!settle_sessions(layout, refusal)) {
+        return false;
     }
     drive.layout = layout;
     return true;

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #endif
 
+#include <cerrno>
+
 namespace {
 
 // Sense keys and additional sense codes of the MMC command set.
@@ -20,6 +22,40 @@ constexpr std::uint8_t kEndOfUserArea = 0x63;
 constexpr std::uint8_t kIllegalModeForTrack = 0x64;
 
 constexpr unsigned kTimeoutMs = 30000;
+
+constexpr std::uint8_t kInformationDescriptor = 0x00;
+
+std::uint32_t be32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
+}
+
+// Fixed-format sense data (0x70, 0x71) or descriptor format (0x72, 0x73),
+// with the INFORMATION field where the drive marks it valid: for a read,
+// the first sector it could not transfer.
+Sense sense_of(const std::uint8_t* sense, unsigned length) {
+    Sense result{};
+    if (length >= 14 && (sense[0] & 0x7E) == 0x70) {
+        result = Sense{static_cast<std::uint8_t>(sense[2] & 0x0F), sense[12], sense[13], false, 0};
+        result.info_valid = (sense[0] & 0x80) != 0;
+        result.information = result.info_valid ? be32(sense + 3) : 0;
+        return result;
+    }
+    if (length < 8 || (sense[0] & 0x7E) != 0x72) {
+        return result;
+    }
+    result = Sense{static_cast<std::uint8_t>(sense[1] & 0x0F), sense[2], sense[3], false, 0};
+    // Descriptors from byte 8: type, length of the rest, then the body.
+    for (unsigned at = 8; at + 2 <= length && at + 2u + sense[at + 1] <= length; at += 2u + sense[at + 1]) {
+        const std::uint8_t* descriptor = sense + at;
+        if (descriptor[0] == kInformationDescriptor && descriptor[1] >= 10 && (descriptor[2] & 0x80) != 0 &&
+            be32(descriptor + 4) == 0) {
+            result.info_valid = true;
+            result.information = be32(descriptor + 8);
+        }
+    }
+    return result;
+}
 
 } // namespace
 
@@ -40,17 +76,15 @@ CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb
     header.timeout = kTimeoutMs;
     CommandResult result{};
     if (ioctl(fd, SG_IO, &header) != 0) {
+        result.error = errno;
         return result;
     }
     result.sent = true;
     result.good = header.status == 0 && header.host_status == 0 && (header.driver_status & 0x0F) == 0;
     const int resid = header.resid < 0 ? 0 : header.resid;
     result.moved = static_cast<std::uint32_t>(resid) < length ? length - static_cast<std::uint32_t>(resid) : 0;
-    // Fixed-format sense data (0x70, 0x71) or descriptor format (0x72, 0x73).
-    if (!result.good && header.sb_len_wr >= 14 && (sense[0] & 0x7E) == 0x70) {
-        result.sense = Sense{static_cast<std::uint8_t>(sense[2] & 0x0F), sense[12], sense[13]};
-    } else if (!result.good && header.sb_len_wr >= 4 && (sense[0] & 0x7E) == 0x72) {
-        result.sense = Sense{static_cast<std::uint8_t>(sense[1] & 0x0F), sense[2], sense[3]};
+    if (!result.good) {
+        result.sense = sense_of(sense, header.sb_len_wr);
     }
     return result;
 }
@@ -58,7 +92,9 @@ CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb
 #else
 
 CommandResult run_read_command(int, const std::uint8_t*, std::uint8_t, std::uint8_t*, std::uint32_t) {
-    return CommandResult{};
+    CommandResult result{};
+    result.error = ENOTTY;
+    return result;
 }
 
 #endif
@@ -88,6 +124,10 @@ APIRET status_of_sense(const Sense& sense) {
     default: // no sense data: a read that failed without saying why
         return ERROR_CRC;
     }
+}
+
+bool means_no_pass_through(int error) {
+    return error == ENOTTY || error == EINVAL;
 }
 
 bool refused_command(const Sense& sense) {

@@ -9,12 +9,15 @@
 
 struct Sense {
     std::uint8_t key;
-    std::uint8_t code;      // additional sense code
-    std::uint8_t qualifier; // additional sense code qualifier
+    std::uint8_t code;       // additional sense code
+    std::uint8_t qualifier;  // additional sense code qualifier
+    bool info_valid = false; // `information` names the sector at fault
+    std::uint32_t information = 0;
 };
 
 struct CommandResult {
-    bool sent;           // false where the system has no pass-through
+    bool sent;           // false when the pass-through call itself failed
+    int error;           // its errno then
     bool good;           // the drive reported GOOD status
     std::uint32_t moved; // bytes the drive transferred
     Sense sense;         // when not good; all zero if the drive gave none
@@ -23,6 +26,10 @@ struct CommandResult {
 // Sends `cdb` to the drive behind `fd` and reads up to `length` bytes.
 CommandResult run_read_command(int fd, const std::uint8_t* cdb, std::uint8_t cdb_length, std::uint8_t* buffer,
                                std::uint32_t length);
+
+// Whether a failed pass-through call's errno says the node takes no
+// commands at all (not a failure of this one command).
+bool means_no_pass_through(int error);
 
 // The status of a failed command, by its sense data.
 APIRET status_of_sense(const Sense& sense);

@@ -9,6 +9,7 @@
 //   lead-out SESSION LBA     where each session's lead-out starts
 //   no-disc | tray-open | mounted | denied | no-full-toc
 //   no-lead-out-points       the full TOC names no session's lead-out (no point A2)
+//   a2 SESSION LBA           the full TOC names that session's lead-out there, wherever it is
 //   no-raw-data              data sectors are given as user data only; a raw read fails with 5/64/00
 //   node sg | node disk      the path is a SCSI generic node, or a disk partition
 //   becoming-ready SECONDS   not ready (2/04/01) for that long after the start
@@ -17,11 +18,19 @@
 //   marginal-error LBA       the first read of that sector fails with 3/11/00
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
+//   no-sg-io                 the node takes no SG_IO (ENOTTY): commands only through CDROM_SEND_PACKET
+//   adapter-longest FRAMES   SG_IO fails with EIO for a longer transfer, as a host adapter's limit does
+//   unnamed-errors           a failed read names no sector in its sense data
+//   no-residue-on-error      a failed command's residue is 0, as if it had moved all; only the sense
+//                            data's INFORMATION names the sector at fault
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
 //   speed N                  N-times speed: the disc streams at 75 N frames a second
 //   counter PATH             written at exit: the commands and ioctls seen
+//   virtual-clock            the program's sleeps pass at once: nanosleep adds its time to what
+//                            clock_gettime(CLOCK_MONOTONIC) tells, so waits take no real time
 // A sector in no track (a gap between sessions, past the lead-out) fails
-// with 5/21/00; a data track read as audio with 5/64/00.
+// with 5/21/00; a data track read as audio with 5/64/00. A read that fails at
+// a sector names it in the sense data's INFORMATION field.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -68,17 +77,21 @@ struct Disc {
     Track tracks[kMaxTrack + 1];
     int sessions;
     int session_lead_out[kMaxTrack + 1];
-    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points;
+    int told_lead_out[kMaxTrack + 1]; // by a2, else 0
+    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
+        unnamed_errors, no_sg_io;
     Node node;
     double becoming_ready;
     double busy_ms;
     std::vector<int> medium_errors;
     std::vector<int> marginal_errors; // fail once, then read
     int longest_command;
+    int adapter_longest;
     int short_transfer;
     long long tray_opens_after;
     int speed;
     std::string counter;
+    bool virtual_clock;
 };
 
 struct Counts {
@@ -88,6 +101,7 @@ struct Counts {
     long long failed_commands;
     long long frames;
     double drive_seconds;
+    long long busy_opens; // exclusive opens refused with EBUSY
 };
 
 Disc disc;
@@ -96,6 +110,7 @@ bool our_fd[kMaxFds];
 bool exclusive_fd[kMaxFds];
 int bin_fd = -1;
 double started;
+timespec skipped; // the time the sleeps passed over, with virtual-clock
 std::string loaded_from;
 double stream_start;
 
@@ -107,8 +122,17 @@ F next(const char* name) {
 
 double now() {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t); // the program's clock: virtual where it is
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void add_time(timespec& to, const timespec& more) {
+    to.tv_sec += more.tv_sec;
+    to.tv_nsec += more.tv_nsec;
+    if (to.tv_nsec >= 1000000000L) {
+        to.tv_sec += 1;
+        to.tv_nsec -= 1000000000L;
+    }
 }
 
 void lay_out_bin() {
@@ -164,6 +188,9 @@ void load() {
         } else if (key == "lead-out" && std::sscanf(line, "%*s %d %d", &session, &start) == 2 && session >= 1 &&
                    session <= kMaxTrack) {
             disc.session_lead_out[session] = start;
+        } else if (key == "a2" && std::sscanf(line, "%*s %d %d", &session, &start) == 2 && session >= 1 &&
+                   session <= kMaxTrack) {
+            disc.told_lead_out[session] = start;
         } else if (key == "no-disc") {
             disc.no_disc = true;
         } else if (key == "tray-open") {
@@ -176,6 +203,14 @@ void load() {
             disc.no_full_toc = true;
         } else if (key == "no-raw-data") {
             disc.no_raw_data = true;
+        } else if (key == "adapter-longest") {
+            disc.adapter_longest = std::atoi(text);
+        } else if (key == "no-sg-io") {
+            disc.no_sg_io = true;
+        } else if (key == "unnamed-errors") {
+            disc.unnamed_errors = true;
+        } else if (key == "no-residue-on-error") {
+            disc.no_residue_on_error = true;
         } else if (key == "no-lead-out-points") {
             disc.no_lead_out_points = true;
         } else if (key == "node") {
@@ -198,9 +233,12 @@ void load() {
             disc.speed = std::atoi(text);
         } else if (key == "counter") {
             disc.counter = text;
+        } else if (key == "virtual-clock") {
+            disc.virtual_clock = true;
         }
     }
     std::fclose(file);
+    started = now();
     disc.configured = !disc.device.empty();
     if (disc.first_track <= disc.last_track) {
         lay_out_bin();
@@ -235,6 +273,7 @@ State drive_state() {
 
 struct Sense {
     std::uint8_t key, asc, ascq;
+    int at_fault = -1; // the sector a read failed at, or -1
 };
 
 constexpr Sense kGood{0, 0, 0};
@@ -414,7 +453,7 @@ Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
             std::uint8_t at[3];
             descriptor(s, control, 0xA0, first, s > 1 ? 0x20 : 0x00, 0);
             descriptor(s, disc.tracks[last].control, 0xA1, last, 0, 0);
-            put_msf(at, disc.session_lead_out[s]);
+            put_msf(at, disc.told_lead_out[s] != 0 ? disc.told_lead_out[s] : disc.session_lead_out[s]);
             if (!disc.no_lead_out_points) {
                 descriptor(s, control, 0xA2, at[0], at[1], at[2]);
             }
@@ -464,24 +503,24 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         const int sector = lba + i;
         const Track* track = track_of(sector);
         if (track == nullptr) {
-            return Sense{5, 0x21, 0x00};
+            return Sense{5, 0x21, 0x00, sector};
         }
         const bool data = (track->control & 0x04) != 0;
         if (data && expected == 1) {
-            return Sense{5, 0x64, 0x00};
+            return Sense{5, 0x64, 0x00, sector};
         }
         if ((!data && expected > 1) || (data && disc.no_raw_data && fields != 0x10)) {
-            return Sense{5, 0x64, 0x00};
+            return Sense{5, 0x64, 0x00, sector};
         }
         for (int bad : disc.medium_errors) {
             if (bad == sector) {
-                return Sense{3, 0x11, 0x00};
+                return Sense{3, 0x11, 0x00, sector};
             }
         }
         for (int& marginal : disc.marginal_errors) {
             if (marginal == sector) {
                 marginal = -1;
-                return Sense{3, 0x11, 0x00};
+                return Sense{3, 0x11, 0x00, sector};
             }
         }
         if (disc.tray_opens_after > 0 && counts.frames >= disc.tray_opens_after) {
@@ -490,7 +529,7 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         std::uint8_t raw[kRawBytes] = {};
         const off_t offset = static_cast<off_t>(track->bin_sector + (sector - track->start)) * kRawBytes;
         if (pread(bin_fd, raw, kRawBytes, offset) != kRawBytes) {
-            return Sense{3, 0x11, 0x05};
+            return Sense{3, 0x11, 0x05, sector};
         }
         // Raw frames, or a data sector's 2048 bytes of user data.
         const bool user_data_only = data && fields == 0x10;
@@ -558,14 +597,23 @@ void fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
     std::uint8_t fixed[18] = {0x70, 0, sense.key, 0, 0, 0, 0, 10};
     fixed[12] = sense.asc;
     fixed[13] = sense.ascq;
+    if (sense.at_fault >= 0 && !disc.unnamed_errors) {
+        fixed[0] |= 0x80; // INFORMATION is valid
+        put_be32(fixed + 3, static_cast<std::uint32_t>(sense.at_fault));
+    }
     std::memcpy(at, fixed, room < sizeof fixed ? room : sizeof fixed);
 }
 
 int sg_io(sg_io_hdr_t* header) {
+    if (disc.adapter_longest > 0 && header->dxfer_len > static_cast<unsigned>(disc.adapter_longest) * kRawBytes) {
+        errno = EIO;
+        return -1;
+    }
     Transfer io{static_cast<std::uint8_t*>(header->dxferp), header->dxfer_len, 0};
     const Sense sense = run_command(header->cmdp, io);
     counts.failed_commands += sense.key != 0 ? 1 : 0;
-    header->resid = static_cast<int>(header->dxfer_len - io.moved);
+    const bool failed = sense.key != 0;
+    header->resid = failed && disc.no_residue_on_error ? 0 : static_cast<int>(header->dxfer_len - io.moved);
     header->sb_len_wr = 0;
     header->status = 0;
     header->masked_status = 0;
@@ -686,7 +734,7 @@ int drive_ioctl(unsigned long request, void* argument) {
     }
     switch (request) {
     case SG_IO:
-        if (disc.node == Node::disk) {
+        if (disc.node == Node::disk || disc.no_sg_io) {
             errno = ENOTTY; // a partition takes no commands
             return -1;
         }
@@ -757,6 +805,7 @@ int open_device(int flags) {
     }
     const bool exclusive = (flags & O_EXCL) != 0;
     if (exclusive && (disc.mounted || (now() - started) * 1000.0 < disc.busy_ms)) {
+        ++counts.busy_opens;
         errno = EBUSY;
         return -1;
     }
@@ -815,9 +864,9 @@ void write_counter() {
     }
     std::fprintf(file,
                  "ioctls %lld\ncommands %lld\nread-commands %lld\nfailed-commands %lld\nframes %lld\n"
-                 "drive-seconds %.6f\n",
+                 "drive-seconds %.6f\nbusy-opens %lld\n",
                  counts.ioctls, counts.commands, counts.read_commands, counts.failed_commands, counts.frames,
-                 counts.drive_seconds);
+                 counts.drive_seconds, counts.busy_opens);
     std::fclose(file);
 }
 
@@ -901,6 +950,25 @@ int openat64(int dirfd, const char* path, int flags, ...) {
     const mode_t mode = needs_mode(flags) ? va_arg(list, mode_t) : 0;
     va_end(list);
     return open_or_next("openat64", dirfd, path, flags, mode);
+}
+
+int clock_gettime(clockid_t clock, timespec* time) {
+    const int result = next<int (*)(clockid_t, timespec*)>("clock_gettime")(clock, time);
+    if (result == 0 && clock == CLOCK_MONOTONIC) { // zero until a virtual sleep
+        add_time(*time, skipped);
+    }
+    return result;
+}
+
+int nanosleep(const timespec* wait, timespec* left) {
+    if (!disc.virtual_clock) {
+        return next<int (*)(const timespec*, timespec*)>("nanosleep")(wait, left);
+    }
+    add_time(skipped, *wait);
+    if (left != nullptr) {
+        *left = timespec{};
+    }
+    return 0;
 }
 
 int close(int fd) {
