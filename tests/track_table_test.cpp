@@ -162,7 +162,7 @@ TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
 // An Enhanced CD: two audio tracks in the first session, whose lead-out
 // begins at 00:32:00 (sector 2250), and a data track in the second at 03:02:00.
 TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {
-    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 12, 0, 0}, {3, 2, 0, 0x40}};
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 12, 0, 0}, {3, 2, 0, TRACK_CONTROL_DATA}};
     fake_set_disc(1, 3, 3, 32, 0, tracks, 3);
     fake_drive.session_ends[1][1] = 32; // 00:32:00, little-endian frame, second, minute
     const ChildResult result = run_with_fake({"j:", "t"});
@@ -183,7 +183,7 @@ TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {
 // A driver that puts the first session's end before its first track's
 // start (00:01:00, sector -75) tells no sessions: the tracks run on to the next.
 TEST(Listing, ASessionEndBeforeTheSessionsStartIsIgnored) {
-    const FakeTrack tracks[] = {{0, 2, 0, 0x20}, {0, 12, 0, 0}, {3, 2, 0, 0x40}};
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 12, 0, 0}, {3, 2, 0, TRACK_CONTROL_DATA}};
     fake_set_disc(1, 3, 3, 32, 0, tracks, 3);
     fake_drive.session_ends[1][1] = 1; // 00:01:00
     const ChildResult result = run_with_fake({"j:", "t"});
