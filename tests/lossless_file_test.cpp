@@ -174,6 +174,68 @@ TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
     EXPECT_TRUE(start.bytes == pattern_bytes(0, 27));
 }
 
+// The WavPack file with the checksum sub-block (id 0x2f) of its fourth block
+// removed, and its flag cleared, as encoders before 5.0 wrote every block: damage there shows only
+// in the block's CRC of its samples, at the block's end.
+std::string without_fourth_block_checksum(std::string content) {
+    std::size_t block = 0;
+    for (int skip = 0; skip < 3; ++skip) {
+        block += 8 + load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 4));
+    }
+    const std::size_t block_end =
+        block + 8 + load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 4));
+    // Sub-blocks follow the 32-byte header: an id byte, then the size in
+    // 16-bit words, in 1 byte or (id bit 0x80) 3 bytes.
+    std::size_t at = block + 32;
+    while (at < block_end) {
+        const auto id = static_cast<std::uint8_t>(content[at]);
+        const bool large = (id & 0x80) != 0;
+        std::size_t words = static_cast<std::uint8_t>(content[at + 1]);
+        if (large) {
+            words |= std::size_t{static_cast<std::uint8_t>(content[at + 2])} << 8 |
+                     std::size_t{static_cast<std::uint8_t>(content[at + 3])} << 16;
+        }
+        const std::size_t length = (large ? 4 : 2) + 2 * words;
+        if ((id & 0x3f) == 0x2f) {
+            content.erase(at, length);
+            const std::uint32_t size = load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 4));
+            store_le32(reinterpret_cast<std::uint8_t*>(content.data() + block + 4),
+                       size - static_cast<std::uint32_t>(length));
+            // The header's flags (at 24) say a checksum follows in bit 0x10000000.
+            const std::uint32_t flags = load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 24));
+            store_le32(reinterpret_cast<std::uint8_t*>(content.data() + block + 24), flags & ~0x10000000u);
+            // A byte of the samples' bitstream, halfway through the block.
+            const std::size_t middle = block + (block_end - length - block) / 2;
+            content[middle] = static_cast<char>(content[middle] ^ 0x10);
+            return content;
+        }
+        at += length;
+    }
+    ADD_FAILURE() << "the fourth block has no checksum";
+    return content;
+}
+
+TEST_F(LosslessFileTest, AWavpackBlockWithoutChecksumIsCheckedWholeBeforeAnySampleOfIt) {
+    const std::string path = make("--wavpack", "old", {"audio:500"});
+    write_bytes(path, without_fourth_block_checksum(read_file(path)));
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    const std::string expected = pattern_bytes(0, 500);
+    // A sector at a time, so that most reads end inside a block.
+    std::uint32_t sector = 0;
+    APIRET status = NO_ERROR;
+    for (; sector < 500 && status == NO_ERROR; ++sector) {
+        const Decoded decoded = read(std::int64_t{sector} * CDROM_RAW_SECTOR_BYTES, CDROM_RAW_SECTOR_BYTES);
+        status = decoded.status;
+        if (status == NO_ERROR) {
+            ASSERT_TRUE(decoded.bytes ==
+                        expected.substr(std::size_t{sector} * CDROM_RAW_SECTOR_BYTES, CDROM_RAW_SECTOR_BYTES))
+                << "sector " << sector;
+        }
+    }
+    EXPECT_EQ(status, ERROR_CRC);
+    EXPECT_GT(sector, 1u); // the blocks before the damaged one are read
+}
+
 TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrder) {
     const std::string path = make("--flac", "disc", {"audio:500"});
     std::string content = read_file(path);
