@@ -401,6 +401,14 @@ TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {
     }
 }
 
+TEST_F(LosslessFileTest, AFileThatCannotBeReadSaysSo) {
+    // A directory opens for reading, but every read of it fails.
+    fd = open_for_reading(directory);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(open_lossless_file(fd, -1, file, reason), ERROR_READ_FAULT);
+    EXPECT_EQ(reason, "cannot be read");
+}
+
 // One damaged copy of `original`: bytes changed, cut, inserted or zeroed.
 std::string damage(std::mt19937& random, std::string content) {
     const int edits = 1 + static_cast<int>(random() % 3);

@@ -1,5 +1,7 @@
 #include "platform/posix/lossless_file.h"
 
+#include "platform/posix/whole_read.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -61,10 +63,16 @@ APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::st
     file.correction_fd = correction_fd;
     file.format = lossless_format_of(fd);
     APIRET status = ERROR_INVALID_DATA;
+    std::uint8_t first = 0;
     if (file.format == LosslessFormat::flac) {
         status = open_flac_file(file, reason);
     } else if (file.format == LosslessFormat::wavpack) {
         status = open_wavpack_file(file, reason);
+    } else if (read_upto(fd, &first, 1, 0) < 0) {
+        status = ERROR_READ_FAULT; // of no format because it cannot be read
+    }
+    if (status == ERROR_READ_FAULT && reason.empty()) {
+        reason = "cannot be read";
     }
     if (status != NO_ERROR) {
         close_flac_file(file);

@@ -32,7 +32,8 @@ LosslessFormat lossless_format_of(int fd);
 // Opens the decoder of a FLAC or WavPack file. NO_ERROR with total_bytes set;
 // ERROR_BAD_FORMAT with `reason` set (for a line after the file's name, such
 // as "is 24-bit, a CD holds 16") for a file that no CD could have held or
-// that cannot be decoded; ERROR_INVALID_DATA for a file of neither format.
+// that cannot be decoded; ERROR_READ_FAULT with `reason` "cannot be read"
+// when reading the file fails; ERROR_INVALID_DATA for a file of neither format.
 // `correction_fd` is the .wvc of a hybrid WavPack file, or -1.
 APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::string& reason);
 
