@@ -161,8 +161,8 @@ APIRET failure_of(const FlacDecoder& flac) {
 }
 
 // Decodes the frame that follows the one kept. When that frame ends the
-// stream and every frame before it was decoded in order, the decoder is
-// finished, which compares the MD5 signature of the stream.
+// stream the decoder is finished, which compares the MD5 signature of the
+// stream if every frame was decoded in order: a seek turns that check off.
 APIRET decode_next_frame(LosslessFile& file) {
     FlacDecoder& flac = *file.flac;
     flac.frame_delivered = false;
@@ -170,7 +170,7 @@ APIRET decode_next_frame(LosslessFile& file) {
     if (!decoded || flac.damaged || flac.read_failed || !flac.frame_delivered) {
         return failure_of(flac); // a frame missing at the end: the file is cut short
     }
-    if (flac.frame_first + flac.frame_samples == flac.total_samples && file.decoded_from_start) {
+    if (flac.frame_first + flac.frame_samples == flac.total_samples) {
         flac.started = false;
         if (!FLAC__stream_decoder_finish(flac.decoder)) {
             return ERROR_CRC;
@@ -183,7 +183,6 @@ APIRET decode_next_frame(LosslessFile& file) {
 APIRET seek_to(LosslessFile& file, std::int64_t sample) {
     FlacDecoder& flac = *file.flac;
     ++file.seeks;
-    file.decoded_from_start = false;
     if (!flac.started || flac.damaged ||
         FLAC__stream_decoder_get_state(flac.decoder) > FLAC__STREAM_DECODER_END_OF_STREAM) {
         stop_decoder(flac);

@@ -16,11 +16,10 @@ struct WavpackDecoder; // wavpack_file.cpp
 
 struct LosslessFile {
     LosslessFormat format = LosslessFormat::none;
-    int fd = -1;                    // the file; opened, checked and closed by the caller
-    int correction_fd = -1;         // a hybrid WavPack file's .wvc, or -1; likewise the caller's
-    std::int64_t total_bytes = 0;   // 16-bit stereo PCM bytes the file decodes to
-    std::uint32_t seeks = 0;        // how often a read had to seek the decoder
-    bool decoded_from_start = true; // every sample so far decoded in order from the first
+    int fd = -1;                  // the file; opened, checked and closed by the caller
+    int correction_fd = -1;       // a hybrid WavPack file's .wvc, or -1; likewise the caller's
+    std::int64_t total_bytes = 0; // 16-bit stereo PCM bytes the file decodes to
+    std::uint32_t seeks = 0;      // how often a read had to seek the decoder
     FlacDecoder* flac = nullptr;
     WavpackDecoder* wavpack = nullptr;
 };

@@ -215,7 +215,6 @@ APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
 APIRET seek_to(LosslessFile& file, std::int64_t sample) {
     WavpackDecoder& wavpack = *file.wavpack;
     ++file.seeks;
-    file.decoded_from_start = false;
     std::int64_t first = 0;
     std::uint32_t samples = 0;
     const APIRET found = find_block(wavpack.main, sample, first, samples);
