@@ -2,13 +2,12 @@
 // through our descriptor. The samples of the last frame decoded are kept as
 // 16-bit little-endian stereo; a read takes from them and decodes on.
 #include "platform/posix/lossless_file.h"
+#include "platform/posix/whole_read.h"
 
 #include <FLAC/stream_decoder.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 struct FlacDecoder {
@@ -35,14 +34,9 @@ struct FlacDecoder {
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4;
-
 FLAC__StreamDecoderReadStatus read_file(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
-    ssize_t got;
-    do {
-        got = pread(flac.fd, buffer, *bytes, flac.position);
-    } while (got < 0 && errno == EINTR);
+    const std::int64_t got = read_upto(flac.fd, buffer, *bytes, flac.position);
     if (got < 0) {
         flac.read_failed = true;
         *bytes = 0;
@@ -224,7 +218,7 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
         reason = "is a damaged FLAC file";
         return ERROR_BAD_FORMAT;
     }
-    reason = refusal_of_shape(flac.channels, flac.bits, flac.rate, flac.total_samples);
+    reason = refusal_of_shape(flac.channels, flac.bits, flac.rate);
     if (!reason.empty()) {
         return ERROR_BAD_FORMAT;
     }

@@ -2,13 +2,10 @@
 
 #include "platform/posix/whole_read.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4; // 16-bit stereo
 constexpr std::int64_t kId3HeaderBytes = 10;
 
 // The length of an ID3v2 tag that heads a file: its header, its size as four
@@ -24,14 +21,14 @@ std::int64_t id3_tag_bytes(const std::uint8_t* head) {
 
 bool starts_with(int fd, std::int64_t at, const char* magic) {
     char head[4];
-    return pread(fd, head, sizeof head, at) == sizeof head && std::memcmp(head, magic, sizeof head) == 0;
+    return read_whole(fd, head, sizeof head, at) && std::memcmp(head, magic, sizeof head) == 0;
 }
 
 } // namespace
 
 LosslessFormat lossless_format_of(int fd) {
     std::uint8_t head[kId3HeaderBytes] = {};
-    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+    if (!read_whole(fd, head, sizeof head, 0)) {
         return LosslessFormat::none;
     }
     if (std::memcmp(head, "wvpk", 4) == 0) {
@@ -40,7 +37,7 @@ LosslessFormat lossless_format_of(int fd) {
     return starts_with(fd, id3_tag_bytes(head), "fLaC") ? LosslessFormat::flac : LosslessFormat::none;
 }
 
-std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate, std::int64_t samples) {
+std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate) {
     if (channels != 2) {
         return channels == 1 ? "is mono, a CD holds 2 channels"
                              : "has " + std::to_string(channels) + " channels, a CD holds 2";
@@ -50,9 +47,6 @@ std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate, st
     }
     if (rate != 44100) {
         return "is " + std::to_string(rate) + " Hz, a CD holds 44100";
-    }
-    if (samples <= 0) {
-        return "gives no length";
     }
     return "";
 }
@@ -70,6 +64,10 @@ APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::st
         status = open_wavpack_file(file, reason);
     } else if (read_upto(fd, &first, 1, 0) < 0) {
         status = ERROR_READ_FAULT; // of no format because it cannot be read
+    }
+    if (status == NO_ERROR && file.total_bytes <= 0) {
+        reason = "gives no length";
+        status = ERROR_BAD_FORMAT;
     }
     if (status == ERROR_READ_FAULT && reason.empty()) {
         reason = "cannot be read";

@@ -11,6 +11,9 @@
 
 enum class LosslessFormat { none, flac, wavpack };
 
+// A sample of CD audio: 16 bits for each of two channels.
+constexpr std::uint32_t kBytesPerSample = 4;
+
 struct FlacDecoder;    // flac_file.cpp
 struct WavpackDecoder; // wavpack_file.cpp
 
@@ -56,6 +59,6 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason);
 APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
 void close_wavpack_file(LosslessFile& file);
 
-// The reason a file of `channels`, `bits` and `rate` with `samples` in all
-// gives no CD audio, or "" when it gives CD audio.
-std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate, std::int64_t samples);
+// The reason audio of `channels`, `bits` and `rate` is no CD audio, or ""
+// when it is: for the lossless files and for WAVE and AIFF files alike.
+std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate);

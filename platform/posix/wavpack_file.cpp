@@ -6,11 +6,9 @@
 #include "platform/posix/whole_read.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <wavpack/wavpack.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -44,7 +42,6 @@ struct WavpackDecoder {
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4;
 constexpr std::uint32_t kChannels = 2;
 // Far beyond the blocks of any encoder: a larger count is a damaged header.
 constexpr std::uint32_t kMaxBlockSamples = 1u << 20;
@@ -66,10 +63,7 @@ std::int32_t read_bytes(void* id, void* data, std::int32_t count) {
         stream.pushed_back = EOF;
         ++stream.position;
     }
-    ssize_t got;
-    do {
-        got = pread(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.position);
-    } while (got < 0 && errno == EINTR);
+    const std::int64_t got = read_upto(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.position);
     if (got < 0) {
         stream.read_failed = true;
         return done;
@@ -258,7 +252,7 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
     }
     reason = refusal_of_shape(static_cast<unsigned>(WavpackGetNumChannels(wavpack.context)),
                               static_cast<unsigned>(WavpackGetBitsPerSample(wavpack.context)),
-                              WavpackGetSampleRate(wavpack.context), WavpackGetNumSamples64(wavpack.context));
+                              WavpackGetSampleRate(wavpack.context));
     if (reason.empty() && (mode & MODE_HYBRID) != 0 && (mode & MODE_WVC) == 0) {
         reason = "is hybrid WavPack without its correction file";
     }
