@@ -85,16 +85,7 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     flac.frame.resize(static_cast<std::size_t>(header.blocksize) * kBytesPerSample);
-    // One 32-bit store a sample, the left channel in its low half: half the
-    // stores of two 16-bit ones.
-    std::uint8_t* out = flac.frame.data();
-    const FLAC__int32* left = buffer[0];
-    const FLAC__int32* right = buffer[1];
-    for (std::uint32_t i = 0; i < header.blocksize; ++i) {
-        const auto word = static_cast<std::uint32_t>(static_cast<std::uint16_t>(left[i])) |
-                          static_cast<std::uint32_t>(static_cast<std::uint16_t>(right[i])) << 16;
-        store_le32(out + std::size_t{i} * kBytesPerSample, word);
-    }
+    store_cd_samples(buffer[0], buffer[1], 1, header.blocksize, flac.frame.data());
     flac.frame_first = first;
     flac.frame_samples = header.blocksize;
     flac.frame_delivered = true;

@@ -37,6 +37,18 @@ LosslessFormat lossless_format_of(int fd) {
     return starts_with(fd, id3_tag_bytes(head), "fLaC") ? LosslessFormat::flac : LosslessFormat::none;
 }
 
+void store_cd_samples(const std::int32_t* left, const std::int32_t* right, std::size_t stride, std::uint32_t samples,
+                      std::uint8_t* out) {
+    // One 32-bit store a sample, the left channel in its low half: half the
+    // stores of two 16-bit ones.
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const std::size_t at = i * stride;
+        store_le32(out + std::size_t{i} * kBytesPerSample,
+                   static_cast<std::uint32_t>(static_cast<std::uint16_t>(left[at])) |
+                       static_cast<std::uint32_t>(static_cast<std::uint16_t>(right[at])) << 16);
+    }
+}
+
 std::string refusal_of_shape(unsigned channels, unsigned bits, unsigned rate) {
     if (channels != 2) {
         return channels == 1 ? "is mono, a CD holds 2 channels"

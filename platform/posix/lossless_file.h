@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,11 @@ void close_flac_file(LosslessFile& file);
 APIRET open_wavpack_file(LosslessFile& file, std::string& reason);
 APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
 void close_wavpack_file(LosslessFile& file);
+
+// `samples` stereo samples, each channel's `stride` 32-bit values apart
+// from one sample to the next, as 16-bit little-endian CD audio into `out`.
+void store_cd_samples(const std::int32_t* left, const std::int32_t* right, std::size_t stride, std::uint32_t samples,
+                      std::uint8_t* out);
 
 // The reason audio of `channels`, `bits` and `rate` is no CD audio, or ""
 // when it is: for the lossless files and for WAVE and AIFF files alike.

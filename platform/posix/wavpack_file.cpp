@@ -195,11 +195,7 @@ APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
     }
     wavpack.block.resize(std::size_t{samples} * kBytesPerSample);
     const std::int32_t* in = wavpack.unpacked.data();
-    std::uint8_t* out = wavpack.block.data();
-    for (std::uint32_t i = 0; i < samples; ++i, in += kChannels, out += kBytesPerSample) {
-        store_le16(out, static_cast<std::uint16_t>(in[0]));
-        store_le16(out + 2, static_cast<std::uint16_t>(in[1]));
-    }
+    store_cd_samples(in, in + 1, kChannels, samples, wavpack.block.data());
     wavpack.block_samples = samples;
     wavpack.next_sample += samples;
     return NO_ERROR;
