@@ -258,6 +258,18 @@ TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrde
     EXPECT_TRUE(rest.bytes == pattern_bytes(27, 473));
 }
 
+TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
+    const std::string path = make("--flac", "disc", {"audio:20"});
+    std::string content = read_file(path);
+    // STREAMINFO's largest frame (big-endian, after "fLaC", the block's
+    // header and the smallest frame) from 4096 samples down to 1024.
+    content[10] = 0x04;
+    content[11] = 0x00;
+    write_bytes(path, content);
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    EXPECT_EQ(read(0, CDROM_RAW_SECTOR_BYTES).status, ERROR_CRC);
+}
+
 TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
     struct Case {
         const char* codec;

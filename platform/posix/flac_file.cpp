@@ -20,8 +20,10 @@ struct FlacDecoder {
     unsigned channels = 0;
     unsigned bits = 0;
     unsigned rate = 0;
+    unsigned max_block_samples = 0;
     std::int64_t total_samples = 0;
-    // The frame last decoded (from a seek, its part from the target on).
+    // The frame last decoded (from a seek, its part from the target on), in
+    // a buffer of the largest frame the stream says it holds.
     std::vector<std::uint8_t> frame;
     std::int64_t frame_first = 0;
     std::uint32_t frame_samples = 0;
@@ -72,7 +74,8 @@ FLAC__bool at_end_of_file(const FLAC__StreamDecoder*, void* data) {
 }
 
 // Keeps a frame that begins where the next one must, in the format of the
-// stream, and inside its length; anything else marks the stream damaged.
+// stream, no larger than it says its frames are, and inside its length;
+// anything else marks the stream damaged.
 FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                           const FLAC__int32* const buffer[], void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
@@ -80,11 +83,10 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
     const auto first = static_cast<std::int64_t>(header.number.sample_number);
     if (flac.damaged || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER || first != flac.expected_sample ||
         header.channels != flac.channels || header.bits_per_sample != flac.bits ||
-        first + header.blocksize > flac.total_samples) {
+        header.blocksize > flac.max_block_samples || first + header.blocksize > flac.total_samples) {
         flac.damaged = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    flac.frame.resize(static_cast<std::size_t>(header.blocksize) * kBytesPerSample);
     store_cd_samples(buffer[0], buffer[1], 1, header.blocksize, flac.frame.data());
     flac.frame_first = first;
     flac.frame_samples = header.blocksize;
@@ -103,6 +105,7 @@ void keep_stream_info(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* me
     flac.channels = info.channels;
     flac.bits = info.bits_per_sample;
     flac.rate = info.sample_rate;
+    flac.max_block_samples = info.max_blocksize;
     flac.total_samples = static_cast<std::int64_t>(info.total_samples);
 }
 
@@ -214,6 +217,7 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
         return ERROR_BAD_FORMAT;
     }
     file.total_bytes = flac.total_samples * kBytesPerSample;
+    flac.frame.resize(std::size_t{flac.max_block_samples} * kBytesPerSample);
     return NO_ERROR;
 }
 
