@@ -30,7 +30,6 @@ struct WavpackDecoder {
     WavpackContext* context = nullptr;
     WavpackStream main;
     WavpackStream correction;
-    int errors = 0;               // the library's count of damaged blocks when last looked at
     std::int64_t next_sample = 0; // where the decoder stands
     bool lost = false;            // a failure left the decoder in no known place
     std::vector<std::int32_t> unpacked;
@@ -132,7 +131,6 @@ bool start_context(WavpackDecoder& wavpack, char* error) {
     const bool correction = wavpack.correction.fd >= 0;
     wavpack.context = WavpackOpenFileInputEx64(&reader, &wavpack.main, correction ? &wavpack.correction : nullptr,
                                                error, correction ? OPEN_WVC : 0, 0);
-    wavpack.errors = 0;
     wavpack.next_sample = 0;
     wavpack.lost = wavpack.context == nullptr;
     return wavpack.context != nullptr;
@@ -143,8 +141,7 @@ APIRET failure_of(const WavpackDecoder& wavpack) {
 }
 
 bool damage_seen(WavpackDecoder& wavpack) {
-    return WavpackGetNumErrors(wavpack.context) != wavpack.errors || wavpack.main.read_failed ||
-           wavpack.correction.read_failed;
+    return WavpackGetNumErrors(wavpack.context) != 0 || wavpack.main.read_failed || wavpack.correction.read_failed;
 }
 
 // Where the block that holds `sample` begins, and its samples: found by
