@@ -15,9 +15,8 @@
 
 namespace {
 
-constexpr std::uint32_t kSectorBytes = 2352;
-constexpr std::uint32_t kPassBytes = 27 * kSectorBytes;   // what one read of a copy asks for
-constexpr std::uint32_t kSamplesPerPass = kPassBytes / 4; // 15876
+constexpr std::uint32_t kPassBytes = CDROM_MAX_SECTORS_PER_READ * CDROM_RAW_SECTOR_BYTES; // one read of a copy
+constexpr std::uint32_t kSamplesPerPass = kPassBytes / 4;                                 // 15876
 
 void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -150,10 +149,10 @@ TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
     EXPECT_GT(decoded.bytes.size(), 0u);
-    EXPECT_LT(decoded.bytes.size(), 500u * kSectorBytes);
+    EXPECT_LT(decoded.bytes.size(), 500u * CDROM_RAW_SECTOR_BYTES);
     EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 500).substr(0, decoded.bytes.size()));
     // A seek past the cut fails too.
-    EXPECT_EQ(read(490 * kSectorBytes, kSectorBytes).status, ERROR_CRC);
+    EXPECT_EQ(read(490 * CDROM_RAW_SECTOR_BYTES, CDROM_RAW_SECTOR_BYTES).status, ERROR_CRC);
 }
 
 TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
@@ -171,7 +170,7 @@ TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
     // The start of the file is still read after the failure.
     const Decoded start = read(0, kPassBytes);
     EXPECT_EQ(start.status, NO_ERROR);
-    EXPECT_TRUE(start.bytes == pattern_bytes(0, 27));
+    EXPECT_TRUE(start.bytes == pattern_bytes(0, CDROM_MAX_SECTORS_PER_READ));
 }
 
 // The WavPack file with the checksum sub-block (id 0x2f) of its fourth block
@@ -255,7 +254,7 @@ TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrde
     ASSERT_EQ(open(path), NO_ERROR);
     const Decoded rest = read_on(kPassBytes);
     EXPECT_EQ(rest.status, NO_ERROR);
-    EXPECT_TRUE(rest.bytes == pattern_bytes(27, 473));
+    EXPECT_TRUE(rest.bytes == pattern_bytes(CDROM_MAX_SECTORS_PER_READ, 500 - CDROM_MAX_SECTORS_PER_READ));
 }
 
 TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
@@ -356,9 +355,10 @@ TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
         ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
         const std::string correction = *c.correction != '\0' ? directory + "/" + c.correction : "";
         ASSERT_EQ(open(directory + "/" + c.file, correction), NO_ERROR) << c.file << ": " << reason;
-        const Decoded middle = read(150 * kSectorBytes + 1000 * 4, 10 * kSectorBytes);
+        const Decoded middle = read(150 * CDROM_RAW_SECTOR_BYTES + 1000 * 4, 10 * CDROM_RAW_SECTOR_BYTES);
         EXPECT_EQ(middle.status, NO_ERROR) << c.file;
-        EXPECT_TRUE(middle.bytes == pattern_bytes(0, 300).substr(150 * kSectorBytes + 4000, 10 * kSectorBytes))
+        EXPECT_TRUE(middle.bytes ==
+                    pattern_bytes(0, 300).substr(150 * CDROM_RAW_SECTOR_BYTES + 4000, 10 * CDROM_RAW_SECTOR_BYTES))
             << c.file;
         const Decoded whole = read_on(0);
         EXPECT_EQ(whole.status, NO_ERROR) << c.file;
@@ -468,10 +468,10 @@ TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
             }
             // Passes in order, then reads at random places.
             for (int pass = 0; pass < 12; ++pass) {
-                const std::int64_t offset = pass < 6 ? pass * std::int64_t{6 * kSectorBytes}
+                const std::int64_t offset = pass < 6 ? pass * std::int64_t{6 * CDROM_RAW_SECTOR_BYTES}
                                                      : 4 * static_cast<std::int64_t>(random() % (file.total_bytes / 4));
-                const auto bytes =
-                    static_cast<std::uint32_t>(std::min<std::int64_t>(6 * kSectorBytes, file.total_bytes - offset));
+                const auto bytes = static_cast<std::uint32_t>(
+                    std::min<std::int64_t>(6 * CDROM_RAW_SECTOR_BYTES, file.total_bytes - offset));
                 if (offset >= file.total_bytes) {
                     continue;
                 }
