@@ -7,7 +7,6 @@
 #include <FLAC/stream_decoder.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <vector>
 
 struct FlacDecoder {
@@ -24,9 +23,7 @@ struct FlacDecoder {
     std::int64_t total_samples = 0;
     // The frame last decoded (from a seek, its part from the target on), in
     // a buffer of the largest frame the stream says it holds.
-    std::vector<std::uint8_t> frame;
-    std::int64_t frame_first = 0;
-    std::uint32_t frame_samples = 0;
+    KeptSamples frame;
     bool frame_delivered = false;     // during one decoding step
     std::int64_t expected_sample = 0; // where the next frame must begin
     bool seeking = false;
@@ -87,9 +84,9 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
         flac.damaged = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    store_cd_samples(buffer[0], buffer[1], 1, header.blocksize, flac.frame.data());
-    flac.frame_first = first;
-    flac.frame_samples = header.blocksize;
+    store_cd_samples(buffer[0], buffer[1], 1, header.blocksize, flac.frame.bytes.data());
+    flac.frame.first = first;
+    flac.frame.samples = header.blocksize;
     flac.frame_delivered = true;
     flac.expected_sample = first + header.blocksize;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -122,8 +119,8 @@ void note_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus statu
 // first frame.
 bool start_decoder(FlacDecoder& flac) {
     flac.position = 0;
-    flac.frame_samples = 0;
-    flac.frame_first = 0;
+    flac.frame.samples = 0;
+    flac.frame.first = 0;
     flac.expected_sample = 0;
     flac.damaged = flac.read_failed = false;
     FLAC__stream_decoder_set_md5_checking(flac.decoder, true);
@@ -158,7 +155,7 @@ APIRET decode_next_frame(LosslessFile& file) {
     if (!decoded || flac.damaged || flac.read_failed || !flac.frame_delivered) {
         return failure_of(flac); // a frame missing at the end: the file is cut short
     }
-    if (flac.frame_first + flac.frame_samples == flac.total_samples) {
+    if (flac.frame.first + flac.frame.samples == flac.total_samples) {
         flac.started = false;
         if (!FLAC__stream_decoder_finish(flac.decoder)) {
             return ERROR_CRC;
@@ -217,28 +214,20 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
         return ERROR_BAD_FORMAT;
     }
     file.total_bytes = flac.total_samples * kBytesPerSample;
-    flac.frame.resize(std::size_t{flac.max_block_samples} * kBytesPerSample);
+    flac.frame.bytes.resize(std::size_t{flac.max_block_samples} * kBytesPerSample);
     return NO_ERROR;
 }
 
 APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
     FlacDecoder& flac = *file.flac;
     while (samples > 0) {
-        const std::int64_t frame_end = flac.frame_first + flac.frame_samples;
-        if (sample >= flac.frame_first && sample < frame_end) {
-            const auto from = static_cast<std::uint32_t>(sample - flac.frame_first);
-            const std::uint32_t take = std::min(samples, flac.frame_samples - from);
-            std::copy_n(flac.frame.data() + std::size_t{from} * kBytesPerSample, std::size_t{take} * kBytesPerSample,
-                        out);
-            out += std::size_t{take} * kBytesPerSample;
-            sample += take;
-            samples -= take;
+        if (take_kept_samples(flac.frame, sample, samples, out)) {
             continue;
         }
-        const bool follows_on = sample == frame_end && flac.started && !flac.damaged;
+        const bool follows_on = sample == flac.frame.first + flac.frame.samples && flac.started && !flac.damaged;
         const APIRET status = follows_on ? decode_next_frame(file) : seek_to(file, sample);
         if (status != NO_ERROR) {
-            flac.frame_samples = 0; // what is kept may be part of the damage
+            flac.frame.samples = 0; // what is kept may be part of the damage
             flac.damaged = true;
             return status;
         }

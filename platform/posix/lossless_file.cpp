@@ -2,6 +2,7 @@
 
 #include "platform/posix/whole_read.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,6 +36,19 @@ LosslessFormat lossless_format_of(int fd) {
         return LosslessFormat::wavpack;
     }
     return starts_with(fd, id3_tag_bytes(head), "fLaC") ? LosslessFormat::flac : LosslessFormat::none;
+}
+
+bool take_kept_samples(const KeptSamples& kept, std::int64_t& sample, std::uint32_t& samples, std::uint8_t*& out) {
+    if (sample < kept.first || sample >= kept.first + kept.samples) {
+        return false;
+    }
+    const auto from = static_cast<std::uint32_t>(sample - kept.first);
+    const std::uint32_t take = std::min(samples, kept.samples - from);
+    std::copy_n(kept.bytes.data() + std::size_t{from} * kBytesPerSample, std::size_t{take} * kBytesPerSample, out);
+    out += std::size_t{take} * kBytesPerSample;
+    sample += take;
+    samples -= take;
+    return true;
 }
 
 void store_cd_samples(const std::int32_t* left, const std::int32_t* right, std::size_t stride, std::uint32_t samples,

@@ -9,11 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class LosslessFormat { none, flac, wavpack };
 
 // A sample of CD audio: 16 bits for each of two channels.
 constexpr std::uint32_t kBytesPerSample = 4;
+
+// Samples decoded and checked, kept for the reads that follow: a FLAC
+// frame, a WavPack block, as 16-bit little-endian stereo.
+struct KeptSamples {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t first = 0;    // the sample the kept ones begin with
+    std::uint32_t samples = 0; // how many are kept
+};
 
 struct FlacDecoder;    // flac_file.cpp
 struct WavpackDecoder; // wavpack_file.cpp
@@ -59,6 +68,10 @@ void close_flac_file(LosslessFile& file);
 APIRET open_wavpack_file(LosslessFile& file, std::string& reason);
 APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
 void close_wavpack_file(LosslessFile& file);
+
+// What of the read of `samples` from `sample` the kept samples hold, into
+// `out`: all three move past what was taken. False when `sample` is not kept.
+bool take_kept_samples(const KeptSamples& kept, std::int64_t& sample, std::uint32_t& samples, std::uint8_t*& out);
 
 // `samples` stereo samples, each channel's `stride` 32-bit values apart
 // from one sample to the next, as 16-bit little-endian CD audio into `out`.

@@ -34,9 +34,7 @@ struct WavpackDecoder {
     bool lost = false;            // a failure left the decoder in no known place
     std::vector<std::int32_t> unpacked;
     // The block last decoded, as 16-bit little-endian stereo.
-    std::vector<std::uint8_t> block;
-    std::int64_t block_first = 0;
-    std::uint32_t block_samples = 0;
+    KeptSamples block;
 };
 
 namespace {
@@ -172,15 +170,15 @@ APIRET find_block(const WavpackStream& stream, std::int64_t sample, std::int64_t
 // Decodes the block that begins where the decoder stands, to its end, and
 // keeps it once the library found no damage in it.
 APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
-    wavpack.block_first = wavpack.next_sample;
-    wavpack.block_samples = 0;
+    wavpack.block.first = wavpack.next_sample;
+    wavpack.block.samples = 0;
     // The block's header is read with its first sample.
     std::int32_t first[kChannels];
     if (WavpackUnpackSamples(wavpack.context, first, 1) != 1 || damage_seen(wavpack)) {
         return failure_of(wavpack);
     }
     const std::uint32_t samples = WavpackGetNumSamplesInFrame(wavpack.context);
-    if (samples == 0 || samples > kMaxBlockSamples || wavpack.block_first + samples > total_samples) {
+    if (samples == 0 || samples > kMaxBlockSamples || wavpack.block.first + samples > total_samples) {
         return ERROR_CRC;
     }
     wavpack.unpacked.resize(std::size_t{samples} * kChannels);
@@ -190,10 +188,10 @@ APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
         damage_seen(wavpack)) {
         return failure_of(wavpack);
     }
-    wavpack.block.resize(std::size_t{samples} * kBytesPerSample);
+    wavpack.block.bytes.resize(std::size_t{samples} * kBytesPerSample);
     const std::int32_t* in = wavpack.unpacked.data();
-    store_cd_samples(in, in + 1, kChannels, samples, wavpack.block.data());
-    wavpack.block_samples = samples;
+    store_cd_samples(in, in + 1, kChannels, samples, wavpack.block.bytes.data());
+    wavpack.block.samples = samples;
     wavpack.next_sample += samples;
     return NO_ERROR;
 }
@@ -259,22 +257,15 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
 APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
     WavpackDecoder& wavpack = *file.wavpack;
     while (samples > 0) {
-        const std::int64_t block_end = wavpack.block_first + wavpack.block_samples;
-        if (sample >= wavpack.block_first && sample < block_end) {
-            const auto from = static_cast<std::uint32_t>(sample - wavpack.block_first);
-            const std::uint32_t take = std::min(samples, wavpack.block_samples - from);
-            std::copy_n(wavpack.block.data() + std::size_t{from} * kBytesPerSample, std::size_t{take} * kBytesPerSample,
-                        out);
-            out += std::size_t{take} * kBytesPerSample;
-            sample += take;
-            samples -= take;
+        if (take_kept_samples(wavpack.block, sample, samples, out)) {
             continue;
         }
-        const bool follows_on = !wavpack.lost && sample == block_end && sample == wavpack.next_sample;
+        const bool follows_on =
+            !wavpack.lost && sample == wavpack.block.first + wavpack.block.samples && sample == wavpack.next_sample;
         const APIRET status =
             follows_on ? decode_block(wavpack, file.total_bytes / kBytesPerSample) : seek_to(file, sample);
         if (status != NO_ERROR) {
-            wavpack.block_samples = 0;
+            wavpack.block.samples = 0;
             wavpack.lost = true;
             return status;
         }
