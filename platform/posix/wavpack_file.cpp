@@ -172,7 +172,8 @@ APIRET find_block(const WavpackStream& stream, std::int64_t sample, std::int64_t
 APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
     wavpack.block.first = wavpack.next_sample;
     wavpack.block.samples = 0;
-    // The block's header is read with its first sample.
+    // Going on from the block before, the library reads this block's header
+    // only with its first sample.
     std::int32_t first[kChannels];
     if (WavpackUnpackSamples(wavpack.context, first, 1) != 1 || damage_seen(wavpack)) {
         return failure_of(wavpack);
