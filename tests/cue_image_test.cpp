@@ -193,7 +193,7 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
          "x.cue:1: \"song.mp3\" is MP3 audio, which korvex does not read"},
         {"FILE \"frames.mp3\" BINARY\n" + track1, bad_format,
          "x.cue:1: \"frames.mp3\" is MP3 audio, which korvex does not read"},
-        {"FILE \"mono.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"mono.wav\" has 1 channel, a CD holds 2"},
+        {"FILE \"mono.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"mono.wav\" is mono, a CD holds 2 channels"},
         {"FILE \"fast.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"fast.wav\" is 48000 Hz, a CD holds 44100"},
         {"FILE \"wide.wav\" WAVE\n" + track1, bad_format, "x.cue:1: \"wide.wav\" is 24-bit, a CD holds 16"},
         {"FILE \"good.bin\" WAVE\n" + track1, bad_format, "x.cue:1: \"good.bin\" is no WAVE file"},

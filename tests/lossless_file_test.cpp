@@ -15,9 +15,8 @@
 
 namespace {
 
-constexpr std::uint32_t kSectorBytes = 2352;
-constexpr std::uint32_t kPassBytes = 27 * kSectorBytes;   // what one read of a copy asks for
-constexpr std::uint32_t kSamplesPerPass = kPassBytes / 4; // 15876
+constexpr std::uint32_t kPassBytes = CDROM_MAX_SECTORS_PER_READ * CDROM_RAW_SECTOR_BYTES; // one read of a copy
+constexpr std::uint32_t kSamplesPerPass = kPassBytes / 4;                                 // 15876
 
 void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -150,10 +149,10 @@ TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
     EXPECT_GT(decoded.bytes.size(), 0u);
-    EXPECT_LT(decoded.bytes.size(), 500u * kSectorBytes);
+    EXPECT_LT(decoded.bytes.size(), 500u * CDROM_RAW_SECTOR_BYTES);
     EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 500).substr(0, decoded.bytes.size()));
     // A seek past the cut fails too.
-    EXPECT_EQ(read(490 * kSectorBytes, kSectorBytes).status, ERROR_CRC);
+    EXPECT_EQ(read(490 * CDROM_RAW_SECTOR_BYTES, CDROM_RAW_SECTOR_BYTES).status, ERROR_CRC);
 }
 
 TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
@@ -171,7 +170,69 @@ TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
     // The start of the file is still read after the failure.
     const Decoded start = read(0, kPassBytes);
     EXPECT_EQ(start.status, NO_ERROR);
-    EXPECT_TRUE(start.bytes == pattern_bytes(0, 27));
+    EXPECT_TRUE(start.bytes == pattern_bytes(0, CDROM_MAX_SECTORS_PER_READ));
+}
+
+// The WavPack file with the checksum sub-block (id 0x2f) of its fourth block
+// removed, and its flag cleared, as encoders before 5.0 wrote every block: damage there shows only
+// in the block's CRC of its samples, at the block's end.
+std::string without_fourth_block_checksum(std::string content) {
+    std::size_t block = 0;
+    for (int skip = 0; skip < 3; ++skip) {
+        block += 8 + load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 4));
+    }
+    const std::size_t block_end =
+        block + 8 + load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 4));
+    // Sub-blocks follow the 32-byte header: an id byte, then the size in
+    // 16-bit words, in 1 byte or (id bit 0x80) 3 bytes.
+    std::size_t at = block + 32;
+    while (at < block_end) {
+        const auto id = static_cast<std::uint8_t>(content[at]);
+        const bool large = (id & 0x80) != 0;
+        std::size_t words = static_cast<std::uint8_t>(content[at + 1]);
+        if (large) {
+            words |= std::size_t{static_cast<std::uint8_t>(content[at + 2])} << 8 |
+                     std::size_t{static_cast<std::uint8_t>(content[at + 3])} << 16;
+        }
+        const std::size_t length = (large ? 4 : 2) + 2 * words;
+        if ((id & 0x3f) == 0x2f) {
+            content.erase(at, length);
+            const std::uint32_t size = load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 4));
+            store_le32(reinterpret_cast<std::uint8_t*>(content.data() + block + 4),
+                       size - static_cast<std::uint32_t>(length));
+            // The header's flags (at 24) say a checksum follows in bit 0x10000000.
+            const std::uint32_t flags = load_le32(reinterpret_cast<const std::uint8_t*>(content.data() + block + 24));
+            store_le32(reinterpret_cast<std::uint8_t*>(content.data() + block + 24), flags & ~0x10000000u);
+            // A byte of the samples' bitstream, halfway through the block.
+            const std::size_t middle = block + (block_end - length - block) / 2;
+            content[middle] = static_cast<char>(content[middle] ^ 0x10);
+            return content;
+        }
+        at += length;
+    }
+    ADD_FAILURE() << "the fourth block has no checksum";
+    return content;
+}
+
+TEST_F(LosslessFileTest, AWavpackBlockWithoutChecksumIsCheckedWholeBeforeAnySampleOfIt) {
+    const std::string path = make("--wavpack", "old", {"audio:500"});
+    write_bytes(path, without_fourth_block_checksum(read_file(path)));
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    const std::string expected = pattern_bytes(0, 500);
+    // A sector at a time, so that most reads end inside a block.
+    std::uint32_t sector = 0;
+    APIRET status = NO_ERROR;
+    for (; sector < 500 && status == NO_ERROR; ++sector) {
+        const Decoded decoded = read(std::int64_t{sector} * CDROM_RAW_SECTOR_BYTES, CDROM_RAW_SECTOR_BYTES);
+        status = decoded.status;
+        if (status == NO_ERROR) {
+            ASSERT_TRUE(decoded.bytes ==
+                        expected.substr(std::size_t{sector} * CDROM_RAW_SECTOR_BYTES, CDROM_RAW_SECTOR_BYTES))
+                << "sector " << sector;
+        }
+    }
+    EXPECT_EQ(status, ERROR_CRC);
+    EXPECT_GT(sector, 1u); // the blocks before the damaged one are read
 }
 
 TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrder) {
@@ -193,7 +254,19 @@ TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrde
     ASSERT_EQ(open(path), NO_ERROR);
     const Decoded rest = read_on(kPassBytes);
     EXPECT_EQ(rest.status, NO_ERROR);
-    EXPECT_TRUE(rest.bytes == pattern_bytes(27, 473));
+    EXPECT_TRUE(rest.bytes == pattern_bytes(CDROM_MAX_SECTORS_PER_READ, 500 - CDROM_MAX_SECTORS_PER_READ));
+}
+
+TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
+    const std::string path = make("--flac", "disc", {"audio:20"});
+    std::string content = read_file(path);
+    // STREAMINFO's largest frame (big-endian, after "fLaC", the block's
+    // header and the smallest frame) from 4096 samples down to 1024.
+    content[10] = 0x04;
+    content[11] = 0x00;
+    write_bytes(path, content);
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    EXPECT_EQ(read(0, CDROM_RAW_SECTOR_BYTES).status, ERROR_CRC);
 }
 
 TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
@@ -282,9 +355,10 @@ TEST_F(LosslessFileTest, ReadsFilesTheFormatsOwnEncodersMake) {
         ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
         const std::string correction = *c.correction != '\0' ? directory + "/" + c.correction : "";
         ASSERT_EQ(open(directory + "/" + c.file, correction), NO_ERROR) << c.file << ": " << reason;
-        const Decoded middle = read(150 * kSectorBytes + 1000 * 4, 10 * kSectorBytes);
+        const Decoded middle = read(150 * CDROM_RAW_SECTOR_BYTES + 1000 * 4, 10 * CDROM_RAW_SECTOR_BYTES);
         EXPECT_EQ(middle.status, NO_ERROR) << c.file;
-        EXPECT_TRUE(middle.bytes == pattern_bytes(0, 300).substr(150 * kSectorBytes + 4000, 10 * kSectorBytes))
+        EXPECT_TRUE(middle.bytes ==
+                    pattern_bytes(0, 300).substr(150 * CDROM_RAW_SECTOR_BYTES + 4000, 10 * CDROM_RAW_SECTOR_BYTES))
             << c.file;
         const Decoded whole = read_on(0);
         EXPECT_EQ(whole.status, NO_ERROR) << c.file;
@@ -339,6 +413,14 @@ TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {
     }
 }
 
+TEST_F(LosslessFileTest, AFileThatCannotBeReadSaysSo) {
+    // A directory opens for reading, but every read of it fails.
+    fd = open_for_reading(directory);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(open_lossless_file(fd, -1, file, reason), ERROR_READ_FAULT);
+    EXPECT_EQ(reason, "cannot be read");
+}
+
 // One damaged copy of `original`: bytes changed, cut, inserted or zeroed.
 std::string damage(std::mt19937& random, std::string content) {
     const int edits = 1 + static_cast<int>(random() % 3);
@@ -386,10 +468,10 @@ TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
             }
             // Passes in order, then reads at random places.
             for (int pass = 0; pass < 12; ++pass) {
-                const std::int64_t offset = pass < 6 ? pass * std::int64_t{6 * kSectorBytes}
+                const std::int64_t offset = pass < 6 ? pass * std::int64_t{6 * CDROM_RAW_SECTOR_BYTES}
                                                      : 4 * static_cast<std::int64_t>(random() % (file.total_bytes / 4));
-                const auto bytes =
-                    static_cast<std::uint32_t>(std::min<std::int64_t>(6 * kSectorBytes, file.total_bytes - offset));
+                const auto bytes = static_cast<std::uint32_t>(
+                    std::min<std::int64_t>(6 * CDROM_RAW_SECTOR_BYTES, file.total_bytes - offset));
                 if (offset >= file.total_bytes) {
                     continue;
                 }

@@ -134,7 +134,7 @@ bool parse_shape_option(const std::string& option, const char* value, EncodedSha
         return value != nullptr && read_shape_number(value, shape.rate);
     }
     if (option == "--channels") {
-        return value != nullptr && read_shape_number(value, shape.channels) && shape.channels <= 8;
+        return value != nullptr && read_shape_number(value, shape.channels) && shape.channels <= kMaxEncodedChannels;
     }
     return false;
 }

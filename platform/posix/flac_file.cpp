@@ -2,13 +2,11 @@
 // through our descriptor. The samples of the last frame decoded are kept as
 // 16-bit little-endian stereo; a read takes from them and decodes on.
 #include "platform/posix/lossless_file.h"
+#include "platform/posix/whole_read.h"
 
 #include <FLAC/stream_decoder.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <vector>
 
 struct FlacDecoder {
@@ -21,11 +19,11 @@ struct FlacDecoder {
     unsigned channels = 0;
     unsigned bits = 0;
     unsigned rate = 0;
+    unsigned max_block_samples = 0;
     std::int64_t total_samples = 0;
-    // The frame last decoded (from a seek, its part from the target on).
-    std::vector<std::uint8_t> frame;
-    std::int64_t frame_first = 0;
-    std::uint32_t frame_samples = 0;
+    // The frame last decoded (from a seek, its part from the target on), in
+    // a buffer of the largest frame the stream says it holds.
+    KeptSamples frame;
     bool frame_delivered = false;     // during one decoding step
     std::int64_t expected_sample = 0; // where the next frame must begin
     bool seeking = false;
@@ -35,14 +33,9 @@ struct FlacDecoder {
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4;
-
 FLAC__StreamDecoderReadStatus read_file(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
-    ssize_t got;
-    do {
-        got = pread(flac.fd, buffer, *bytes, flac.position);
-    } while (got < 0 && errno == EINTR);
+    const std::int64_t got = read_upto(flac.fd, buffer, *bytes, flac.position);
     if (got < 0) {
         flac.read_failed = true;
         *bytes = 0;
@@ -78,7 +71,8 @@ FLAC__bool at_end_of_file(const FLAC__StreamDecoder*, void* data) {
 }
 
 // Keeps a frame that begins where the next one must, in the format of the
-// stream, and inside its length; anything else marks the stream damaged.
+// stream, no larger than it says its frames are, and inside its length;
+// anything else marks the stream damaged.
 FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                           const FLAC__int32* const buffer[], void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
@@ -86,23 +80,13 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
     const auto first = static_cast<std::int64_t>(header.number.sample_number);
     if (flac.damaged || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER || first != flac.expected_sample ||
         header.channels != flac.channels || header.bits_per_sample != flac.bits ||
-        first + header.blocksize > flac.total_samples) {
+        header.blocksize > flac.max_block_samples || first + header.blocksize > flac.total_samples) {
         flac.damaged = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    flac.frame.resize(static_cast<std::size_t>(header.blocksize) * kBytesPerSample);
-    // One 32-bit store a sample, the left channel in its low half: half the
-    // stores of two 16-bit ones.
-    std::uint8_t* out = flac.frame.data();
-    const FLAC__int32* left = buffer[0];
-    const FLAC__int32* right = buffer[1];
-    for (std::uint32_t i = 0; i < header.blocksize; ++i) {
-        const auto word = static_cast<std::uint32_t>(static_cast<std::uint16_t>(left[i])) |
-                          static_cast<std::uint32_t>(static_cast<std::uint16_t>(right[i])) << 16;
-        store_le32(out + std::size_t{i} * kBytesPerSample, word);
-    }
-    flac.frame_first = first;
-    flac.frame_samples = header.blocksize;
+    store_cd_samples(buffer[0], buffer[1], 1, header.blocksize, flac.frame.bytes.data());
+    flac.frame.first = first;
+    flac.frame.samples = header.blocksize;
     flac.frame_delivered = true;
     flac.expected_sample = first + header.blocksize;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -118,6 +102,7 @@ void keep_stream_info(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* me
     flac.channels = info.channels;
     flac.bits = info.bits_per_sample;
     flac.rate = info.sample_rate;
+    flac.max_block_samples = info.max_blocksize;
     flac.total_samples = static_cast<std::int64_t>(info.total_samples);
 }
 
@@ -134,8 +119,8 @@ void note_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus statu
 // first frame.
 bool start_decoder(FlacDecoder& flac) {
     flac.position = 0;
-    flac.frame_samples = 0;
-    flac.frame_first = 0;
+    flac.frame.samples = 0;
+    flac.frame.first = 0;
     flac.expected_sample = 0;
     flac.damaged = flac.read_failed = false;
     FLAC__stream_decoder_set_md5_checking(flac.decoder, true);
@@ -161,8 +146,8 @@ APIRET failure_of(const FlacDecoder& flac) {
 }
 
 // Decodes the frame that follows the one kept. When that frame ends the
-// stream and every frame before it was decoded in order, the decoder is
-// finished, which compares the MD5 signature of the stream.
+// stream the decoder is finished, which compares the MD5 signature of the
+// stream if every frame was decoded in order: a seek turns that check off.
 APIRET decode_next_frame(LosslessFile& file) {
     FlacDecoder& flac = *file.flac;
     flac.frame_delivered = false;
@@ -170,7 +155,7 @@ APIRET decode_next_frame(LosslessFile& file) {
     if (!decoded || flac.damaged || flac.read_failed || !flac.frame_delivered) {
         return failure_of(flac); // a frame missing at the end: the file is cut short
     }
-    if (flac.frame_first + flac.frame_samples == flac.total_samples && file.decoded_from_start) {
+    if (flac.frame.first + flac.frame.samples == flac.total_samples) {
         flac.started = false;
         if (!FLAC__stream_decoder_finish(flac.decoder)) {
             return ERROR_CRC;
@@ -183,7 +168,6 @@ APIRET decode_next_frame(LosslessFile& file) {
 APIRET seek_to(LosslessFile& file, std::int64_t sample) {
     FlacDecoder& flac = *file.flac;
     ++file.seeks;
-    file.decoded_from_start = false;
     if (!flac.started || flac.damaged ||
         FLAC__stream_decoder_get_state(flac.decoder) > FLAC__STREAM_DECODER_END_OF_STREAM) {
         stop_decoder(flac);
@@ -225,32 +209,25 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
         reason = "is a damaged FLAC file";
         return ERROR_BAD_FORMAT;
     }
-    reason = refusal_of_shape(flac.channels, flac.bits, flac.rate, flac.total_samples);
+    reason = refusal_of_shape(flac.channels, flac.bits, flac.rate);
     if (!reason.empty()) {
         return ERROR_BAD_FORMAT;
     }
     file.total_bytes = flac.total_samples * kBytesPerSample;
+    flac.frame.bytes.resize(std::size_t{flac.max_block_samples} * kBytesPerSample);
     return NO_ERROR;
 }
 
 APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
     FlacDecoder& flac = *file.flac;
     while (samples > 0) {
-        const std::int64_t frame_end = flac.frame_first + flac.frame_samples;
-        if (sample >= flac.frame_first && sample < frame_end) {
-            const auto from = static_cast<std::uint32_t>(sample - flac.frame_first);
-            const std::uint32_t take = std::min(samples, flac.frame_samples - from);
-            std::copy_n(flac.frame.data() + std::size_t{from} * kBytesPerSample, std::size_t{take} * kBytesPerSample,
-                        out);
-            out += std::size_t{take} * kBytesPerSample;
-            sample += take;
-            samples -= take;
+        if (take_kept_samples(flac.frame, sample, samples, out)) {
             continue;
         }
-        const bool follows_on = sample == frame_end && flac.started && !flac.damaged;
+        const bool follows_on = sample == flac.frame.first + flac.frame.samples && flac.started && !flac.damaged;
         const APIRET status = follows_on ? decode_next_frame(file) : seek_to(file, sample);
         if (status != NO_ERROR) {
-            flac.frame_samples = 0; // what is kept may be part of the damage
+            flac.frame.samples = 0; // what is kept may be part of the damage
             flac.damaged = true;
             return status;
         }

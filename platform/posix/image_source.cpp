@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kCdRate = 44100;
-constexpr std::uint16_t kCdBits = 16;
-constexpr std::uint16_t kCdChannels = 2;
-
 bool starts_with(const std::uint8_t* head, std::int64_t length, const char* magic) {
     const std::size_t n = std::strlen(magic);
     return length >= static_cast<std::int64_t>(n) && std::memcmp(head, magic, n) == 0;
@@ -60,20 +56,6 @@ const char* compressed_format(const std::uint8_t* head, std::int64_t length) {
     return nullptr;
 }
 
-// Rate, width and channels against what a CD holds.
-bool cd_audio_format(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels, std::string& why) {
-    if (rate != kCdRate) {
-        why = "is " + std::to_string(rate) + " Hz, a CD holds 44100";
-    } else if (bits != kCdBits) {
-        why = "is " + std::to_string(bits) + "-bit, a CD holds 16";
-    } else if (channels != kCdChannels) {
-        why = "has " + std::to_string(channels) + (channels == 1 ? " channel" : " channels") + ", a CD holds 2";
-    } else {
-        return true;
-    }
-    return false;
-}
-
 // The "fmt " chunk of a WAVE file: PCM, or WAVE_FORMAT_EXTENSIBLE with the PCM
 // sub-format, of CD audio.
 bool wave_format(const std::uint8_t* format, std::int64_t size, std::string& why) {
@@ -85,7 +67,8 @@ bool wave_format(const std::uint8_t* format, std::int64_t size, std::string& why
         why = "is a WAVE file of compressed audio, not PCM";
         return false;
     }
-    return cd_audio_format(load_le32(format + 4), load_le16(format + 14), load_le16(format + 2), why);
+    why = refusal_of_shape(load_le16(format + 2), load_le16(format + 14), load_le32(format + 4));
+    return why.empty();
 }
 
 // Walks the chunks of a RIFF/WAVE file for "fmt " and "data".
@@ -168,7 +151,8 @@ APIRET examine_aiff(int fd, std::int64_t file_bytes, bool aifc, ImageSource& sou
                 return ERROR_BAD_FORMAT;
             }
             little_endian = aifc && std::memcmp(comm + 18, "sowt", 4) == 0;
-            if (!cd_audio_format(extended_to_integer(comm + 8), load_be16(comm + 6), load_be16(comm), why)) {
+            why = refusal_of_shape(load_be16(comm), load_be16(comm + 6), extended_to_integer(comm + 8));
+            if (!why.empty()) {
                 return ERROR_BAD_FORMAT;
             }
             format_ok = true;

@@ -1,14 +1,16 @@
 // WavPack files decoded through libwavpack, reading the file (and a hybrid
-// file's correction file) through our descriptors.
+// file's correction file) through our descriptors. A block is decoded whole,
+// its checks passed, before any of its samples is handed out: a block that
+// carries no checksum of its own shows damage only at its end.
 #include "platform/posix/lossless_file.h"
+#include "platform/posix/whole_read.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <wavpack/wavpack.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,17 +30,22 @@ struct WavpackDecoder {
     WavpackContext* context = nullptr;
     WavpackStream main;
     WavpackStream correction;
-    int errors = 0;               // the library's count of damaged blocks when last looked at
     std::int64_t next_sample = 0; // where the decoder stands
     bool lost = false;            // a failure left the decoder in no known place
     std::vector<std::int32_t> unpacked;
+    // The block last decoded, as 16-bit little-endian stereo.
+    KeptSamples block;
 };
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4;
 constexpr std::uint32_t kChannels = 2;
-constexpr std::uint32_t kSamplesPerUnpack = 4096;
+// Far beyond the blocks of any encoder: a larger count is a damaged header.
+constexpr std::uint32_t kMaxBlockSamples = 1u << 20;
+// A block's header: "wvpk", the bytes that follow (le32), the version (le16),
+// the high bytes of the block's first sample and of the total (u8 each), the
+// total (le32), the first sample (le32) and the block's samples (le32).
+constexpr std::size_t kBlockHeaderBytes = 32;
 
 WavpackStream& stream_of(void* id) {
     return *static_cast<WavpackStream*>(id);
@@ -53,10 +60,7 @@ std::int32_t read_bytes(void* id, void* data, std::int32_t count) {
         stream.pushed_back = EOF;
         ++stream.position;
     }
-    ssize_t got;
-    do {
-        got = pread(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.position);
-    } while (got < 0 && errno == EINTR);
+    const std::int64_t got = read_upto(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.position);
     if (got < 0) {
         stream.read_failed = true;
         return done;
@@ -125,7 +129,6 @@ bool start_context(WavpackDecoder& wavpack, char* error) {
     const bool correction = wavpack.correction.fd >= 0;
     wavpack.context = WavpackOpenFileInputEx64(&reader, &wavpack.main, correction ? &wavpack.correction : nullptr,
                                                error, correction ? OPEN_WVC : 0, 0);
-    wavpack.errors = 0;
     wavpack.next_sample = 0;
     wavpack.lost = wavpack.context == nullptr;
     return wavpack.context != nullptr;
@@ -136,24 +139,85 @@ APIRET failure_of(const WavpackDecoder& wavpack) {
 }
 
 bool damage_seen(WavpackDecoder& wavpack) {
-    return WavpackGetNumErrors(wavpack.context) != wavpack.errors || wavpack.main.read_failed ||
-           wavpack.correction.read_failed;
+    return WavpackGetNumErrors(wavpack.context) != 0 || wavpack.main.read_failed || wavpack.correction.read_failed;
 }
 
+// Where the block that holds `sample` begins, and its samples: found by
+// walking the blocks' headers from the start of the file.
+APIRET find_block(const WavpackStream& stream, std::int64_t sample, std::int64_t& first, std::uint32_t& samples) {
+    std::int64_t at = 0;
+    std::int64_t origin = -1; // the first block's sample number counts as 0
+    for (;;) {
+        std::uint8_t header[kBlockHeaderBytes];
+        const std::int64_t got = read_upto(stream.fd, header, sizeof header, at);
+        if (got < 0) {
+            return ERROR_READ_FAULT;
+        }
+        if (got != static_cast<std::int64_t>(sizeof header) || std::memcmp(header, "wvpk", 4) != 0) {
+            return ERROR_CRC; // the blocks end, or a header is damaged, before the sample
+        }
+        const std::int64_t index = std::int64_t{header[10]} << 32 | load_le32(header + 16);
+        origin = origin < 0 ? index : origin;
+        first = index - origin;
+        samples = load_le32(header + 20);
+        if (samples > 0 && sample >= first && sample < first + samples) {
+            return NO_ERROR;
+        }
+        at += 8 + std::int64_t{load_le32(header + 4)};
+    }
+}
+
+// Decodes the block that begins where the decoder stands, to its end, and
+// keeps it once the library found no damage in it.
+APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
+    wavpack.block.first = wavpack.next_sample;
+    wavpack.block.samples = 0;
+    // Going on from the block before, the library reads this block's header
+    // only with its first sample.
+    std::int32_t first[kChannels];
+    if (WavpackUnpackSamples(wavpack.context, first, 1) != 1 || damage_seen(wavpack)) {
+        return failure_of(wavpack);
+    }
+    const std::uint32_t samples = WavpackGetNumSamplesInFrame(wavpack.context);
+    if (samples == 0 || samples > kMaxBlockSamples || wavpack.block.first + samples > total_samples) {
+        return ERROR_CRC;
+    }
+    wavpack.unpacked.resize(std::size_t{samples} * kChannels);
+    std::copy_n(first, kChannels, wavpack.unpacked.data());
+    const std::uint32_t rest = samples - 1;
+    if (WavpackUnpackSamples(wavpack.context, wavpack.unpacked.data() + kChannels, rest) != rest ||
+        damage_seen(wavpack)) {
+        return failure_of(wavpack);
+    }
+    wavpack.block.bytes.resize(std::size_t{samples} * kBytesPerSample);
+    const std::int32_t* in = wavpack.unpacked.data();
+    store_cd_samples(in, in + 1, kChannels, samples, wavpack.block.bytes.data());
+    wavpack.block.samples = samples;
+    wavpack.next_sample += samples;
+    return NO_ERROR;
+}
+
+// Seeks to the start of the block that holds `sample` and decodes it.
 APIRET seek_to(LosslessFile& file, std::int64_t sample) {
     WavpackDecoder& wavpack = *file.wavpack;
     ++file.seeks;
-    file.decoded_from_start = false;
+    std::int64_t first = 0;
+    std::uint32_t samples = 0;
+    const APIRET found = find_block(wavpack.main, sample, first, samples);
+    if (found != NO_ERROR) {
+        return found;
+    }
     char error[80];
     if (wavpack.lost && !start_context(wavpack, error)) {
         return failure_of(wavpack);
     }
-    if (!WavpackSeekSample64(wavpack.context, sample) || damage_seen(wavpack)) {
+    if (!WavpackSeekSample64(wavpack.context, first) || damage_seen(wavpack) ||
+        WavpackGetNumSamplesInFrame(wavpack.context) != samples) {
         wavpack.lost = true;
         return failure_of(wavpack);
     }
-    wavpack.next_sample = sample;
-    return NO_ERROR;
+    wavpack.next_sample = first;
+    return decode_block(wavpack, file.total_bytes / kBytesPerSample);
 }
 
 } // namespace
@@ -180,7 +244,7 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
     }
     reason = refusal_of_shape(static_cast<unsigned>(WavpackGetNumChannels(wavpack.context)),
                               static_cast<unsigned>(WavpackGetBitsPerSample(wavpack.context)),
-                              WavpackGetSampleRate(wavpack.context), WavpackGetNumSamples64(wavpack.context));
+                              WavpackGetSampleRate(wavpack.context));
     if (reason.empty() && (mode & MODE_HYBRID) != 0 && (mode & MODE_WVC) == 0) {
         reason = "is hybrid WavPack without its correction file";
     }
@@ -188,33 +252,24 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
         return ERROR_BAD_FORMAT;
     }
     file.total_bytes = WavpackGetNumSamples64(wavpack.context) * kBytesPerSample;
-    wavpack.unpacked.resize(std::size_t{kSamplesPerUnpack} * kChannels);
     return NO_ERROR;
 }
 
 APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
     WavpackDecoder& wavpack = *file.wavpack;
-    if (wavpack.lost || sample != wavpack.next_sample) {
-        const APIRET status = seek_to(file, sample);
+    while (samples > 0) {
+        if (take_kept_samples(wavpack.block, sample, samples, out)) {
+            continue;
+        }
+        const bool follows_on =
+            !wavpack.lost && sample == wavpack.block.first + wavpack.block.samples && sample == wavpack.next_sample;
+        const APIRET status =
+            follows_on ? decode_block(wavpack, file.total_bytes / kBytesPerSample) : seek_to(file, sample);
         if (status != NO_ERROR) {
+            wavpack.block.samples = 0;
+            wavpack.lost = true;
             return status;
         }
-    }
-    while (samples > 0) {
-        const std::uint32_t want = std::min(samples, kSamplesPerUnpack);
-        const std::uint32_t got = WavpackUnpackSamples(wavpack.context, wavpack.unpacked.data(), want);
-        // Fewer samples than the length promised: the file is cut short.
-        if (got != want || damage_seen(wavpack)) {
-            wavpack.lost = true;
-            return failure_of(wavpack);
-        }
-        const std::int32_t* in = wavpack.unpacked.data();
-        for (std::uint32_t i = 0; i < got; ++i, in += kChannels, out += kBytesPerSample) {
-            store_le16(out, static_cast<std::uint16_t>(in[0]));
-            store_le16(out + 2, static_cast<std::uint16_t>(in[1]));
-        }
-        wavpack.next_sample += got;
-        samples -= got;
     }
     return NO_ERROR;
 }

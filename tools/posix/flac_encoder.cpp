@@ -34,8 +34,12 @@ bool open_flac_encoder(const EncodedShape& shape, const std::string& path, std::
     encoder.flac = new FlacEncoder;
     FlacEncoder& flac = *encoder.flac;
     flac.encoder = FLAC__stream_encoder_new();
+    if (flac.encoder == nullptr) {
+        std::fprintf(stderr, "%s: no FLAC encoder\n", path.c_str());
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (flac.encoder == nullptr || file == nullptr) {
+    if (file == nullptr) {
         std::perror(path.c_str());
         return false;
     }

@@ -20,7 +20,7 @@ bool open_encoder(Codec codec, const EncodedShape& shape, const std::string& pat
 bool encode_sector(LosslessEncoder& encoder, const std::uint8_t* sector) {
     const unsigned channels = encoder.shape.channels;
     const unsigned shift = encoder.shape.bits - 16;
-    std::int32_t samples[kSamplesPerSector * 8];
+    std::int32_t samples[kSamplesPerSector * kMaxEncodedChannels];
     std::int32_t* out = samples;
     for (std::uint32_t i = 0; i < kSamplesPerSector; ++i) {
         const auto left = static_cast<std::int16_t>(load_le16(sector + i * 4));

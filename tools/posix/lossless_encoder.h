@@ -8,8 +8,11 @@
 
 enum class Codec { flac, wavpack };
 
+// The most channels a generated file may have.
+constexpr unsigned kMaxEncodedChannels = 8;
+
 struct EncodedShape {
-    unsigned channels = 2; // 1: the left channel alone; more: copies of the right
+    unsigned channels = 2; // 1: the left channel alone; more (to kMaxEncodedChannels): copies of the right
     unsigned bits = 16;    // 24: each sample shifted up by 8 bits
     unsigned rate = 44100;
     bool length_given = true; // false: the header gives no total length
