@@ -2,7 +2,7 @@
 // program: the statuses that the program's own reads never reach.
 #include "platform/platform.h"
 #include "platform/posix/drive.h"
-#include "platform/posix/scsi_command.h"
+#include "platform/posix/drive/scsi_command.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,14 @@
 // DosOpen and DosClose: a drive is a CD device node or a disc image file,
 // held exclusively while it is open.
-#include "platform/posix/cd_device.h"
-#include "platform/posix/cdio_disc.h"
 #include "platform/posix/drive.h"
-#include "platform/posix/image_name.h"
-#include "platform/posix/image_sheets.h"
-#include "platform/posix/image_spans.h"
+#include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/image/disc_image.h"
 #include "platform/posix/system_status.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -29,51 +22,6 @@ std::string failure_reason;
 
 bool wants_exclusive(std::uint32_t open_mode) {
     return (open_mode & OPEN_SHARE_MASK) != OPEN_SHARE_DENYNONE;
-}
-
-// An image is held with a non-blocking exclusive lock on its sheet, or on the
-// file named when it has none, and on every file the sheet names. Its format
-// follows from the name of the file a link leads to, so that `j:` can be a
-// link to an image, and the files beside it are looked for there. A BIN with
-// a sheet beside it is opened through the sheet.
-APIRET open_image(const char* name, bool exclusive, OpenDrive& drive) {
-    char resolved[PATH_MAX];
-    if (realpath(name, resolved) == nullptr) {
-        return status_of_errno(errno);
-    }
-    std::string path = resolved;
-    ImageFormat format = image_format_of(resolved);
-    if (format == ImageFormat::none) {
-        return ERROR_INVALID_DRIVE;
-    }
-    if (format == ImageFormat::bin && !sheet_beside(path).empty()) {
-        path = sheet_beside(path);
-        format = ImageFormat::cue;
-    }
-    drive.hold_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (drive.hold_fd < 0) {
-        return status_of_errno(errno);
-    }
-    if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
-        return status_of_errno(errno);
-    }
-    if (format == ImageFormat::nrg) {
-        drive.kind = DriveKind::cdio_image;
-        std::string reason;
-        const APIRET status = open_cdio_image(path.c_str(), drive, reason);
-        failure_reason = reason.empty() ? "" : path.substr(path.rfind('/') + 1) + ": " + reason;
-        return status;
-    }
-    drive.kind = DriveKind::image;
-    SheetRefusal refusal{0, ""};
-    const APIRET status = format == ImageFormat::cue   ? open_cue_sheet(path, exclusive, drive, refusal)
-                          : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)
-                                                       : open_lone_bin(drive, refusal);
-    if (status != NO_ERROR && !refusal.reason.empty()) {
-        const std::string sheet = path.substr(path.rfind('/') + 1);
-        failure_reason = sheet + (refusal.line > 0 ? ":" + std::to_string(refusal.line) : "") + ": " + refusal.reason;
-    }
-    return status;
 }
 
 void release(OpenDrive& drive) {
@@ -123,7 +71,7 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
         drive.kind = DriveKind::device;
         status = open_cd_device(name, exclusive, drive);
     } else if (S_ISREG(info.st_mode)) {
-        status = open_image(name, exclusive, drive);
+        status = open_disc_image(name, exclusive, drive, failure_reason);
     }
     if (status != NO_ERROR) {
         release(drive);

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/posix/lossless_file.h"
+#include "platform/posix/audio_file/lossless_file.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct _CdIo; // libcdio's handle
@@ -93,3 +94,11 @@ OpenDrive* drive_for_handle(HFILE handle);
 // inside the disc. Sets `delivered` to the bytes written, also on failure.
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered);
+
+// Checks a layout made from a sheet, handed over by a library or read from
+// a drive: tracks numbered within 1 to 99, starts increasing from 0 and
+// inside the lead-out, which a disc address can name; sessions in order,
+// each ending after its last track and before the next one's first. The
+// checked layout becomes the drive's; `reason` says what is wrong with one
+// that is refused.
+bool settle_disc_layout(const DiscLayout& layout, OpenDrive& drive, std::string& reason);

@@ -1,7 +1,7 @@
-#include "platform/posix/cd_device.h"
-#include "platform/posix/cdio_disc.h"
+// The one read of raw sectors, handed to the room of the drive's kind.
 #include "platform/posix/drive.h"
-#include "platform/posix/image_spans.h"
+#include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/image/disc_image.h"
 
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered) {

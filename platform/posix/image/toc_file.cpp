@@ -1,9 +1,9 @@
 // cdrdao TOC files: read statement by statement into tracks of pieces
 // (files, silence, zeros), then laid out as the disc they describe.
-#include "platform/posix/image_sheets.h"
+#include "platform/posix/image/image_sheets.h"
 
-#include "platform/posix/image_source.h"
-#include "platform/posix/image_spans.h"
+#include "platform/posix/image/image_source.h"
+#include "platform/posix/image/image_spans.h"
 
 namespace {
 
@@ -453,7 +453,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
     layout.lead_out = static_cast<std::int32_t>(spans_end(drive.spans) / kSectorBytes);
     layout.sessions = 1;
     layout.session_lead_out[1] = layout.lead_out;
-    return settle_disc_layout(layout, drive, refusal) ? NO_ERROR : ERROR_INVALID_DRIVE;
+    return settle_disc_layout(layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/posix/console/console.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/image_name.h"
+#include "platform/posix/image/image_name.h"
 
 #include <strings.h>
 

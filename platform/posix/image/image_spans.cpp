@@ -1,5 +1,6 @@
-#include "platform/posix/image_spans.h"
+#include "platform/posix/image/image_spans.h"
 
+#include "platform/posix/image/disc_image.h"
 #include "platform/posix/whole_read.h"
 
 #include <unistd.h>

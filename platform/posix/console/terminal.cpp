@@ -1,4 +1,4 @@
-#include "platform/posix/terminal.h"
+#include "platform/posix/console/terminal.h"
 
 #include <fcntl.h>
 #include <termios.h>

@@ -2,7 +2,7 @@
 // file's correction file) through our descriptors. A block is decoded whole,
 // its checks passed, before any of its samples is handed out: a block that
 // carries no checksum of its own shows damage only at its end.
-#include "platform/posix/lossless_file.h"
+#include "platform/posix/audio_file/lossless_file.h"
 #include "platform/posix/whole_read.h"
 
 #include <sys/stat.h>

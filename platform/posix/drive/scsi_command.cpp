@@ -1,4 +1,4 @@
-#include "platform/posix/scsi_command.h"
+#include "platform/posix/drive/scsi_command.h"
 
 #if defined(__linux__)
 #include <scsi/sg.h>

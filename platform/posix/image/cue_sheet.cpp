@@ -1,9 +1,9 @@
 // CUE sheets: read line by line into files, tracks and indexes, then laid
 // out as the disc they describe.
-#include "platform/posix/image_sheets.h"
+#include "platform/posix/image/image_sheets.h"
 
-#include "platform/posix/image_source.h"
-#include "platform/posix/image_spans.h"
+#include "platform/posix/image/image_source.h"
+#include "platform/posix/image/image_spans.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -558,7 +558,7 @@ APIRET lay_out_sheet(const CueSheet& sheet, const std::string& folder, bool excl
     lay.layout.lead_out = static_cast<std::int32_t>(sector_now(lay));
     lay.layout.sessions = static_cast<std::uint8_t>(sheet.tracks.back().session);
     lay.layout.session_lead_out[lay.layout.sessions] = lay.layout.lead_out;
-    return settle_disc_layout(lay.layout, drive, refusal) ? NO_ERROR : ERROR_INVALID_DRIVE;
+    return settle_disc_layout(lay.layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // function keys as sequences that begin with 27 (Esc) and then '[' or 'O',
 // which are turned into the two codes of a key without a character (0, then
 // its scan code) or dropped. Any other 27 is the Esc key, whatever follows it.
-#include "platform/platform.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/console/console.h"
+#include "platform/posix/console/terminal.h"
 
 #include <poll.h>
 #include <unistd.h>

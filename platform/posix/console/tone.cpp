@@ -1,5 +1,5 @@
-#include "platform/platform.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/console/console.h"
+#include "platform/posix/console/terminal.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/image_source.h"
+#include "platform/posix/image/image_source.h"
 
 #include "platform/little_endian.h"
 #include "platform/posix/system_status.h"

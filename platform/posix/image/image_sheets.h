@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/posix/drive.h"
-#include "platform/posix/sheet_text.h"
+#include "platform/posix/image/sheet_text.h"
 
 #include <string>
 
@@ -25,10 +25,3 @@ bool read_sheet_text(const OpenDrive& drive, std::string& text, SheetRefusal& re
 
 // The folder of a path, with its final "/", for the names a sheet gives.
 std::string folder_of(const std::string& path);
-
-// Checks a layout made from a sheet, handed over by a library or read from
-// a drive: tracks numbered within 1 to 99, starts increasing from 0 and
-// inside the lead-out, which a disc address can name; sessions in order,
-// each ending after its last track and before the next one's first. The
-// checked layout becomes the drive's.
-bool settle_disc_layout(const DiscLayout& layout, OpenDrive& drive, SheetRefusal& refusal);

@@ -1,9 +1,8 @@
-#include "platform/posix/cd_device.h"
+#include "platform/posix/drive/cd_drive.h"
 
-#include "platform/posix/cdio_disc.h"
-#include "platform/posix/device_node.h"
-#include "platform/posix/image_sheets.h"
-#include "platform/posix/scsi_command.h"
+#include "platform/posix/drive/cdio_disc.h"
+#include "platform/posix/drive/device_node.h"
+#include "platform/posix/drive/scsi_command.h"
 #include "platform/posix/system_status.h"
 
 #include <cdio/cdio.h>
@@ -300,19 +299,19 @@ void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
 // The disc's sessions: from the full TOC, else from the start of the last
 // session, else one session, the first that agrees with the tracks. A drive
 // whose tracks themselves are out of order is no drive to read.
-APIRET settle_sessions(OpenDrive& drive) {
+APIRET choose_drive_sessions(OpenDrive& drive) {
     const DiscLayout one_session = drive.layout;
     DiscLayout layout = one_session;
-    SheetRefusal refusal{0, ""};
-    if (read_full_toc(drive, layout) && settle_disc_layout(layout, drive, refusal)) {
+    std::string reason;
+    if (read_full_toc(drive, layout) && settle_disc_layout(layout, drive, reason)) {
         return NO_ERROR;
     }
     layout = one_session;
     sessions_from_last_start(drive, layout);
-    if (settle_disc_layout(layout, drive, refusal)) {
+    if (settle_disc_layout(layout, drive, reason)) {
         return NO_ERROR;
     }
-    return settle_disc_layout(one_session, drive, refusal) ? NO_ERROR : ERROR_INVALID_DRIVE;
+    return settle_disc_layout(one_session, drive, reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
 } // namespace
@@ -353,7 +352,7 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
     if (layout != NO_ERROR) {
         return layout;
     }
-    return settle_sessions(drive);
+    return choose_drive_sessions(drive);
 }
 
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,

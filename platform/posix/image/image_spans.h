@@ -24,10 +24,3 @@ void pad_to_sector(std::vector<ImageSpan>& spans);
 // Disc bytes that a file of `file_bytes` holds when each sector takes
 // `file_sector_bytes` of it.
 std::int64_t disc_bytes_in_file(std::int64_t file_bytes, std::int32_t file_sector_bytes);
-
-// Raw sectors [start, start + count) of an image; every sector is inside the
-// disc. Sets `delivered` to the bytes written, also on failure.
-APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                          std::uint32_t& delivered);
-
-void close_image_files(OpenDrive& drive);

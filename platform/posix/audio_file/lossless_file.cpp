@@ -1,4 +1,4 @@
-#include "platform/posix/lossless_file.h"
+#include "platform/posix/audio_file/lossless_file.h"
 
 #include "platform/posix/whole_read.h"
 

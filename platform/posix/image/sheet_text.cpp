@@ -1,4 +1,4 @@
-#include "platform/posix/sheet_text.h"
+#include "platform/posix/image/sheet_text.h"
 
 #include <algorithm>
 #include <cstdint>

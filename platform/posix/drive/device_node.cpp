@@ -1,4 +1,4 @@
-#include "platform/posix/device_node.h"
+#include "platform/posix/drive/device_node.h"
 
 #if defined(__linux__)
 #include <climits>

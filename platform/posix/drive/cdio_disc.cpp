@@ -1,6 +1,5 @@
-#include "platform/posix/cdio_disc.h"
-
-#include "platform/posix/image_sheets.h"
+#include "platform/posix/drive/cdio_disc.h"
+#include "platform/posix/drive/cd_drive.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -84,15 +83,10 @@ APIRET open_cdio_image(const char* path, OpenDrive& drive, std::string& reason) 
     // An image that parses but describes no usable disc is no disc image;
     // what the library hands over is checked as our own sheets are.
     DiscLayout layout{};
-    SheetRefusal refusal{0, ""};
     if (read_cdio_layout(drive.cdio, layout) != NO_ERROR) {
         return ERROR_INVALID_DRIVE;
     }
-    if (!settle_disc_layout(layout, drive, refusal)) {
-        reason = refusal.reason;
-        return ERROR_INVALID_DRIVE;
-    }
-    return NO_ERROR;
+    return settle_disc_layout(layout, drive, reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
 void close_cdio(OpenDrive& drive) {

@@ -1,7 +1,7 @@
 // FLAC files decoded through libFLAC's stream decoder, reading the file
 // through our descriptor. The samples of the last frame decoded are kept as
 // 16-bit little-endian stereo; a read takes from them and decodes on.
-#include "platform/posix/lossless_file.h"
+#include "platform/posix/audio_file/lossless_file.h"
 #include "platform/posix/whole_read.h"
 
 #include <FLAC/stream_decoder.h>

@@ -1,0 +1,67 @@
+// The one check of a disc's layout, for a drive's table of contents, an
+// image's sheet and what a library hands over alike.
+#include "platform/posix/drive.h"
+
+#include <string>
+
+namespace {
+
+// The last sector a disc address of minute, second and frame bytes can name.
+constexpr std::int64_t kMaxLeadOut = 255 * 4500 - 150;
+
+// Each track's session follows the one before it or is the same, from 1 to
+// the last; each session's lead-out lies after its last track and no later
+// than the next session's first, the last session's at the disc's.
+bool sessions_in_order(const DiscLayout& layout, std::string& reason) {
+    int session = 1;
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        const int next = layout.tracks[t].session;
+        const bool first = t == layout.first_track;
+        if (next != session && (first || next != session + 1 || next > layout.sessions)) {
+            reason = "track " + std::to_string(t) + " is in session " + std::to_string(next) +
+                     ", not in the one before it or the next";
+            return false;
+        }
+        if (next != session && !(layout.tracks[t - 1].start < layout.session_lead_out[session] &&
+                                 layout.session_lead_out[session] <= layout.tracks[t].start)) {
+            reason = "session " + std::to_string(session) + " ends at sector " +
+                     std::to_string(layout.session_lead_out[session]) +
+                     ", not between its last track and the next session";
+            return false;
+        }
+        session = next;
+    }
+    if (session != layout.sessions || layout.session_lead_out[session] != layout.lead_out) {
+        reason = "its last session, " + std::to_string(session) + ", does not end at the disc's lead-out";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool settle_disc_layout(const DiscLayout& layout, OpenDrive& drive, std::string& reason) {
+    if (layout.first_track < 1 || layout.last_track < layout.first_track || layout.last_track > kMaxTracks) {
+        reason = "holds no tracks numbered from 1 to 99";
+        return false;
+    }
+    if (layout.lead_out > kMaxLeadOut) {
+        reason = "is longer than a disc can be";
+        return false;
+    }
+    std::int32_t previous = -1;
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        const std::int32_t start = layout.tracks[t].start;
+        if (start <= previous || start >= layout.lead_out) {
+            reason = "track " + std::to_string(t) + " starts at sector " + std::to_string(start) +
+                     (start >= layout.lead_out ? ", past the end of the disc" : ", not after the track before it");
+            return false;
+        }
+        previous = start;
+    }
+    if (!sessions_in_order(layout, reason)) {
+        return false;
+    }
+    drive.layout = layout;
+    return true;
+}

@@ -1,0 +1,33 @@
+// The CD drive room: a CD-ROM device node opened and held, its table of
+// contents and sessions, and its raw sectors read with MMC commands through
+// the kernel's SCSI pass-through, or through libcdio for a node that takes
+// none. libcdio also reads NRG images here, for the image room.
+// Keeps to itself: the device node checks, the SCSI commands and their sense
+// data, the read retries, the full TOC, everything of libcdio.
+#pragma once
+
+#include "platform/posix/drive.h"
+
+#include <string>
+
+// Opens the CD device node `path` (exclusively unless `exclusive` is false)
+// into drive.hold_fd and drive.cdio, waits while the drive becomes ready and
+// reads its layout.
+APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive);
+
+// Raw 2352-byte sectors from the drive, audio and data alike.
+APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                              std::uint32_t& delivered);
+
+// libcdio logs through a handler that would print to standard error and end
+// the process on errors; this one keeps it silent. Safe to call repeatedly.
+void silence_cdio_log();
+
+// Opens an NRG image into drive.cdio and reads its layout; `reason` says what
+// is wrong with a layout that is refused.
+APIRET open_cdio_image(const char* path, OpenDrive& drive, std::string& reason);
+
+APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                               std::uint32_t& delivered);
+
+void close_cdio(OpenDrive& drive);

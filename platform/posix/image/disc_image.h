@@ -1,0 +1,23 @@
+// The disc image room: a CUE sheet, a cdrdao TOC file or a lone BIN (and an
+// NRG image, through the drive room's libcdio) opened as the disc it
+// describes, and its raw sectors read back.
+// Keeps to itself: the sheet text, the CUE and TOC grammars, the image's
+// files and what they hold, the spans the disc is laid out as.
+#pragma once
+
+#include "platform/posix/drive.h"
+
+#include <string>
+
+// Opens the image file `name` into `drive`: its sheet (or the file itself)
+// as drive.hold_fd, locked when `exclusive`, and every file it names. On a
+// refusal `failure_reason` says which sheet, line and why, for the line
+// after the open's message.
+APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::string& failure_reason);
+
+// Raw sectors [start, start + count) of an image; every sector is inside the
+// disc. Sets `delivered` to the bytes written, also on failure.
+APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                          std::uint32_t& delivered);
+
+void close_image_files(OpenDrive& drive);

@@ -1,0 +1,61 @@
+// Opening a disc image: its format told by its name, its sheet (or the
+// image file itself) held with a lock, and the sheet's reader chosen.
+#include "platform/posix/image/disc_image.h"
+
+#include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/image/image_name.h"
+#include "platform/posix/image/image_sheets.h"
+#include "platform/posix/system_status.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+// An image is held with a non-blocking exclusive lock on its sheet, or on the
+// file named when it has none, and on every file the sheet names. Its format
+// follows from the name of the file a link leads to, so that `j:` can be a
+// link to an image, and the files beside it are looked for there. A BIN with
+// a sheet beside it is opened through the sheet.
+APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::string& failure_reason) {
+    char resolved[PATH_MAX];
+    if (realpath(name, resolved) == nullptr) {
+        return status_of_errno(errno);
+    }
+    std::string path = resolved;
+    ImageFormat format = image_format_of(resolved);
+    if (format == ImageFormat::none) {
+        return ERROR_INVALID_DRIVE;
+    }
+    if (format == ImageFormat::bin && !sheet_beside(path).empty()) {
+        path = sheet_beside(path);
+        format = ImageFormat::cue;
+    }
+    drive.hold_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (drive.hold_fd < 0) {
+        return status_of_errno(errno);
+    }
+    if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
+        return status_of_errno(errno);
+    }
+    if (format == ImageFormat::nrg) {
+        drive.kind = DriveKind::cdio_image;
+        std::string reason;
+        const APIRET status = open_cdio_image(path.c_str(), drive, reason);
+        failure_reason = reason.empty() ? "" : path.substr(path.rfind('/') + 1) + ": " + reason;
+        return status;
+    }
+    drive.kind = DriveKind::image;
+    SheetRefusal refusal{0, ""};
+    const APIRET status = format == ImageFormat::cue   ? open_cue_sheet(path, exclusive, drive, refusal)
+                          : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)
+                                                       : open_lone_bin(drive, refusal);
+    if (status != NO_ERROR && !refusal.reason.empty()) {
+        const std::string sheet = path.substr(path.rfind('/') + 1);
+        failure_reason = sheet + (refusal.line > 0 ? ":" + std::to_string(refusal.line) : "") + ": " + refusal.reason;
+    }
+    return status;
+}
