@@ -23,11 +23,12 @@ struct CdParmPacket {
     std::uint8_t interleave_size;
     std::uint8_t interleave_skip;
 };
-static_assert(sizeof(CdParmPacket) == 14);
+static_assert(sizeof(CdParmPacket) == CDROM_READ_PARM_LENGTH && CDROM_READ_PARM_LENGTH == 14);
 static_assert(offsetof(CdParmPacket, signature) == 0);
-static_assert(offsetof(CdParmPacket, addressing_mode) == 4);
-static_assert(offsetof(CdParmPacket, sector_count) == 5);
-static_assert(offsetof(CdParmPacket, start_sector) == 7);
+static_assert(offsetof(CdParmPacket, addressing_mode) == CDROM_READ_ADDRESSING_MODE_AT &&
+              CDROM_READ_ADDRESSING_MODE_AT == 4);
+static_assert(offsetof(CdParmPacket, sector_count) == CDROM_READ_SECTOR_COUNT_AT && CDROM_READ_SECTOR_COUNT_AT == 5);
+static_assert(offsetof(CdParmPacket, start_sector) == CDROM_READ_START_SECTOR_AT && CDROM_READ_START_SECTOR_AT == 7);
 static_assert(offsetof(CdParmPacket, reserved) == 11);
 static_assert(offsetof(CdParmPacket, interleave_size) == 12);
 static_assert(offsetof(CdParmPacket, interleave_skip) == 13);
@@ -37,9 +38,9 @@ struct TrackParmPacket {
     char signature[4];
     std::uint8_t track;
 };
-static_assert(sizeof(TrackParmPacket) == 5);
+static_assert(sizeof(TrackParmPacket) == CDROM_TRACK_PARM_LENGTH && CDROM_TRACK_PARM_LENGTH == 5);
 static_assert(offsetof(TrackParmPacket, signature) == 0);
-static_assert(offsetof(TrackParmPacket, track) == 4);
+static_assert(offsetof(TrackParmPacket, track) == CDROM_TRACK_NUMBER_AT && CDROM_TRACK_NUMBER_AT == 4);
 
 // Answer of IOCD_GETAUDIODISK.
 struct DiscInfo {
@@ -47,19 +48,19 @@ struct DiscInfo {
     std::uint8_t last_track;
     Le32 lead_out; // MsfAddress
 };
-static_assert(sizeof(DiscInfo) == 6);
+static_assert(sizeof(DiscInfo) == CDROM_DISC_INFO_LENGTH && CDROM_DISC_INFO_LENGTH == 6);
 static_assert(offsetof(DiscInfo, first_track) == 0);
 static_assert(offsetof(DiscInfo, last_track) == 1);
-static_assert(offsetof(DiscInfo, lead_out) == 2);
+static_assert(offsetof(DiscInfo, lead_out) == CDROM_DISC_LEAD_OUT_AT && CDROM_DISC_LEAD_OUT_AT == 2);
 
 // Answer of IOCD_GETAUDIOTRACK, written by the driver into the track table.
 struct TrackEntry {
     Le32 start; // MsfAddress
     std::uint8_t control;
 };
-static_assert(sizeof(TrackEntry) == 5);
+static_assert(sizeof(TrackEntry) == CDROM_TRACK_ENTRY_LENGTH && CDROM_TRACK_ENTRY_LENGTH == 5);
 static_assert(offsetof(TrackEntry, start) == 0);
-static_assert(offsetof(TrackEntry, control) == 4);
+static_assert(offsetof(TrackEntry, control) == CDROM_TRACK_CONTROL_AT && CDROM_TRACK_CONTROL_AT == 4);
 
 // A track's entry lies at index track - 1 of the track table, one block of
 // (last_track + 2) entries filled by the driver in place.

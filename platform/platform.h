@@ -3,6 +3,7 @@
 // knows nothing else of the system; platform/posix/ implements it.
 #pragma once
 
+#include "platform/disc_arithmetic.h"
 #include "platform/little_endian.h"
 
 #include <cstdint>
@@ -50,9 +51,26 @@ constexpr std::uint32_t CDROMAUDIO_GETSESSIONEND = 0x7E;
 constexpr std::uint32_t CDROM_SIGNATURE_LENGTH = 4;
 constexpr char CDROM_DEFAULT_SIGNATURE[CDROM_SIGNATURE_LENGTH + 1] = "CD01";
 
-// A raw sector as a CD holds it and as CDROMDISK_READLONG delivers it, and
-// the most sectors one read request may ask for.
-constexpr std::uint32_t CDROM_RAW_SECTOR_BYTES = 2352;
+// The packets as the driver reads and fills them: lengths and the offsets of
+// their fields. A read request carries the addressing mode (0: logical sector
+// numbers), the sector count (16 bits) and the start sector (32 bits, signed);
+// a track request the track number after the signature. The disc answer is
+// the first and last track and the lead-out address; a track answer its start
+// address and control byte; the session answer one address.
+constexpr std::uint32_t CDROM_READ_PARM_LENGTH = 14;
+constexpr std::uint32_t CDROM_READ_ADDRESSING_MODE_AT = 4;
+constexpr std::uint32_t CDROM_READ_SECTOR_COUNT_AT = 5;
+constexpr std::uint32_t CDROM_READ_START_SECTOR_AT = 7;
+constexpr std::uint32_t CDROM_TRACK_PARM_LENGTH = 5;
+constexpr std::uint32_t CDROM_TRACK_NUMBER_AT = 4;
+constexpr std::uint32_t CDROM_DISC_INFO_LENGTH = 6;
+constexpr std::uint32_t CDROM_DISC_LEAD_OUT_AT = 2;
+constexpr std::uint32_t CDROM_TRACK_ENTRY_LENGTH = 5;
+constexpr std::uint32_t CDROM_TRACK_CONTROL_AT = 4;
+constexpr std::uint32_t CDROM_ADDRESS_LENGTH = 4;
+
+// The most sectors one read request may ask for; each is a raw sector of
+// CDROM_RAW_SECTOR_BYTES.
 constexpr std::uint32_t CDROM_MAX_SECTORS_PER_READ = 27;
 
 // Bits of a track's control byte.

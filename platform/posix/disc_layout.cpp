@@ -6,9 +6,6 @@
 
 namespace {
 
-// The last sector a disc address of minute, second and frame bytes can name.
-constexpr std::int64_t kMaxLeadOut = 255 * 4500 - 150;
-
 // Each track's session follows the one before it or is the same, from 1 to
 // the last; each session's lead-out lies after its last track and no later
 // than the next session's first, the last session's at the disc's.
@@ -45,7 +42,7 @@ bool settle_disc_layout(const DiscLayout& layout, OpenDrive& drive, std::string&
         reason = "holds no tracks numbered from 1 to 99";
         return false;
     }
-    if (layout.lead_out > kMaxLeadOut) {
+    if (layout.lead_out > CD_LONGEST_DISC_SECTORS) {
         reason = "is longer than a disc can be";
         return false;
     }

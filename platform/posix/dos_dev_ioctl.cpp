@@ -6,18 +6,6 @@
 
 namespace {
 
-// Offsets of the parameter packets as the driver reads them.
-constexpr std::uint32_t kTrackNumberAt = 4;    // track request: the track number
-constexpr std::uint32_t kAddressingModeAt = 4; // read request: 0 for logical sector numbers
-constexpr std::uint32_t kSectorCountAt = 5;    // read request: little-endian 16 bits
-constexpr std::uint32_t kStartSectorAt = 7;    // read request: little-endian 32 bits, signed
-constexpr std::uint32_t kReadParmLength = 14;
-
-// Answer layouts.
-constexpr std::uint32_t kDiscInfoLength = 6;
-constexpr std::uint32_t kTrackEntryLength = 5;
-constexpr std::uint32_t kAddressLength = 4;
-
 struct Request {
     const std::uint8_t* parm;
     std::uint32_t parm_length; // what the driver may read of it
@@ -26,11 +14,8 @@ struct Request {
 };
 
 std::uint32_t binary_msf(std::int32_t sector) {
-    const auto frames = static_cast<std::uint32_t>(sector + 150);
-    const std::uint32_t minute = frames / 4500;
-    const std::uint32_t second = frames / 75 % 60;
-    const std::uint32_t frame = frames % 75;
-    return (minute & 0xFF) << 16 | second << 8 | frame;
+    const CdMsf msf = msf_of_sector(sector);
+    return (msf.minute & 0xFF) << 16 | msf.second << 8 | msf.frame;
 }
 
 APIRET get_driver(const Request& request, std::uint32_t& data_length) {
@@ -43,39 +28,40 @@ APIRET get_driver(const Request& request, std::uint32_t& data_length) {
 }
 
 APIRET get_audio_disk(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    if (request.data == nullptr || request.data_max < kDiscInfoLength) {
+    if (request.data == nullptr || request.data_max < CDROM_DISC_INFO_LENGTH) {
         return ERROR_INVALID_PARAMETER;
     }
     request.data[0] = drive.layout.first_track;
     request.data[1] = drive.layout.last_track;
-    store_le32(request.data + 2, binary_msf(drive.layout.lead_out));
-    data_length = kDiscInfoLength;
+    store_le32(request.data + CDROM_DISC_LEAD_OUT_AT, binary_msf(drive.layout.lead_out));
+    data_length = CDROM_DISC_INFO_LENGTH;
     return NO_ERROR;
 }
 
 // The track a track request names, when it is on the disc and the answer,
 // `answer_length` bytes, fits the data packet; else 0.
 std::uint8_t requested_track(const OpenDrive& drive, const Request& request, std::uint32_t answer_length) {
-    if (request.parm_length < kTrackNumberAt + 1 || request.data == nullptr || request.data_max < answer_length) {
+    if (request.parm_length < CDROM_TRACK_NUMBER_AT + 1 || request.data == nullptr ||
+        request.data_max < answer_length) {
         return 0;
     }
-    const std::uint8_t track = request.parm[kTrackNumberAt];
+    const std::uint8_t track = request.parm[CDROM_TRACK_NUMBER_AT];
     return track >= drive.layout.first_track && track <= drive.layout.last_track ? track : 0;
 }
 
 APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    const std::uint8_t track = requested_track(drive, request, kTrackEntryLength);
+    const std::uint8_t track = requested_track(drive, request, CDROM_TRACK_ENTRY_LENGTH);
     if (track == 0) {
         return ERROR_INVALID_PARAMETER;
     }
     store_le32(request.data, binary_msf(drive.layout.tracks[track].start));
-    request.data[4] = drive.layout.tracks[track].control;
-    data_length = kTrackEntryLength;
+    request.data[CDROM_TRACK_CONTROL_AT] = drive.layout.tracks[track].control;
+    data_length = CDROM_TRACK_ENTRY_LENGTH;
     return NO_ERROR;
 }
 
 APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    const std::uint8_t track = requested_track(drive, request, kAddressLength);
+    const std::uint8_t track = requested_track(drive, request, CDROM_ADDRESS_LENGTH);
     if (track == 0) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -84,18 +70,18 @@ APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint
         return ERROR_BAD_COMMAND;
     }
     store_le32(request.data, binary_msf(drive.layout.session_lead_out[session]));
-    data_length = kAddressLength;
+    data_length = CDROM_ADDRESS_LENGTH;
     return NO_ERROR;
 }
 
 // Reads whole or fails; never writes past the data length it was given.
 APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
     data_length = 0;
-    if (request.parm_length < kReadParmLength || request.parm[kAddressingModeAt] != 0) {
+    if (request.parm_length < CDROM_READ_PARM_LENGTH || request.parm[CDROM_READ_ADDRESSING_MODE_AT] != 0) {
         return ERROR_INVALID_PARAMETER;
     }
-    const std::uint32_t count = load_le16(request.parm + kSectorCountAt);
-    const auto start = static_cast<std::int32_t>(load_le32(request.parm + kStartSectorAt));
+    const std::uint32_t count = load_le16(request.parm + CDROM_READ_SECTOR_COUNT_AT);
+    const auto start = static_cast<std::int32_t>(load_le32(request.parm + CDROM_READ_START_SECTOR_AT));
 
     if (count == 0) {
         return NO_ERROR;

@@ -13,14 +13,6 @@ struct _CdIo; // libcdio's handle
 
 constexpr int kMaxTracks = 99;
 
-// The sectors between two sessions: the lead-out of the first session (of
-// a later one, shorter), the next session's lead-in, and the pregap of its
-// first track.
-constexpr std::int32_t kFirstSessionLeadOut = 6750;
-constexpr std::int32_t kLaterSessionLeadOut = 2250;
-constexpr std::int32_t kSessionLeadIn = 4500;
-constexpr std::int32_t kSessionPregap = 150;
-
 struct TrackLayout {
     std::int32_t start; // logical sector number
     std::uint8_t control;

@@ -33,11 +33,6 @@ constexpr std::uint32_t kFullTocBytes = 4 + 11 * 120;
 constexpr std::uint8_t kLeadOutPoint = 0xA2;
 constexpr std::uint32_t kDescriptorBytes = 11;
 
-// Where the drive does not tell a session's lead-out, it is found from the
-// start of the next session, the usual gap before it.
-constexpr std::int32_t kGapBeforeSecondSession = kFirstSessionLeadOut + kSessionLeadIn + kSessionPregap;
-constexpr std::int32_t kGapBeforeLaterSession = kLaterSessionLeadOut + kSessionLeadIn + kSessionPregap;
-
 double seconds_now() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -208,8 +203,8 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
     return NO_ERROR;
 }
 
-std::int32_t sector_of_msf(const std::uint8_t* msf) {
-    return msf[0] * 4500 + msf[1] * 75 + msf[2] - 150;
+std::int32_t sector_at(const std::uint8_t* msf) {
+    return static_cast<std::int32_t>(sector_of_msf(msf[0], msf[1], msf[2]));
 }
 
 // The lead-out of `session`, from the first track of the next one; the last
@@ -221,7 +216,7 @@ bool lead_out_from_next_session(DiscLayout& layout, int session) {
     }
     for (int t = layout.first_track; t <= layout.last_track; ++t) {
         if (layout.tracks[t].session == session + 1) {
-            const std::int32_t gap = session == 1 ? kGapBeforeSecondSession : kGapBeforeLaterSession;
+            const std::int32_t gap = session == 1 ? CD_GAP_AFTER_FIRST_SESSION : CD_GAP_AFTER_LATER_SESSION;
             layout.session_lead_out[session] = layout.tracks[t].start - gap;
             return true;
         }
@@ -265,7 +260,7 @@ bool read_full_toc(OpenDrive& drive, DiscLayout& layout) {
             return false;
         }
         if (point == kLeadOutPoint) {
-            sessions.session_lead_out[session] = sector_of_msf(descriptor + 8);
+            sessions.session_lead_out[session] = sector_at(descriptor + 8);
             told[session] = true;
         } else if (point >= layout.first_track && point <= layout.last_track) {
             sessions.tracks[point].session = session;

@@ -453,11 +453,12 @@ void lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_inde
         const auto found = lay.sheet.gaps.find(track.session);
         const SessionGap gap = found == lay.sheet.gaps.end() ? SessionGap{} : found->second;
         const std::int64_t lead_out =
-            gap.lead_out >= 0 ? gap.lead_out : (previous_session == 1 ? kFirstSessionLeadOut : kLaterSessionLeadOut);
-        const std::int64_t lead_in = gap.lead_in >= 0 ? gap.lead_in : kSessionLeadIn;
+            gap.lead_out >= 0 ? gap.lead_out
+                              : (previous_session == 1 ? CD_FIRST_SESSION_LEAD_OUT : CD_LATER_SESSION_LEAD_OUT);
+        const std::int64_t lead_in = gap.lead_in >= 0 ? gap.lead_in : CD_SESSION_LEAD_IN;
         lay_bytes(lay.drive.spans, SpanKind::no_sector, (lead_out + lead_in) * kSectorBytes);
         // A session's first track has a pregap of two seconds, in the sheet or not.
-        pregap = pregap == 0 && next_starts_at_index1 ? kSessionPregap : pregap;
+        pregap = pregap == 0 && next_starts_at_index1 ? CD_PREGAP_SECTORS : pregap;
     }
     lay_bytes(lay.drive.spans, SpanKind::silence, pregap * kSectorBytes);
     lay.owner = next;
