@@ -1,5 +1,6 @@
 // The real program on the simulated CD drive: the drive path from the open
 // to the copy, through libcdio and the kernel's interface as it sees them.
+#include "platform/disc_arithmetic.h"
 #include "tests/disc_images.h"
 #include "tests/expected_text.h"
 #include "tests/listing_rows.h"
@@ -44,7 +45,7 @@ TEST(SimulatedDrive, CopiesEveryTrackOfThePlainDiscByteForByte) {
         const ChildResult result = run_korvex_on_drive(drive, {"g", std::to_string(c.track)});
         EXPECT_EQ(result.exit_code, 0) << c.track << result.out;
         const std::string data = wave_data(drive, c.track);
-        EXPECT_EQ(data.size(), static_cast<std::size_t>(c.sectors) * 2352) << c.track;
+        EXPECT_EQ(data.size(), static_cast<std::size_t>(c.sectors) * CDROM_RAW_SECTOR_BYTES) << c.track;
         EXPECT_TRUE(data == bin_sectors(drive, c.start, c.sectors)) << "track " << c.track << " differs";
     }
 }
@@ -87,6 +88,7 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
         {"denied\n", kBanner + "error 5 opening drive " + kDrivePath + "\n", 3},
         {"node sg\n", invalid, 3},            // a SCSI generic node
         {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
+        {"open-no-medium\n", not_ready, 3},   // ENOMEDIUM from the open itself
     };
     for (const auto& c : cases) {
         // The drive's clock runs on at each sleep: the waits take no real time.
@@ -153,30 +155,52 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
     }
 }
 
+// Each failing copy keeps the requests read before the fault, byte for
+// byte: three of 27 sectors, 1500 to 1580, then the error line of the
+// request of 27 from 1581 with its 19 sectors before 1600.
 TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
+    const std::string medium_error = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n";
     const struct {
         const char* knobs;
         std::string error;
         long long failed_commands;
+        long kept; // sectors of the track in the copy
     } cases[] = {
         // The failing read of 27 moves sectors 1581 to 1599 before the error
         // and names 1600, which fails again alone: 2 failed commands.
-        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
-        {"medium-error 1600\nno-residue-on-error\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
+        {"medium-error 1600\n", medium_error, 2, 81},
+        {"medium-error 1600\nno-residue-on-error\n", medium_error, 2, 81},
         // Where the drive names no sector, halving finds it: 27 from 1581
         // fails, 13 read; 14 and 7 from 1594 fail, 3 read; 4 from 1597
         // fails, 2 read; 2 from 1599 fails, 1 read; 1600 alone fails: 6.
-        {"medium-error 1600\nunnamed-errors\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 6},
+        {"medium-error 1600\nunnamed-errors\n", medium_error, 6, 81},
+        // An INFORMATION field the drive does not mark valid names nothing,
+        // whatever it holds (here 1601, which would take 1600 as read).
+        {"medium-error 1600\ninvalid-information\n", medium_error, 6, 81},
+        {"medium-error 1600\ninvalid-information\nno-residue-on-error\n", medium_error, 6, 81},
+        // A sector named past the command's end names nothing either: the
+        // same halving, each failing read naming a sector past its own end.
+        {"medium-error 1600\ninformation-past-command\n", medium_error, 6, 81},
+        {"medium-error 1600\ninformation-past-command\nno-residue-on-error\n", medium_error, 6, 81},
+        // Descriptor-format sense data names 1600 as the fixed format does.
+        {"medium-error 1600\ndescriptor-sense\n", medium_error, 2, 81},
+        {"medium-error 1600\ndescriptor-sense\nno-residue-on-error\n", medium_error, 2, 81},
+        // GOOD with nothing moved from 1600 on: the 19 before it, then the
+        // reads of 8, 4, 2 and 1 from 1600 that move nothing; no command
+        // failed, the read did.
+        {"empty-read 1600\n", medium_error, 0, 81},
         // 486 frames in 18 requests; the next moves 14 before the tray
         // opens, but a not-ready drive names no sector, so none are kept.
-        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
+        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1, 486},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
-        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+        // A lost guard would read on forever: 20 s is ample.
+        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"}, {20, 0});
         EXPECT_NE(result.out.find(c.error), std::string::npos) << c.knobs << result.out;
         EXPECT_EQ(result.exit_code, 1) << c.knobs;
         EXPECT_EQ(drive_count(drive, "failed-commands"), c.failed_commands) << c.knobs;
+        EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 1500, c.kept)) << c.knobs << " copied other bytes";
     }
 }
 

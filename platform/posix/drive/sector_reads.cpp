@@ -21,13 +21,14 @@ constexpr std::uint8_t kWholeSector = 0xF8; // sync, headers, user data, EDC/ECC
 constexpr std::uint8_t kReadCdLength = 12;
 
 // The sectors of a failed read of [lba, lba + count) before the one its
-// sense data names as at fault; none when it names none.
+// sense data names as at fault; none when it names none. A sector outside
+// the command is no sector the command failed at: the sense data is wrong,
+// and the sectors after the true fault would be taken as read.
 std::uint32_t sectors_before_fault(const Sense& sense, std::uint32_t lba, std::uint32_t count) {
-    if (!sense.info_valid || sense.information < lba) {
+    if (!sense.info_valid || sense.information < lba || sense.information - lba >= count) {
         return 0;
     }
-    const std::uint32_t before = sense.information - lba;
-    return before < count - 1 ? before : count - 1;
+    return sense.information - lba;
 }
 
 // libcdio's own read, which tells no residue.
