@@ -134,10 +134,12 @@ TEST(DriveLayer, ReadsTheSenseDataOfEachShape) {
         std::uint32_t information;
     } cases[] = {
         {"", true, 1600},
-        {"descriptor-sense\n", true, 1600},
         {"unnamed-errors\n", false, 0},
         {"invalid-information\n", false, 0},        // the field holds 1601, VALID clear
-        {"information-past-command\n", true, 1700}, // the command ends at 1601: 99 on
+        {"information-past-command\n", true, 1601}, // the first sector after the command
+        {"descriptor-sense\n", true, 1600},
+        {"descriptor-sense\ninvalid-information\n", false, 0},
+        {"descriptor-sense\nwide-information\n", false, 0}, // 2^32 + 1601 is no sector
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + "medium-error 1600\n" + c.knobs);
@@ -164,7 +166,8 @@ TEST(DriveLayer, ReadsTheSenseDataOfEachShape) {
 // shape the sense data takes and whether or not the residue tells.
 TEST(DriveLayer, AFailedReadDeliversOnlyWhatTheDriveRead) {
     for (const char* naming :
-         {"", "descriptor-sense\n", "unnamed-errors\n", "invalid-information\n", "information-past-command\n"}) {
+         {"", "unnamed-errors\n", "invalid-information\n", "information-past-command\n", "descriptor-sense\n",
+          "descriptor-sense\ninvalid-information\n", "descriptor-sense\nwide-information\n"}) {
         for (const char* residue : {"", "no-residue-on-error\n"}) {
             const std::string knobs = std::string("medium-error 1600\n") + naming + residue;
             const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);

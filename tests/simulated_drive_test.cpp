@@ -179,12 +179,15 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
         {"medium-error 1600\ninvalid-information\n", medium_error, 6, 81},
         {"medium-error 1600\ninvalid-information\nno-residue-on-error\n", medium_error, 6, 81},
         // A sector named past the command's end names nothing either: the
-        // same halving, each failing read naming a sector past its own end.
+        // same halving, each failing read naming the sector after its own.
         {"medium-error 1600\ninformation-past-command\n", medium_error, 6, 81},
         {"medium-error 1600\ninformation-past-command\nno-residue-on-error\n", medium_error, 6, 81},
-        // Descriptor-format sense data names 1600 as the fixed format does.
+        // Descriptor-format sense data names 1600 as the fixed format does,
+        // and names nothing where it is not valid or lies past 32 bits.
         {"medium-error 1600\ndescriptor-sense\n", medium_error, 2, 81},
         {"medium-error 1600\ndescriptor-sense\nno-residue-on-error\n", medium_error, 2, 81},
+        {"medium-error 1600\ndescriptor-sense\ninvalid-information\n", medium_error, 6, 81},
+        {"medium-error 1600\ndescriptor-sense\nwide-information\n", medium_error, 6, 81},
         // GOOD with nothing moved from 1600 on: the 19 before it, then the
         // reads of 8, 4, 2 and 1 from 1600 that move nothing; no command
         // failed, the read did.
@@ -192,6 +195,9 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
         // 486 frames in 18 requests; the next moves 14 before the tray
         // opens, but a not-ready drive names no sector, so none are kept.
         {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1, 486},
+        // The kernel's own ENOMEDIUM, the drive not asked, for the request
+        // after 19 of 27 (513 frames): not ready as well.
+        {"no-medium-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 0, 513},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);

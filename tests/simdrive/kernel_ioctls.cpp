@@ -15,6 +15,10 @@ namespace simdrive {
 namespace {
 
 int sg_io(sg_io_hdr_t* header) {
+    if (disc.no_medium_after > 0 && counts.frames >= disc.no_medium_after) {
+        errno = ENOMEDIUM;
+        return -1;
+    }
     if (disc.adapter_longest > 0 && header->dxfer_len > static_cast<unsigned>(disc.adapter_longest) * kRawBytes) {
         errno = EIO;
         return -1;

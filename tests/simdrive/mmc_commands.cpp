@@ -298,28 +298,39 @@ int last_session_first_track() {
     return disc.first_track;
 }
 
+namespace {
+
+struct Named {
+    bool valid;
+    std::uint64_t sector;
+};
+
+Named named_sector(const Sense& sense) {
+    const auto at_fault = static_cast<std::uint64_t>(sense.at_fault);
+    switch (disc.naming) {
+    case Naming::named:
+        return Named{true, at_fault};
+    case Naming::unnamed:
+        return Named{false, 0};
+    case Naming::invalid_field:
+        return Named{false, at_fault + 1};
+    case Naming::past_command:
+        return Named{true, static_cast<std::uint64_t>(sense.command_end)};
+    case Naming::wide:
+        return disc.descriptor_sense ? Named{true, (std::uint64_t{1} << 32) + at_fault + 1} : Named{false, 0};
+    }
+    return Named{false, 0};
+}
+
 // Fixed format: INFORMATION in bytes 3 to 6, valid where byte 0 has 0x80.
 std::uint32_t fill_fixed_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
     std::uint8_t fixed[18] = {0x70, 0, sense.key, 0, 0, 0, 0, 10};
     fixed[12] = sense.asc;
     fixed[13] = sense.ascq;
     if (sense.at_fault >= 0) {
-        switch (disc.naming) {
-        case Naming::fixed:
-        case Naming::descriptors:
-            fixed[0] |= 0x80; // INFORMATION is valid
-            store_be32(fixed + 3, static_cast<std::uint32_t>(sense.at_fault));
-            break;
-        case Naming::unnamed:
-            break;
-        case Naming::invalid_field:
-            store_be32(fixed + 3, static_cast<std::uint32_t>(sense.at_fault + 1));
-            break;
-        case Naming::past_command:
-            fixed[0] |= 0x80;
-            store_be32(fixed + 3, static_cast<std::uint32_t>(sense.command_end + 99));
-            break;
-        }
+        const Named named = named_sector(sense);
+        fixed[0] |= named.valid ? 0x80 : 0x00;
+        store_be32(fixed + 3, static_cast<std::uint32_t>(named.sector));
     }
     const std::uint32_t size = room < sizeof fixed ? room : sizeof fixed;
     std::memcpy(at, fixed, size);
@@ -337,11 +348,13 @@ std::uint32_t fill_descriptor_sense(std::uint8_t* at, std::uint32_t room, const 
     key_specific[1] = 6;
     std::uint32_t size = 16;
     if (sense.at_fault >= 0) {
+        const Named named = named_sector(sense);
         std::uint8_t* information = data + 16;
         information[0] = 0x00;
         information[1] = 10;
-        information[2] = 0x80;
-        store_be32(information + 8, static_cast<std::uint32_t>(sense.at_fault));
+        information[2] = named.valid ? 0x80 : 0x00;
+        store_be32(information + 4, static_cast<std::uint32_t>(named.sector >> 32));
+        store_be32(information + 8, static_cast<std::uint32_t>(named.sector));
         size = sizeof data;
     }
     data[7] = static_cast<std::uint8_t>(size - 8);
@@ -350,9 +363,10 @@ std::uint32_t fill_descriptor_sense(std::uint8_t* at, std::uint32_t room, const 
     return size;
 }
 
+} // namespace
+
 std::uint32_t fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense) {
-    return disc.naming == Naming::descriptors ? fill_descriptor_sense(at, room, sense)
-                                              : fill_fixed_sense(at, room, sense);
+    return disc.descriptor_sense ? fill_descriptor_sense(at, room, sense) : fill_fixed_sense(at, room, sense);
 }
 
 } // namespace simdrive

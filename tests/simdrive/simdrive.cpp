@@ -21,18 +21,22 @@
 //   no-sg-io                 the node takes no SG_IO (ENOTTY): commands only through CDROM_SEND_PACKET
 //   adapter-longest FRAMES   SG_IO fails with EIO for a longer transfer, as a host adapter's limit does
 //   unnamed-errors           a failed read names no sector in its sense data
-//   invalid-information      a failed read's sense data has VALID clear, yet its INFORMATION field
+//   invalid-information      a failed read's sense data has VALID clear, yet its INFORMATION
 //                            holds the sector after the one at fault; the residue is the true one
-//   information-past-command a failed read's sense data names, as valid, a sector 100 past the
+//   information-past-command a failed read's sense data names, as valid, the first sector after the
 //                            command's last
 //   descriptor-sense         sense data in descriptor format (0x72): a sense-key-specific descriptor,
-//                            then the information descriptor naming the sector at fault
+//                            then, for a read failed at a sector, the information descriptor
+//   wide-information         with descriptor-sense, the information descriptor's 64 bits name, as
+//                            valid, the sector after the one at fault plus 2^32; fixed format names none
 //   empty-read LBA           a read reaching that sector ends before it with GOOD status, telling so
 //                            in its residue: one that starts at it moves nothing and says GOOD
 //   open-no-medium           every open of the path fails with ENOMEDIUM, as a driver that asks for
 //                            a disc at the open even of a non-blocking descriptor
 //   no-residue-on-error      a failed command's residue is 0, as if it had moved all; only the sense
 //                            data's INFORMATION names the sector at fault
+//   no-medium-after FRAMES   once that many frames are read, SG_IO fails with ENOMEDIUM, as the
+//                            kernel's for a disc gone from the drive
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
 //   speed N                  N-times speed: the disc streams at 75 N frames a second
 //   counter PATH             written at exit: the commands and ioctls seen
@@ -81,6 +85,7 @@ const struct {
     {"no-residue-on-error", &Disc::no_residue_on_error},
     {"no-lead-out-points", &Disc::no_lead_out_points},
     {"open-no-medium", &Disc::open_no_medium},
+    {"descriptor-sense", &Disc::descriptor_sense},
     {"virtual-clock", &Disc::virtual_clock},
 };
 
@@ -92,7 +97,7 @@ const struct {
     {"unnamed-errors", Naming::unnamed},
     {"invalid-information", Naming::invalid_field},
     {"information-past-command", Naming::past_command},
-    {"descriptor-sense", Naming::descriptors},
+    {"wide-information", Naming::wide},
 };
 
 void lay_out_bin() {
@@ -221,6 +226,8 @@ void load() {
             disc.longest_command = std::atoi(text);
         } else if (key == "short-transfer") {
             disc.short_transfer = std::atoi(text);
+        } else if (key == "no-medium-after") {
+            disc.no_medium_after = std::atoll(text);
         } else if (key == "tray-opens-after") {
             disc.tray_opens_after = std::atoll(text);
         } else if (key == "speed") {

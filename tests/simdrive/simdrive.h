@@ -29,13 +29,13 @@ struct Track {
 
 enum class Node { cdrom, sg, disk };
 
-// How a failed read's sense data names the sector at fault.
+// What a failed read's sense data says of the sector at fault.
 enum class Naming {
-    fixed,         // fixed format, INFORMATION valid
-    unnamed,       // fixed format, VALID clear, INFORMATION zero
-    invalid_field, // fixed format, VALID clear, INFORMATION one past the sector at fault
-    past_command,  // fixed format, VALID set, INFORMATION past the command's last sector
-    descriptors,   // descriptor format, an information descriptor after another descriptor
+    named,         // INFORMATION valid, the sector at fault
+    unnamed,       // VALID clear, INFORMATION zero
+    invalid_field, // VALID clear, INFORMATION the sector after the one at fault
+    past_command,  // INFORMATION valid, the first sector after the command
+    wide,          // INFORMATION valid, 2^32 past the sector after the one at fault (descriptor format)
 };
 
 struct Disc {
@@ -50,7 +50,7 @@ struct Disc {
     int session_lead_out[kMaxTrack + 1];
     int told_lead_out[kMaxTrack + 1]; // by a2, else 0
     bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
-        no_sg_io, open_no_medium;
+        no_sg_io, open_no_medium, descriptor_sense;
     Naming naming;
     Node node;
     double becoming_ready;
@@ -62,6 +62,7 @@ struct Disc {
     int adapter_longest;
     int short_transfer;
     long long tray_opens_after;
+    long long no_medium_after; // frames read before SG_IO fails with ENOMEDIUM
     int speed;
     std::string counter;
     bool virtual_clock;
