@@ -101,7 +101,8 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
 
 // The waits end where they should: a drive not ready for 45 s is asked at
 // 0, 0.25, ... 30 s, 121 times, then given up; an exclusive open refused
-// for 0.6 s is tried at 0, 0.05, ... 0.5 s, 11 times, then called locked.
+// for 0.6 s is tried at 0, 0.05, ... 0.5 s, 11 times, then called locked;
+// a drive without a disc is not waited for.
 TEST(SimulatedDrive, ADriveThatStaysNotReadyOrBusyFailsAfterItsWait) {
     const struct {
         const char* knobs;
@@ -112,6 +113,9 @@ TEST(SimulatedDrive, ADriveThatStaysNotReadyOrBusyFailsAfterItsWait) {
         {"becoming-ready 45\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 121},
         {"busy-ms 600\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", "busy-opens",
          11},
+        // No disc and an open tray are not waited for: asked once.
+        {"no-disc\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 1},
+        {"tray-open\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 1},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs + "virtual-clock\n");
@@ -143,6 +147,7 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         {"marginal-error 1600\nno-residue-on-error\n", 86},
         // Without SG_IO every read goes through libcdio, in the same commands.
         {"no-sg-io\n", 84},
+        {"no-sg-io-einval\n", 84},
         // The adapter fails 27 and 13 before the drive sees them: 419 less 2.
         {"adapter-longest 10\n", 417},
     };
@@ -317,6 +322,19 @@ TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
                 << knobs << " track " << c.track;
         }
     }
+}
+
+// A full TOC that names a lead-out of a session past the disc's last (here
+// of session 200 on a disc of two) is not taken: the sessions come from the
+// last session's start, 16000, the first ending 11400 before it at 4600, so
+// track 2 runs 2350 sectors rather than the full TOC's 2250.
+TEST(SimulatedDrive, AFullTocNamingASessionPastTheLastIsNotTaken) {
+    const SimulatedDrive drive = simulate_drive(
+        kEnhancedTracks, kEnhancedToc + "track 3 16000 4 2\nlead-out 2 17000\nstray-lead-out 200 20000\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"t"}).out, kBanner + kHeader +
+                                                         "01     CDDA  YES      0        2250     00:30\n"
+                                                         "02     CDDA  NO       2250     2350     00:31\n"
+                                                         "03     DATA  NO       16000    1000     00:13\n");
 }
 
 } // namespace

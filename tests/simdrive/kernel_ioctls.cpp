@@ -147,8 +147,8 @@ int drive_ioctl(unsigned long request, void* argument) {
     }
     switch (request) {
     case SG_IO:
-        if (disc.node == Node::disk || disc.no_sg_io) {
-            errno = ENOTTY; // a partition takes no commands
+        if (disc.node == Node::disk || disc.no_sg_io || disc.sg_io_einval) {
+            errno = disc.sg_io_einval ? EINVAL : ENOTTY; // a partition takes no commands
             return -1;
         }
         return sg_io(static_cast<sg_io_hdr_t*>(argument));

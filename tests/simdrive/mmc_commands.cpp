@@ -158,6 +158,11 @@ Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
                 descriptor(s, disc.tracks[t].control, t, at[0], at[1], at[2]);
             }
         }
+        if (disc.stray_session != 0) {
+            std::uint8_t at[3];
+            put_msf(at, disc.stray_lead_out);
+            descriptor(disc.stray_session, 0, 0xA2, at[0], at[1], at[2]);
+        }
     } else {
         return Sense{5, 0x24, 0x00};
     }

@@ -10,6 +10,9 @@
 //   no-disc | tray-open | mounted | denied | no-full-toc
 //   no-lead-out-points       the full TOC names no session's lead-out (no point A2)
 //   a2 SESSION LBA           the full TOC names that session's lead-out there, wherever it is
+//   stray-lead-out SESSION LBA
+//                            the full TOC also names a lead-out of that session (up to 255), though
+//                            the disc has fewer
 //   no-raw-data              data sectors are given as user data only; a raw read fails with 5/64/00
 //   node sg | node disk      the path is a SCSI generic node, or a disk partition
 //   becoming-ready SECONDS   not ready (2/04/01) for that long after the start
@@ -19,6 +22,7 @@
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
 //   no-sg-io                 the node takes no SG_IO (ENOTTY): commands only through CDROM_SEND_PACKET
+//   no-sg-io-einval          the same, SG_IO failing with EINVAL
 //   adapter-longest FRAMES   SG_IO fails with EIO for a longer transfer, as a host adapter's limit does
 //   unnamed-errors           a failed read names no sector in its sense data
 //   invalid-information      a failed read's sense data has VALID clear, yet its INFORMATION
@@ -82,6 +86,7 @@ const struct {
     {"no-full-toc", &Disc::no_full_toc},
     {"no-raw-data", &Disc::no_raw_data},
     {"no-sg-io", &Disc::no_sg_io},
+    {"no-sg-io-einval", &Disc::sg_io_einval},
     {"no-residue-on-error", &Disc::no_residue_on_error},
     {"no-lead-out-points", &Disc::no_lead_out_points},
     {"open-no-medium", &Disc::open_no_medium},
@@ -208,6 +213,10 @@ void load() {
         } else if (key == "a2" && std::sscanf(line, "%*s %d %d", &session, &start) == 2 && session >= 1 &&
                    session <= kMaxTrack) {
             disc.told_lead_out[session] = start;
+        } else if (key == "stray-lead-out" && std::sscanf(line, "%*s %d %d", &session, &start) == 2 && session >= 1 &&
+                   session <= 255) {
+            disc.stray_session = session;
+            disc.stray_lead_out = start;
         } else if (key == "adapter-longest") {
             disc.adapter_longest = std::atoi(text);
         } else if (key == "node") {

@@ -49,8 +49,10 @@ struct Disc {
     int sessions;
     int session_lead_out[kMaxTrack + 1];
     int told_lead_out[kMaxTrack + 1]; // by a2, else 0
+    int stray_session;                // a lead-out descriptor of this session too, or 0
+    int stray_lead_out;
     bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
-        no_sg_io, open_no_medium, descriptor_sense;
+        no_sg_io, sg_io_einval, open_no_medium, descriptor_sense;
     Naming naming;
     Node node;
     double becoming_ready;
