@@ -138,6 +138,8 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         // left of that request: 84 + 2.
         {"marginal-error 1600\n", 86},
         {"short-transfer 20\n", 167}, // each 27 in two commands, the 9 in one
+        // 20 frames and 960 bytes of the 21st: the 21st asked again.
+        {"partial-transfer 48000\n", 167},
         // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
         {"longest-command 10\n", 419},
         {"speed 52\n", 84},
@@ -302,6 +304,9 @@ TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
         {"track 3 16000 4 2\nlead-out 2 17000\n", "03     DATA  NO       16000    1000     00:13\n"},
         {"track 3 15900 4 2\nlead-out 2 16900\nno-full-toc\n", "03     DATA  NO       15900    1000     00:13\n"},
         {"track 3 15900 4 2\nlead-out 2 16900\na2 1 2000\n", "03     DATA  NO       15900    1000     00:13\n"},
+        // Bytes past the full TOC's length are not read as descriptors.
+        {"track 3 16000 4 2\nlead-out 2 17000\ntoc-trailing-bytes\n",
+         "03     DATA  NO       16000    1000     00:13\n"},
     };
     for (const auto& [knobs, data_row] : cases) {
         const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);

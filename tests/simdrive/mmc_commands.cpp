@@ -167,6 +167,10 @@ Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
         return Sense{5, 0x24, 0x00};
     }
     store_be16(data.data(), static_cast<std::uint16_t>(data.size() - 2));
+    if (format == 2 && disc.toc_trailing_bytes) {
+        const std::uint8_t stray[11] = {7, 0x14, 0, 0xA2, 0, 0, 0, 0, 10, 0, 0};
+        data.insert(data.end(), stray, stray + 11);
+    }
     give(io, data.data(), static_cast<std::uint32_t>(data.size()));
     return kGood;
 }
@@ -229,6 +233,13 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         const std::uint32_t size = user_data_only ? CD_MODE1_DATA_BYTES : CDROM_RAW_SECTOR_BYTES;
         if (done + size > io.length) {
             return Sense{5, 0x24, 0x00};
+        }
+        if (disc.partial_transfer > 0 && done + size > static_cast<std::uint32_t>(disc.partial_transfer)) {
+            const std::uint32_t part = static_cast<std::uint32_t>(disc.partial_transfer) - done;
+            std::memcpy(io.buffer + done, from, part);
+            std::memset(io.buffer + done + part, 0xEE, size - part);
+            io.moved = done + part;
+            break;
         }
         std::memcpy(io.buffer + done, from, size);
         done += size;

@@ -10,6 +10,8 @@
 //   no-disc | tray-open | mounted | denied | no-full-toc
 //   no-lead-out-points       the full TOC names no session's lead-out (no point A2)
 //   a2 SESSION LBA           the full TOC names that session's lead-out there, wherever it is
+//   toc-trailing-bytes       the full TOC moves 11 bytes more than its length tells: a lead-out
+//                            descriptor of session 7, which the disc does not have
 //   stray-lead-out SESSION LBA
 //                            the full TOC also names a lead-out of that session (up to 255), though
 //                            the disc has fewer
@@ -21,6 +23,8 @@
 //   marginal-error LBA       the first read of that sector fails with 3/11/00
 //   longest-command FRAMES   longer reads fail with 5/24/00
 //   short-transfer FRAMES    a read moves at most that many frames, and says so only in its residue
+//   partial-transfer BYTES   a read moves at most that many bytes, whole frames or not, and says so
+//                            only in its residue; the bytes after them are left as 0xEE
 //   no-sg-io                 the node takes no SG_IO (ENOTTY): commands only through CDROM_SEND_PACKET
 //   no-sg-io-einval          the same, SG_IO failing with EINVAL
 //   adapter-longest FRAMES   SG_IO fails with EIO for a longer transfer, as a host adapter's limit does
@@ -91,6 +95,7 @@ const struct {
     {"no-lead-out-points", &Disc::no_lead_out_points},
     {"open-no-medium", &Disc::open_no_medium},
     {"descriptor-sense", &Disc::descriptor_sense},
+    {"toc-trailing-bytes", &Disc::toc_trailing_bytes},
     {"virtual-clock", &Disc::virtual_clock},
 };
 
@@ -233,6 +238,8 @@ void load() {
             disc.marginal_errors.push_back(std::atoi(text));
         } else if (key == "longest-command") {
             disc.longest_command = std::atoi(text);
+        } else if (key == "partial-transfer") {
+            disc.partial_transfer = std::atoi(text);
         } else if (key == "short-transfer") {
             disc.short_transfer = std::atoi(text);
         } else if (key == "no-medium-after") {

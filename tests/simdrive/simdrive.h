@@ -52,7 +52,7 @@ struct Disc {
     int stray_session;                // a lead-out descriptor of this session too, or 0
     int stray_lead_out;
     bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
-        no_sg_io, sg_io_einval, open_no_medium, descriptor_sense;
+        no_sg_io, sg_io_einval, open_no_medium, descriptor_sense, toc_trailing_bytes;
     Naming naming;
     Node node;
     double becoming_ready;
@@ -63,6 +63,7 @@ struct Disc {
     int longest_command;
     int adapter_longest;
     int short_transfer;
+    int partial_transfer; // bytes, not whole frames
     long long tray_opens_after;
     long long no_medium_after; // frames read before SG_IO fails with ENOMEDIUM
     int speed;
