@@ -51,6 +51,15 @@ Answer read_sectors(HFILE handle, std::uint16_t count, std::int32_t start, std::
     return Answer{status, data_in};
 }
 
+// Whether every byte a read from `start` delivered is the disc's, sector for
+// sector (the BIN holds the first session's sectors at their own numbers).
+bool delivers_the_discs_bytes(const SimulatedDrive& drive, const std::vector<std::uint8_t>& buffer,
+                              const Answer& answer, std::int32_t start) {
+    const auto delivered = std::min<std::size_t>(answer.data_length, buffer.size());
+    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(delivered)) ==
+           bin_sectors(drive, start, static_cast<long>(delivered / CDROM_RAW_SECTOR_BYTES));
+}
+
 // An Enhanced CD whose first session's lead-out begins at sector 4500.
 const std::vector<std::string> kEnhancedTracks{"audio:2250", "audio:2250", "mode1:1000"};
 const std::string kEnhancedToc =
@@ -64,8 +73,7 @@ TEST(DriveLayer, AReadIntoTheGapBetweenSessionsIsSectorNotFound) {
     const Answer across = read_sectors(handle, 27, 4490, buffer);
     EXPECT_EQ(across.status, ERROR_SECTOR_NOT_FOUND);
     EXPECT_EQ(across.data_length, 10u * CDROM_RAW_SECTOR_BYTES);
-    EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + 10 * CDROM_RAW_SECTOR_BYTES) ==
-                bin_sectors(drive, 4490, 10));
+    EXPECT_TRUE(delivers_the_discs_bytes(drive, buffer, across, 4490));
     EXPECT_EQ(read_sectors(handle, 1, 10000, buffer).status, ERROR_SECTOR_NOT_FOUND);
     DosClose(handle);
 }
@@ -176,11 +184,7 @@ TEST(DriveLayer, AFailedReadDeliversOnlyWhatTheDriveRead) {
             const Answer answer = read_sectors(handle, 27, 1581, buffer);
             EXPECT_EQ(answer.status, ERROR_CRC) << knobs;
             EXPECT_EQ(answer.data_length, 19u * CDROM_RAW_SECTOR_BYTES) << knobs;
-            // Every byte delivered is the disc's.
-            const auto delivered = std::min<std::size_t>(answer.data_length, buffer.size());
-            EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(delivered)) ==
-                        bin_sectors(drive, 1581, static_cast<long>(delivered / CDROM_RAW_SECTOR_BYTES)))
-                << knobs;
+            EXPECT_TRUE(delivers_the_discs_bytes(drive, buffer, answer, 1581)) << knobs;
             DosClose(handle);
         }
     }
@@ -196,8 +200,7 @@ TEST(DriveLayer, AGoodReadThatMovedNothingIsAMediumError) {
     const Answer from_before = read_sectors(handle, 27, 1581, buffer);
     EXPECT_EQ(from_before.status, ERROR_CRC);
     EXPECT_EQ(from_before.data_length, 19u * CDROM_RAW_SECTOR_BYTES);
-    EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + 19 * CDROM_RAW_SECTOR_BYTES) ==
-                bin_sectors(drive, 1581, 19));
+    EXPECT_TRUE(delivers_the_discs_bytes(drive, buffer, from_before, 1581));
     const Answer at_it = read_sectors(handle, 1, 1600, buffer);
     EXPECT_EQ(at_it.status, ERROR_CRC);
     EXPECT_EQ(at_it.data_length, 0u);
