@@ -1,5 +1,6 @@
 #include "tests/simulated_drive.h"
 
+#include "platform/disc_arithmetic.h"
 #include "tests/disc_images.h"
 
 #include <gtest/gtest.h>
@@ -47,5 +48,6 @@ long long drive_count(const SimulatedDrive& drive, const std::string& name) {
 }
 
 std::string bin_sectors(const SimulatedDrive& drive, long first, long count) {
-    return read_file(drive.bin).substr(static_cast<std::size_t>(first) * 2352, static_cast<std::size_t>(count) * 2352);
+    return read_file(drive.bin).substr(static_cast<std::size_t>(first) * CDROM_RAW_SECTOR_BYTES,
+                                       static_cast<std::size_t>(count) * CDROM_RAW_SECTOR_BYTES);
 }

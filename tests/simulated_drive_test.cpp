@@ -1,5 +1,6 @@
 // The real program on the simulated CD drive: the drive path from the open
 // to the copy, through libcdio and the kernel's interface as it sees them.
+#include "platform/disc_arithmetic.h"
 #include "tests/disc_images.h"
 #include "tests/expected_text.h"
 #include "tests/listing_rows.h"
@@ -44,7 +45,7 @@ TEST(SimulatedDrive, CopiesEveryTrackOfThePlainDiscByteForByte) {
         const ChildResult result = run_korvex_on_drive(drive, {"g", std::to_string(c.track)});
         EXPECT_EQ(result.exit_code, 0) << c.track << result.out;
         const std::string data = wave_data(drive, c.track);
-        EXPECT_EQ(data.size(), static_cast<std::size_t>(c.sectors) * 2352) << c.track;
+        EXPECT_EQ(data.size(), static_cast<std::size_t>(c.sectors) * CDROM_RAW_SECTOR_BYTES) << c.track;
         EXPECT_TRUE(data == bin_sectors(drive, c.start, c.sectors)) << "track " << c.track << " differs";
     }
 }
@@ -87,6 +88,7 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
         {"denied\n", kBanner + "error 5 opening drive " + kDrivePath + "\n", 3},
         {"node sg\n", invalid, 3},            // a SCSI generic node
         {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
+        {"open-no-medium\n", not_ready, 3},   // ENOMEDIUM from the open itself
     };
     for (const auto& c : cases) {
         // The drive's clock runs on at each sleep: the waits take no real time.
@@ -99,7 +101,8 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
 
 // The waits end where they should: a drive not ready for 45 s is asked at
 // 0, 0.25, ... 30 s, 121 times, then given up; an exclusive open refused
-// for 0.6 s is tried at 0, 0.05, ... 0.5 s, 11 times, then called locked.
+// for 0.6 s is tried at 0, 0.05, ... 0.5 s, 11 times, then called locked;
+// a drive without a disc is not waited for.
 TEST(SimulatedDrive, ADriveThatStaysNotReadyOrBusyFailsAfterItsWait) {
     const struct {
         const char* knobs;
@@ -110,6 +113,9 @@ TEST(SimulatedDrive, ADriveThatStaysNotReadyOrBusyFailsAfterItsWait) {
         {"becoming-ready 45\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 121},
         {"busy-ms 600\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", "busy-opens",
          11},
+        // No disc and an open tray are not waited for: asked once.
+        {"no-disc\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 1},
+        {"tray-open\n", kBanner + "Drive " + kDrivePath + " is not ready.\n", "commands", 1},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs + "virtual-clock\n");
@@ -132,6 +138,8 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         // left of that request: 84 + 2.
         {"marginal-error 1600\n", 86},
         {"short-transfer 20\n", 167}, // each 27 in two commands, the 9 in one
+        // 20 frames and 960 bytes of the 21st: the 21st asked again.
+        {"partial-transfer 48000\n", 167},
         // 27 and 13 refused; then reads of 6, 6, 6, 6, 3 for each request of 27, of 6, 3 for the last
         {"longest-command 10\n", 419},
         {"speed 52\n", 84},
@@ -141,6 +149,7 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
         {"marginal-error 1600\nno-residue-on-error\n", 86},
         // Without SG_IO every read goes through libcdio, in the same commands.
         {"no-sg-io\n", 84},
+        {"no-sg-io-einval\n", 84},
         // The adapter fails 27 and 13 before the drive sees them: 419 less 2.
         {"adapter-longest 10\n", 417},
     };
@@ -153,30 +162,58 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
     }
 }
 
+// Each failing copy keeps the requests read before the fault, byte for
+// byte: three of 27 sectors, 1500 to 1580, then the error line of the
+// request of 27 from 1581 with its 19 sectors before 1600.
 TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
+    const std::string medium_error = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n";
     const struct {
         const char* knobs;
         std::string error;
         long long failed_commands;
+        long kept; // sectors of the track in the copy
     } cases[] = {
         // The failing read of 27 moves sectors 1581 to 1599 before the error
         // and names 1600, which fails again alone: 2 failed commands.
-        {"medium-error 1600\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
-        {"medium-error 1600\nno-residue-on-error\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 2},
+        {"medium-error 1600\n", medium_error, 2, 81},
+        {"medium-error 1600\nno-residue-on-error\n", medium_error, 2, 81},
         // Where the drive names no sector, halving finds it: 27 from 1581
         // fails, 13 read; 14 and 7 from 1594 fail, 3 read; 4 from 1597
         // fails, 2 read; 2 from 1599 fails, 1 read; 1600 alone fails: 6.
-        {"medium-error 1600\nunnamed-errors\n", "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n", 6},
+        {"medium-error 1600\nunnamed-errors\n", medium_error, 6, 81},
+        // An INFORMATION field the drive does not mark valid names nothing,
+        // whatever it holds (here 1601, which would take 1600 as read).
+        {"medium-error 1600\ninvalid-information\n", medium_error, 6, 81},
+        {"medium-error 1600\ninvalid-information\nno-residue-on-error\n", medium_error, 6, 81},
+        // A sector named past the command's end names nothing either: the
+        // same halving, each failing read naming the sector after its own.
+        {"medium-error 1600\ninformation-past-command\n", medium_error, 6, 81},
+        {"medium-error 1600\ninformation-past-command\nno-residue-on-error\n", medium_error, 6, 81},
+        // Descriptor-format sense data names 1600 as the fixed format does,
+        // and names nothing where it is not valid or lies past 32 bits.
+        {"medium-error 1600\ndescriptor-sense\n", medium_error, 2, 81},
+        {"medium-error 1600\ndescriptor-sense\nno-residue-on-error\n", medium_error, 2, 81},
+        {"medium-error 1600\ndescriptor-sense\ninvalid-information\n", medium_error, 6, 81},
+        {"medium-error 1600\ndescriptor-sense\nwide-information\n", medium_error, 6, 81},
+        // GOOD with nothing moved from 1600 on: the 19 before it, then the
+        // reads of 8, 4, 2 and 1 from 1600 that move nothing; no command
+        // failed, the read did.
+        {"empty-read 1600\n", medium_error, 0, 81},
         // 486 frames in 18 requests; the next moves 14 before the tray
         // opens, but a not-ready drive names no sector, so none are kept.
-        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1},
+        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1, 486},
+        // The kernel's own ENOMEDIUM, the drive not asked, for the request
+        // after 19 of 27 (513 frames): not ready as well.
+        {"no-medium-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 0, 513},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
-        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"});
+        // A lost guard would read on forever: 20 s is ample.
+        const ChildResult result = run_korvex_on_drive(drive, {"g", "2"}, {20, 0});
         EXPECT_NE(result.out.find(c.error), std::string::npos) << c.knobs << result.out;
         EXPECT_EQ(result.exit_code, 1) << c.knobs;
         EXPECT_EQ(drive_count(drive, "failed-commands"), c.failed_commands) << c.knobs;
+        EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 1500, c.kept)) << c.knobs << " copied other bytes";
     }
 }
 
@@ -267,6 +304,9 @@ TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
         {"track 3 16000 4 2\nlead-out 2 17000\n", "03     DATA  NO       16000    1000     00:13\n"},
         {"track 3 15900 4 2\nlead-out 2 16900\nno-full-toc\n", "03     DATA  NO       15900    1000     00:13\n"},
         {"track 3 15900 4 2\nlead-out 2 16900\na2 1 2000\n", "03     DATA  NO       15900    1000     00:13\n"},
+        // Bytes past the full TOC's length are not read as descriptors.
+        {"track 3 16000 4 2\nlead-out 2 17000\ntoc-trailing-bytes\n",
+         "03     DATA  NO       16000    1000     00:13\n"},
     };
     for (const auto& [knobs, data_row] : cases) {
         const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + knobs);
@@ -287,6 +327,19 @@ TEST(SimulatedDrive, ListsAndCopiesAnEnhancedCdSessionBySession) {
                 << knobs << " track " << c.track;
         }
     }
+}
+
+// A full TOC that names a lead-out of a session past the disc's last (here
+// of session 200 on a disc of two) is not taken: the sessions come from the
+// last session's start, 16000, the first ending 11400 before it at 4600, so
+// track 2 runs 2350 sectors rather than the full TOC's 2250.
+TEST(SimulatedDrive, AFullTocNamingASessionPastTheLastIsNotTaken) {
+    const SimulatedDrive drive = simulate_drive(
+        kEnhancedTracks, kEnhancedToc + "track 3 16000 4 2\nlead-out 2 17000\nstray-lead-out 200 20000\n");
+    EXPECT_EQ(run_korvex_on_drive(drive, {"t"}).out, kBanner + kHeader +
+                                                         "01     CDDA  YES      0        2250     00:30\n"
+                                                         "02     CDDA  NO       2250     2350     00:31\n"
+                                                         "03     DATA  NO       16000    1000     00:13\n");
 }
 
 } // namespace

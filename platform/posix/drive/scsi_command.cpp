@@ -1,5 +1,7 @@
 #include "platform/posix/drive/scsi_command.h"
 
+#include "platform/big_endian.h"
+
 #if defined(__linux__)
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -25,11 +27,6 @@ constexpr unsigned kTimeoutMs = 30000;
 
 constexpr std::uint8_t kInformationDescriptor = 0x00;
 
-std::uint32_t be32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
-
 // Fixed-format sense data (0x70, 0x71) or descriptor format (0x72, 0x73),
 // with the INFORMATION field where the drive marks it valid: for a read,
 // the first sector it could not transfer.
@@ -38,7 +35,7 @@ Sense sense_of(const std::uint8_t* sense, unsigned length) {
     if (length >= 14 && (sense[0] & 0x7E) == 0x70) {
         result = Sense{static_cast<std::uint8_t>(sense[2] & 0x0F), sense[12], sense[13], false, 0};
         result.info_valid = (sense[0] & 0x80) != 0;
-        result.information = result.info_valid ? be32(sense + 3) : 0;
+        result.information = result.info_valid ? load_be32(sense + 3) : 0;
         return result;
     }
     if (length < 8 || (sense[0] & 0x7E) != 0x72) {
@@ -49,9 +46,9 @@ Sense sense_of(const std::uint8_t* sense, unsigned length) {
     for (unsigned at = 8; at + 2 <= length && at + 2u + sense[at + 1] <= length; at += 2u + sense[at + 1]) {
         const std::uint8_t* descriptor = sense + at;
         if (descriptor[0] == kInformationDescriptor && descriptor[1] >= 10 && (descriptor[2] & 0x80) != 0 &&
-            be32(descriptor + 4) == 0) {
+            load_be32(descriptor + 4) == 0) {
             result.info_valid = true;
-            result.information = be32(descriptor + 8);
+            result.information = load_be32(descriptor + 8);
         }
     }
     return result;

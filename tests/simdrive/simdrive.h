@@ -1,0 +1,138 @@
+// What the parts of simdrive share: the disc as its description sets it, the
+// drive's counts and state, the sense data of its answers. Internal to
+// simdrive; the head of simdrive.cpp lists the description's settings.
+#pragma once
+
+#include "platform/disc_arithmetic.h"
+
+#include <dlfcn.h>
+#include <linux/cdrom.h>
+#include <scsi/sg.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace simdrive {
+
+constexpr int kRawBytes = static_cast<int>(CDROM_RAW_SECTOR_BYTES);
+constexpr int kMaxTrack = 99;
+
+struct Track {
+    int start;
+    int control;
+    int session;
+    long long bin_sector; // where its sectors begin in the BIN
+    int end;              // the next track's start, or its session's lead-out
+};
+
+enum class Node { cdrom, sg, disk };
+
+// What a failed read's sense data says of the sector at fault.
+enum class Naming {
+    named,         // INFORMATION valid, the sector at fault
+    unnamed,       // VALID clear, INFORMATION zero
+    invalid_field, // VALID clear, INFORMATION the sector after the one at fault
+    past_command,  // INFORMATION valid, the first sector after the command
+    wide,          // INFORMATION valid, 2^32 past the sector after the one at fault (descriptor format)
+};
+
+struct Disc {
+    bool loaded;
+    bool configured;
+    std::string device;
+    std::string bin;
+    int first_track;
+    int last_track;
+    Track tracks[kMaxTrack + 1];
+    int sessions;
+    int session_lead_out[kMaxTrack + 1];
+    int told_lead_out[kMaxTrack + 1]; // by a2, else 0
+    int stray_session;                // a lead-out descriptor of this session too, or 0
+    int stray_lead_out;
+    bool no_disc, tray_open, mounted, denied, no_full_toc, no_raw_data, no_lead_out_points, no_residue_on_error,
+        no_sg_io, sg_io_einval, open_no_medium, descriptor_sense, toc_trailing_bytes;
+    Naming naming;
+    Node node;
+    double becoming_ready;
+    double busy_ms;
+    std::vector<int> medium_errors;
+    std::vector<int> marginal_errors; // fail once, then read
+    std::vector<int> empty_reads;     // a read stops before it with GOOD status
+    int longest_command;
+    int adapter_longest;
+    int short_transfer;
+    int partial_transfer; // bytes, not whole frames
+    long long tray_opens_after;
+    long long no_medium_after; // frames read before SG_IO fails with ENOMEDIUM
+    int speed;
+    std::string counter;
+    bool virtual_clock;
+};
+
+struct Counts {
+    long long ioctls;
+    long long commands;
+    long long read_commands;
+    long long failed_commands;
+    long long frames;
+    double drive_seconds;
+    long long busy_opens; // exclusive opens refused with EBUSY
+};
+
+extern Disc disc;
+extern Counts counts;
+extern int bin_fd;     // the BIN, open from the drive's first open on
+extern double started; // when the description was read, on the program's clock
+
+// The calls of the C library this one stands in front of.
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The program's monotonic clock, in seconds: virtual where it is.
+double now();
+void sleep_for(double seconds);
+
+// Reads the description named by KORVEX_SIMDRIVE, again whenever it names
+// another file.
+void load();
+bool is_device(const char* path);
+
+enum class State { ready, no_disc, tray_open, becoming_ready };
+
+State drive_state();
+
+struct Sense {
+    std::uint8_t key, asc, ascq;
+    int at_fault = -1;    // the sector a read failed at, or -1
+    int command_end = -1; // one past the failed read's last sector
+};
+
+constexpr Sense kGood{0, 0, 0};
+
+Sense not_ready_sense(State state);
+
+// The address of `lba` as minute, second and frame.
+void put_msf(std::uint8_t* at, int lba);
+int last_session_first_track();
+
+struct Transfer {
+    std::uint8_t* buffer;
+    std::uint32_t length;
+    std::uint32_t moved;
+};
+
+// An MMC command's answer, its data in `io`.
+Sense run_command(const std::uint8_t* cdb, Transfer& io);
+
+// The sense data of `sense` into `room` bytes at `at`, in the form the
+// description asks for; the bytes written.
+std::uint32_t fill_sense(std::uint8_t* at, std::uint32_t room, const Sense& sense);
+
+// The ioctls of the drive's node.
+int drive_ioctl(unsigned long request, void* argument);
+
+} // namespace simdrive
