@@ -213,6 +213,14 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"TRACK AUDIO\nFILE \"a.raw\n", invalid, "x.toc:2: a string that is not closed"},
         {"TRACK AUDIO\nTRACK AUDIO\nFILE \"a.raw\" 0\n", invalid, "x.toc:1: TRACK with no data"},
         {"CD_DA\n", invalid, "x.toc: names no TRACK"},
+        // Lengths too long for any disc, refused before the arithmetic on them overflows.
+        {"TRACK AUDIO\nSILENCE 999999999999:00:00\n", invalid,
+         "x.toc:2: \"999999999999:00:00\" is longer than a disc can be"},
+        {"TRACK MODE1\nZERO 999999999999\n", invalid, "x.toc:2: \"999999999999\" is longer than a disc can be"},
+        {"TRACK AUDIO\nSILENCE 200:00:00\nSILENCE 100:00:00\n", invalid,
+         "x.toc:3: the disc grows longer than a disc can be"},
+        // cdrdao adds a DATAFILE's bytes to a data track: in an audio track it is no audio.
+        {"TRACK AUDIO\nDATAFILE \"a.raw\"\n", invalid, "x.toc:2: DATAFILE in an AUDIO track, which holds audio"},
     };
     for (const Case& c : cases) {
         write_bytes(directory + "/x.toc", c.toc);

@@ -97,18 +97,27 @@ bool amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetRefus
     }
     const std::string text = peek(in).text;
     ++in.at;
+    // Twelve digits at most: the products below stay far inside 64 bits.
     if (digits(text)) {
         bytes = std::stoll(text) * (track.mode.audio ? kSampleBytes : 1);
-        return true;
+    } else {
+        const std::size_t first = text.find(':');
+        const std::size_t second = text.find(':', first + 1);
+        const long seconds = std::stol(text.substr(first + 1, second - first - 1));
+        const long frames = std::stol(text.substr(second + 1));
+        if (seconds >= 60 || frames >= 75) {
+            return refuse(refusal, line, "bad time \"" + text + "\": mm:ss:ff with ss below 60 and ff below 75");
+        }
+        const std::int64_t minutes = std::stoll(text.substr(0, first));
+        if (minutes > CD_LONGEST_DISC_SECTORS / CD_SECTORS_PER_MINUTE) {
+            return refuse(refusal, line, "\"" + text + "\" is longer than a disc can be");
+        }
+        bytes = (minutes * CD_SECTORS_PER_MINUTE + seconds * CD_SECTORS_PER_SECOND + frames) * track.file_block_bytes;
     }
-    const std::size_t first = text.find(':');
-    const std::size_t second = text.find(':', first + 1);
-    const long seconds = std::stol(text.substr(first + 1, second - first - 1));
-    const long frames = std::stol(text.substr(second + 1));
-    if (seconds >= 60 || frames >= 75) {
-        return refuse(refusal, line, "bad time \"" + text + "\": mm:ss:ff with ss below 60 and ff below 75");
+    // No length or position within a disc's track goes past the longest disc.
+    if (bytes > std::int64_t{CD_LONGEST_DISC_SECTORS} * track.file_block_bytes) {
+        return refuse(refusal, line, "\"" + text + "\" is longer than a disc can be");
     }
-    bytes = ((std::stoll(text.substr(0, first)) * 60 + seconds) * 75 + frames) * track.file_block_bytes;
     return true;
 }
 
@@ -262,7 +271,9 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
                    : refuse(refusal, line, keyword + " in a " + track.mode.name + " track, which holds data");
     }
     if (keyword == "DATAFILE") {
-        return toc_file_piece(in, track, false, refusal);
+        return !track.mode.audio
+                   ? toc_file_piece(in, track, false, refusal)
+                   : refuse(refusal, line, keyword + " in an " + track.mode.name + " track, which holds audio");
     }
     if (keyword == "SILENCE" || keyword == "ZERO") {
         return toc_zeros(in, track, refusal);
@@ -423,6 +434,13 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
             if (status != NO_ERROR) {
                 return status;
             }
+            // Checked after every piece, so that the counts, each within a
+            // disc, cannot add up past what the arithmetic holds.
+            const std::int64_t blocks = (track_bytes + track.file_block_bytes - 1) / track.file_block_bytes;
+            if (begin + blocks > CD_LONGEST_DISC_SECTORS) {
+                refuse(refusal, piece.line, "the disc grows longer than a disc can be");
+                return ERROR_INVALID_DRIVE;
+            }
         }
         if (track_bytes == 0) {
             refuse(refusal, track.line, "TRACK with no data");
@@ -445,7 +463,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
             return ERROR_INVALID_DRIVE;
         }
         layout.tracks[t + 1] = TrackLayout{static_cast<std::int32_t>(begin + pregap), track.control, 1};
-        if (spans_end(drive.spans) / kSectorBytes > 255 * 4500) {
+        if (spans_end(drive.spans) / kSectorBytes > CD_LONGEST_DISC_SECTORS) {
             refuse(refusal, track.line, "the disc grows longer than a disc can be");
             return ERROR_INVALID_DRIVE;
         }
