@@ -40,6 +40,8 @@ struct CueTrack {
     std::uint8_t control;
     std::int64_t pregap;
     std::int64_t postgap;
+    int pregap_line; // of the PREGAP and POSTGAP lines, 0 where there is none
+    int postgap_line;
     int session;
     bool file_after; // a FILE line follows the TRACK line
     std::vector<CueIndex> indexes;
@@ -173,6 +175,8 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
                                             control,
                                             0,
                                             0,
+                                            0,
+                                            0,
                                             sheet.session,
                                             false,
                                             {}});
@@ -211,6 +215,7 @@ bool cue_gap(CueSheet& sheet, const SheetLine& line, bool pregap, SheetRefusal& 
     if (track == nullptr) {
         return refuse(refusal, line.number, upper_case(line.words[0].text) + " before any TRACK");
     }
+    (pregap ? track->pregap_line : track->postgap_line) = line.number;
     return msf_argument(line, 1, pregap ? track->pregap : track->postgap, refusal);
 }
 
@@ -234,22 +239,36 @@ bool cue_flags(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     return true;
 }
 
+// Whether the word has the shape of mm:ss:ff, whatever its numbers.
+bool msf_shaped(const SheetWord& word) {
+    const std::size_t first = word.text.find(':');
+    const std::size_t second = first == std::string::npos ? first : word.text.find(':', first + 1);
+    return !word.quoted && second != std::string::npos &&
+           word.text.find_first_not_of("0123456789:") == std::string::npos &&
+           word.text.find(':', second + 1) == std::string::npos;
+}
+
 // REM is a comment, but for the session layout that disc-image archives
-// write: REM SESSION nn, REM LEAD-OUT mm:ss:ff, REM LEAD-IN mm:ss:ff.
+// write, when a line is exactly REM SESSION nn, REM LEAD-OUT mm:ss:ff or
+// REM LEAD-IN mm:ss:ff; their numbers are checked. Anything else after REM
+// is a remark.
 bool cue_rem(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
-    const std::string what = line.words.size() > 1 ? upper_case(line.words[1].text) : "";
+    if (line.words.size() != 3 || line.words[1].quoted) {
+        return true;
+    }
+    const std::string what = upper_case(line.words[1].text);
     // The session the next track opens: the current one while it has no track yet.
     const CueTrack* track = current_track(sheet);
     const int next = track == nullptr || track->session != sheet.session ? sheet.session : sheet.session + 1;
-    if (what == "SESSION" && line.words.size() == 3 && digits(line.words[2].text)) {
+    if (what == "SESSION" && digits(line.words[2].text)) {
         if (std::stoi(line.words[2].text) != next) {
             return refuse(refusal, line.number,
                           "REM SESSION " + line.words[2].text + " where session " + two_digits(next) + " comes");
         }
         sheet.session = next;
-    } else if (what == "LEAD-OUT") {
+    } else if (what == "LEAD-OUT" && msf_shaped(line.words[2])) {
         return msf_argument(line, 2, sheet.gaps[next].lead_out, refusal);
-    } else if (what == "LEAD-IN") {
+    } else if (what == "LEAD-IN" && msf_shaped(line.words[2])) {
         return msf_argument(line, 2, sheet.gaps[next].lead_in, refusal);
     }
     return true;
@@ -439,13 +458,25 @@ std::int64_t sector_now(const CueLayout& lay) {
     return spans_end(lay.drive.spans) / kSectorBytes;
 }
 
+// Checked after every span laid, so that no count of the sheet, each far
+// below what the arithmetic holds, can add up past it.
+bool within_disc(const CueLayout& lay, int line, SheetRefusal& refusal) {
+    return sector_now(lay) <= CD_LONGEST_DISC_SECTORS ||
+           refuse(refusal, line, "the disc grows longer than a disc can be");
+}
+
 // Between the regions of two tracks: the postgap of the one, the gap between
 // sessions where the other starts a new one, and the other's pregap.
-void lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_index1) {
+// `line` is that of the region the change comes before.
+bool lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_index1, int line, SheetRefusal& refusal) {
     const CueTrack& track = lay.sheet.tracks[next];
     const int previous_session = lay.owner < lay.sheet.tracks.size() ? lay.sheet.tracks[lay.owner].session : 1;
     if (lay.owner < lay.sheet.tracks.size()) {
-        lay_bytes(lay.drive.spans, SpanKind::silence, lay.sheet.tracks[lay.owner].postgap * kSectorBytes);
+        const CueTrack& previous = lay.sheet.tracks[lay.owner];
+        lay_bytes(lay.drive.spans, SpanKind::silence, previous.postgap * kSectorBytes);
+        if (!within_disc(lay, previous.postgap_line, refusal)) {
+            return false;
+        }
     }
     std::int64_t pregap = track.pregap;
     if (lay.owner < lay.sheet.tracks.size() && track.session != previous_session) {
@@ -457,11 +488,15 @@ void lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_inde
                               : (previous_session == 1 ? CD_FIRST_SESSION_LEAD_OUT : CD_LATER_SESSION_LEAD_OUT);
         const std::int64_t lead_in = gap.lead_in >= 0 ? gap.lead_in : CD_SESSION_LEAD_IN;
         lay_bytes(lay.drive.spans, SpanKind::no_sector, (lead_out + lead_in) * kSectorBytes);
+        if (!within_disc(lay, line, refusal)) {
+            return false;
+        }
         // A session's first track has a pregap of two seconds, in the sheet or not.
         pregap = pregap == 0 && next_starts_at_index1 ? CD_PREGAP_SECTORS : pregap;
     }
     lay_bytes(lay.drive.spans, SpanKind::silence, pregap * kSectorBytes);
     lay.owner = next;
+    return within_disc(lay, track.pregap_line > 0 ? track.pregap_line : line, refusal);
 }
 
 // Lays the regions of one file, each at the current end of the disc.
@@ -492,8 +527,9 @@ bool lay_file(CueLayout& lay, std::size_t f, const ImageSource& source, SheetRef
         } else if (frames * track.sector_bytes > left) {
             return refuse(refusal, region.line, "an INDEX after the end of \"" + file.name + "\"");
         }
-        if (region.track != lay.owner) {
-            lay_track_change(lay, region.track, region.starts_track);
+        if (region.track != lay.owner &&
+            !lay_track_change(lay, region.track, region.starts_track, region.line, refusal)) {
+            return false;
         }
         if (region.starts_track) {
             lay.layout.tracks[track.number] = TrackLayout{static_cast<std::int32_t>(sector_now(lay)), track.control,
@@ -512,8 +548,8 @@ bool lay_file(CueLayout& lay, std::size_t f, const ImageSource& source, SheetRef
             lay_bytes(lay.drive.spans, SpanKind::cooked, frames * kSectorBytes);
         }
         byte += frames * track.sector_bytes;
-        if (sector_now(lay) > 255 * 4500) {
-            return refuse(refusal, region.line, "the disc grows longer than a disc can be");
+        if (!within_disc(lay, region.line, refusal)) {
+            return false;
         }
     }
     return true;
@@ -553,6 +589,9 @@ APIRET lay_out_sheet(const CueSheet& sheet, const std::string& folder, bool excl
     }
     if (lay.owner < sheet.tracks.size()) {
         lay_bytes(drive.spans, SpanKind::silence, sheet.tracks[lay.owner].postgap * kSectorBytes);
+        if (!within_disc(lay, sheet.tracks[lay.owner].postgap_line, refusal)) {
+            return ERROR_INVALID_DRIVE;
+        }
     }
     lay.layout.first_track = static_cast<std::uint8_t>(sheet.tracks.front().number);
     lay.layout.last_track = static_cast<std::uint8_t>(sheet.tracks.back().number);
