@@ -235,6 +235,13 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"REM SESSION 02\n" + file + track1, invalid, "x.cue:1: REM SESSION 02 where session 01 comes"},
         {file + "  TRACK 01 AUDIO\n    INDEX 00 00:00:05\n    INDEX 01 00:00:02\n", invalid,
          "x.cue:4: INDEX 01 is not after the INDEX before it in the file"},
+        // 2^32 sectors of postgap after the last track.
+        {file + track1 + "  POSTGAP 954437:10:46\n", invalid, "x.cue:4: the disc grows longer than a disc can be"},
+        {file + track1 + "  TRACK 02 AUDIO\n  PREGAP 954437:10:46\n    INDEX 01 00:00:05\n", invalid,
+         "x.cue:5: the disc grows longer than a disc can be"},
+        // A REM of the session layout has its numbers checked.
+        {"REM LEAD-OUT 00:60:00\n" + file + track1, invalid,
+         "x.cue:1: bad time \"00:60:00\": mm:ss:ff with ss below 60 and ff below 75"},
     };
     for (const Case& c : cases) {
         write_text(directory + "/x.cue", c.sheet);
@@ -243,6 +250,10 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         EXPECT_EQ(result.err, "") << c.sheet;
         EXPECT_EQ(result.exit_code, 3) << c.sheet;
     }
+    // A sheet that is not there.
+    const ChildResult missing = run({"albun.cue", "t"});
+    EXPECT_EQ(missing.out, kBanner + "Drive albun.cue is invalid.\nalbun.cue: no such file\n");
+    EXPECT_EQ(missing.exit_code, 3);
 }
 
 // Bytes [first, end) of sectors of a file, as a file of its own.
@@ -444,6 +455,17 @@ TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
     expect_disc(
         "sessions.cue",
         listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       535      100      00:01"}),
+        {pattern(0, 300), read_file(directory + "/data.bin")});
+    // Remarks that only begin like the layout's forms are comments: the gap
+    // keeps its 11400 sectors.
+    write_text(directory + "/sessions.cue",
+               "REM LEAD-IN written by hand\nREM SESSION one\nREM SESSION\nREM SESSION 01 of 02\n"
+               "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "REM LEAD-OUT 00:01:00 or so\nREM LEAD-OUT\nREM SESSION 02\nREM LEAD-IN 00:00:10 00:00:10\n"
+               "REM lead-in: none\nFILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+    expect_disc(
+        "sessions.cue",
+        listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       11700    100      00:01"}),
         {pattern(0, 300), read_file(directory + "/data.bin")});
 }
 
