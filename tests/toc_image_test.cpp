@@ -120,8 +120,66 @@ protected:
         return disc;
     }
 
+    // Lists and copies `toc` and compares the track starts, lengths and every
+    // sample with cdrdao's show-toc and show-data; track 1 starts at 0.
+    void expect_as_cdrdao(const std::string& toc) {
+        write_bytes(directory + "/disc.toc", toc);
+        const ChildResult cdrdao_toc = run_program({"/usr/bin/cdrdao", "show-toc", "--force", "disc.toc"}, directory);
+        const ChildResult cdrdao_data =
+            run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
+        ASSERT_EQ(cdrdao_toc.exit_code, 0) << cdrdao_toc.err;
+        ASSERT_EQ(cdrdao_data.exit_code, 0) << cdrdao_data.err;
+        const ChildResult listed = run({"disc.toc", "t"});
+        ASSERT_EQ(listed.exit_code, 0) << listed.out;
+        const std::vector<Row> rows = listed_rows(listed.out);
+        long lead_out = 0;
+        const std::vector<long> starts = cdrdao_starts(cdrdao_toc.out, lead_out);
+        ASSERT_EQ(rows.size(), starts.size()) << listed.out << cdrdao_toc.out;
+        for (std::size_t t = 0; t < rows.size(); ++t) {
+            EXPECT_EQ(rows[t].start, starts[t]) << toc << "track " << t + 1;
+            EXPECT_EQ(rows[t].sectors, (t + 1 < starts.size() ? starts[t + 1] : lead_out) - starts[t])
+                << toc << "track " << t + 1;
+        }
+        const std::string expected = cdrdao_samples(cdrdao_data.out);
+        EXPECT_EQ(expected.size(), static_cast<std::size_t>(lead_out) * 2352) << toc;
+        EXPECT_TRUE(copied_disc("disc.toc", rows.size()) == expected) << toc;
+    }
+
     std::string directory;
 };
+
+// The shapes of piece the first test leaves out: lengths and starts in
+// samples, sub-channel bytes after each block (not copied), lengths in
+// bytes where cdrdao counts them so, a file that ends
+// in part of a sample, START with no time where the track's data so far ends
+// inside a block.
+TEST_F(TocImage, LaysOutEachKindOfPieceAsCdrdaoDoes) {
+    if (!tool_installed("/usr/bin/cdrdao")) {
+        GTEST_SKIP() << "cdrdao is not installed";
+    }
+    write_bytes(directory + "/one.raw", ramp(0, 588 * 200, true));
+    std::string sub;
+    const std::string audio = ramp(500, 588 * 30, true);
+    for (std::size_t block = 0; block < 30; ++block) {
+        sub += audio.substr(block * 2352, 2352) + std::string(96, static_cast<char>(0xE0 + block % 16));
+    }
+    write_bytes(directory + "/sub.raw", sub);
+    write_bytes(directory + "/odd.raw", ramp(-3000, 588 * 20 + 7, true) + "\x12\x34\x56");
+    const char* const tocs[] = {
+        "CD_DA\nTRACK AUDIO\nFILE \"one.raw\" 1000 50000\nTRACK AUDIO\nFILE \"one.raw\" 51000 3000\nSILENCE 1234\n"
+        "TRACK AUDIO\nAUDIOFILE \"one.raw\" #8 0:1:10 0:0:20\n",
+        // Where a track has sub-channel data, cdrdao reads its audio through
+        // DATAFILE and ZERO, whose numbers count bytes, as in a data track.
+        "CD_DA\nTRACK AUDIO\nSILENCE 0:0:10\nTRACK AUDIO RW_RAW\nDATAFILE \"sub.raw\"\nTRACK AUDIO RW_RAW\n"
+        "ZERO 2448\nDATAFILE \"sub.raw\" #4896 12240\nZERO AUDIO RW_RAW 0:0:2\nTRACK AUDIO\nZERO 588\n",
+        "CD_DA\nTRACK AUDIO\nFILE \"odd.raw\" 0\nTRACK AUDIO\nFILE \"odd.raw\" 0 5000\nFILE \"odd.raw\" 100\n",
+        "CD_DA\nTRACK AUDIO\nSILENCE 0:1:0\nTRACK AUDIO\nFILE \"one.raw\" 0 1000\nSTART\nFILE \"one.raw\" 1000 40000\n"
+        "TRACK AUDIO\nSILENCE 100\nSTART\nSILENCE 0:0:40\n",
+    };
+    for (const char* toc : tocs) {
+        expect_as_cdrdao(toc);
+    }
+}
 
 // A TOC as a person writes one: comments, a CD_TEXT block, raw big-endian
 // audio behind an #offset, SILENCE in samples, PREGAP, START, a WAVE file

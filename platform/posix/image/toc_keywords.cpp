@@ -41,10 +41,10 @@ bool toc_file_piece(TocWords& in, TocTrack& track, bool audio, SheetRefusal& ref
         piece.swap = true;
         ++in.at;
     }
-    if (!toc_offset(in, piece, refusal) || (audio && !amount(in, track, piece.start, refusal))) {
+    if (!toc_offset(in, piece, refusal) || (audio && !amount(in, track, true, piece.start, refusal))) {
         return false;
     }
-    if (next_is_amount(in) && !amount(in, track, piece.length, refusal)) {
+    if (next_is_amount(in) && !amount(in, track, audio, piece.length, refusal)) {
         return false;
     }
     piece.length = piece.length == 0 ? -1 : piece.length;
@@ -60,18 +60,20 @@ bool toc_audio_file(TocWords& in, const std::string& keyword, TocTrack& track, S
     return toc_file_piece(in, track, true, refusal);
 }
 
-// DATAFILE: cdrdao adds its bytes to a data track; in an audio track they
-// would be taken for samples.
+// DATAFILE: cdrdao adds its bytes to a data track, and reads an audio
+// track's with their sub-channel through it; in a plain audio track it would
+// be taken for samples.
 bool toc_data_file(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
-    if (track.mode.audio) {
+    if (track.mode.audio && track.file_block_bytes == track.mode.block_bytes) {
         return refuse(refusal, line_here(in),
                       std::string("DATAFILE in an ") + track.mode.name + " track, which holds audio");
     }
     return toc_file_piece(in, track, false, refusal);
 }
 
-// ZERO [mode] [sub-channel mode] length, SILENCE length
-bool toc_zeros(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
+// ZERO [mode] [sub-channel mode] length, SILENCE length; as cdrdao counts
+// them, SILENCE in samples, ZERO in bytes.
+bool toc_zeros(TocWords& in, bool silence, TocTrack& track, SheetRefusal& refusal) {
     for (int skipped = 0; skipped < 2 && more(in) && !peek(in).quoted && !next_is_amount(in); ++skipped) {
         const std::string word = upper_case(peek(in).text);
         bool mode = sub_channel_mode(word);
@@ -84,7 +86,7 @@ bool toc_zeros(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
         ++in.at;
     }
     TocPiece piece{PieceKind::zeros, "", false, 0, 0, 0, line_here(in)};
-    if (!amount(in, track, piece.length, refusal)) {
+    if (!amount(in, track, silence && track.mode.audio, piece.length, refusal)) {
         return false;
     }
     track.pieces.push_back(piece);
@@ -198,7 +200,7 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
         return toc_data_file(in, track, refusal);
     }
     if (keyword == "SILENCE" || keyword == "ZERO") {
-        return toc_zeros(in, track, refusal);
+        return toc_zeros(in, keyword == "SILENCE", track, refusal);
     }
     if (keyword == "PREGAP") {
         return toc_pregap(in, track, refusal);

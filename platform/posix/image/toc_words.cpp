@@ -29,7 +29,7 @@ bool next_is_amount(const TocWords& in) {
     return more(in) && !peek(in).quoted && (toc_digits(peek(in).text) || is_msf(peek(in).text));
 }
 
-bool amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetRefusal& refusal) {
+bool amount(TocWords& in, const TocTrack& track, bool samples, std::int64_t& bytes, SheetRefusal& refusal) {
     const int line = line_here(in);
     if (!next_is_amount(in)) {
         return refuse(refusal, line, "a length or position is missing");
@@ -38,7 +38,7 @@ bool amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetRefus
     ++in.at;
     // Twelve digits at most: the products below stay far inside 64 bits.
     if (toc_digits(text)) {
-        bytes = std::stoll(text) * (track.mode.audio ? std::int64_t{CD_BYTES_PER_SAMPLE} : 1);
+        bytes = std::stoll(text) * (samples ? std::int64_t{CD_BYTES_PER_SAMPLE} : 1);
     } else {
         const std::size_t first = text.find(':');
         const std::size_t second = text.find(':', first + 1);
@@ -64,7 +64,7 @@ bool msf_amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetR
     if (!more(in) || !is_msf(peek(in).text)) {
         return refuse(refusal, line_here(in), "a time mm:ss:ff is missing");
     }
-    return amount(in, track, bytes, refusal);
+    return amount(in, track, false, bytes, refusal);
 }
 
 bool string_word(TocWords& in, std::string& text, SheetRefusal& refusal) {

@@ -24,10 +24,10 @@ bool is_msf(const std::string& text);
 // Whether the word is a count as a TOC file writes one.
 bool toc_digits(const std::string& text);
 
-// A length or position in bytes: a number counts samples in an audio track
-// and bytes in a data track; mm:ss:ff counts blocks. None is longer than the
-// longest disc.
-bool amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetRefusal& refusal);
+// A length or position in bytes: a number counts samples where `samples`
+// (FILE, AUDIOFILE and SILENCE in an audio track), else bytes; mm:ss:ff
+// counts blocks. None is longer than the longest disc.
+bool amount(TocWords& in, const TocTrack& track, bool samples, std::int64_t& bytes, SheetRefusal& refusal);
 
 // A time in blocks of the track, for START, PREGAP and INDEX.
 bool msf_amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetRefusal& refusal);
