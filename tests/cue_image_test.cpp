@@ -256,6 +256,115 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
     EXPECT_EQ(missing.exit_code, 3);
 }
 
+// The grammar's other refusals, each at its line, also where lines end in
+// CR LF or CR alone.
+TEST_F(CueImage, RefusesEachMisreadLineAtItsLine) {
+    make_disc(directory, "good", {"audio:10"});
+    write_text(directory + "/w.wav", wave_header(2, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
+    const std::string file = "FILE \"good.bin\" BINARY\n";
+    const std::string track1 = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string invalid = "Drive x.cue is invalid.\n";
+    struct Case {
+        std::string sheet;
+        std::string first_line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"FILE \"good.bin\"\n", invalid, "x.cue:1: FILE needs a name and a type"},
+        {"FILE \"good.bin\" BINARY extra\n", invalid, "x.cue:1: FILE needs a name and a type"},
+        {"FILE \"\" BINARY\n", invalid, "x.cue:1: FILE with an empty name"},
+        {"  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", invalid, "x.cue:2: INDEX before any FILE"},
+        {"PREGAP 00:00:01\n", invalid, "x.cue:1: PREGAP before any TRACK"},
+        {"postgap 00:00:01\n", invalid, "x.cue:1: POSTGAP before any TRACK"},
+        {"FLAGS DCP\n", invalid, "x.cue:1: FLAGS before any TRACK"},
+        {file + "  TRACK 01\n", invalid, "x.cue:2: TRACK needs a number and a mode"},
+        {file + "  TRACK 1x AUDIO\n", invalid, "x.cue:2: TRACK needs a number and a mode"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 02 00:00:00\n", invalid,
+         "x.cue:3: INDEX 02 in TRACK 01: a track's indexes start at 00 or 01"},
+        {file + track1 + "    INDEX 03 00:00:05\n", invalid, "x.cue:4: INDEX 03 in TRACK 01 after INDEX 01"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 100 00:00:00\n", invalid,
+         "x.cue:3: INDEX needs a number from 00 to 99 and a time"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01\n", invalid, "x.cue:3: INDEX needs a number from 00 to 99 and a time"},
+        {file + track1 + "  PREGAP\n", invalid, "x.cue:4: bad time: mm:ss:ff with ss below 60 and ff below 75"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:75\n", invalid,
+         "x.cue:3: bad time \"00:00:75\": mm:ss:ff with ss below 60 and ff below 75"},
+        {"FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", invalid,
+         "x.cue:2: TRACK 01 MODE1/2048 in \"w.wav\", which holds audio"},
+        {"FILE \"good.bin\" AIFF\n" + track1, "error 11 opening drive x.cue\n",
+         "x.cue:1: \"good.bin\" is no AIFF file"},
+        {file + file + track1, invalid, "x.cue:1: FILE \"good.bin\" holds no INDEX"},
+        {std::string("\xFF\xFE"
+                     "F\0\0\0",
+                     6),
+         invalid, "x.cue: a NUL character in the sheet"},
+        {"FILE \"good.bin\" BINARY\r\n\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  BOGUS\r\n", invalid,
+         "x.cue:5: unknown keyword \"BOGUS\""},
+        {"FILE \"good.bin\" BINARY\r\r  TRACK 01 AUDIO\r    INDEX 01 00:00:00\r  BOGUS\r", invalid,
+         "x.cue:5: unknown keyword \"BOGUS\""},
+        {"FILE \"good.bin\" BINARY\n\r  TRACK 01 AUDIO\r\n  BOGUS\n", invalid, "x.cue:4: unknown keyword \"BOGUS\""},
+        {std::string("FILE \"good.bin\" BINARY\r  TRACK 01 AUDIO\r\n\r\0", 43), invalid,
+         "x.cue:4: a NUL byte in the line"},
+        {std::string("FILE \"good.bin\" BINARY\r\0", 26), invalid, "x.cue:2: a NUL byte in the line"},
+    };
+    for (const Case& c : cases) {
+        write_text(directory + "/x.cue", c.sheet);
+        const ChildResult result = run({"x.cue", "t"});
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.sheet;
+        EXPECT_EQ(result.exit_code, 3) << c.sheet;
+    }
+}
+
+// Indexes 01 to 99 in one track; a sheet of 1 MiB, and not a byte more; the
+// longest disc, and not a sector more.
+TEST_F(CueImage, TakesTheMostASheetCanHoldAndNoMore) {
+    make_disc(directory, "long", {"audio:100"});
+    std::string sheet = "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n";
+    for (int index = 1; index <= 99; ++index) {
+        // At sector index - 1: 00:01:01 is sector 76.
+        sheet += "    INDEX " + std::to_string(index) + " 00:0" + std::to_string((index - 1) / 75) + ":" +
+                 std::to_string((index - 1) % 75) + "\n";
+    }
+    write_text(directory + "/x.cue", sheet);
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        100      00:01"}));
+
+    const std::string small = "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string remark = "REM " + std::string((1 << 20) - small.size() - 5, 'x') + "\n";
+    write_text(directory + "/x.cue", small + remark);
+    EXPECT_EQ(read_file(directory + "/x.cue").size(), 1u << 20);
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        100      00:01"}));
+    write_text(directory + "/x.cue", small + "R" + remark);
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + "Drive x.cue is invalid.\nx.cue: is no sheet: larger than 1 MiB\n");
+
+    // 100 sectors and a postgap of 1147250 (254:56:50): 1147350 in all.
+    write_text(directory + "/x.cue", small + "  POSTGAP 254:56:50\n");
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        1147350  254:58"}));
+    write_text(directory + "/x.cue", small + "  POSTGAP 254:56:51\n");
+    EXPECT_EQ(run({"x.cue", "t"}).out,
+              kBanner + "Drive x.cue is invalid.\nx.cue:4: the disc grows longer than a disc can be\n");
+}
+
+// A name that matches two files but for case finds neither; the one that
+// matches exactly is taken. A Windows path is looked for in its folders
+// under the sheet's before its last part beside the sheet.
+TEST_F(CueImage, FindsTheFileANameMeans) {
+    make_disc(directory, "disc", {"audio:30"});
+    make_disc(directory, "other", {"audio:30:dcp"}, {"--index0", "2"});
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/rips"));
+    write_text(directory + "/Twin.bin", read_file(directory + "/disc.bin"));
+    write_text(directory + "/TWIN.bin", read_file(directory + "/other.bin"));
+    write_text(directory + "/rips/pick.bin", read_file(directory + "/disc.bin"));
+    write_text(directory + "/pick.bin", read_file(directory + "/other.bin"));
+    const std::string track = "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    write_text(directory + "/x.cue", "FILE \"twin.bin" + track);
+    const ChildResult twice = run({"x.cue", "t"});
+    EXPECT_EQ(twice.out, kBanner + "Drive x.cue is invalid.\nx.cue:1: no file \"twin.bin\" beside the sheet\n");
+    const std::vector<std::string> listing = {"01     CDDA  NO       0        30       00:00"};
+    for (const std::string name : {"Twin.bin", "C:\\rips\\pick.bin", "\\rips\\PICK.BIN"}) {
+        write_text(directory + "/x.cue", "FILE \"" + name + track);
+        expect_disc("x.cue", listing_of(listing), {read_file(directory + "/disc.bin")});
+    }
+}
+
 // Bytes [first, end) of sectors of a file, as a file of its own.
 void cut_sectors(const std::string& from, std::int32_t first, std::int32_t end, const std::string& to) {
     write_text(to, read_file(from).substr(static_cast<std::size_t>(first) * 2352,

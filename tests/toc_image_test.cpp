@@ -125,8 +125,7 @@ protected:
     void expect_as_cdrdao(const std::string& toc) {
         write_bytes(directory + "/disc.toc", toc);
         const ChildResult cdrdao_toc = run_program({"/usr/bin/cdrdao", "show-toc", "--force", "disc.toc"}, directory);
-        const ChildResult cdrdao_data =
-            run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
+        const ChildResult cdrdao_data = run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
         ASSERT_EQ(cdrdao_toc.exit_code, 0) << cdrdao_toc.err;
         ASSERT_EQ(cdrdao_data.exit_code, 0) << cdrdao_data.err;
         const ChildResult listed = run({"disc.toc", "t"});
@@ -287,6 +286,62 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         EXPECT_EQ(result.err, "") << c.toc;
         EXPECT_EQ(result.exit_code, 3) << c.toc;
     }
+}
+
+// The grammar's other refusals, each with the line it is about, also where
+// lines end in CR LF or CR alone.
+TEST_F(TocImage, RefusesEachMisreadStatementAtItsLine) {
+    write_bytes(directory + "/a.raw", ramp(0, 588 * 10, true));
+    write_bytes(directory + "/c.wav", wave_file(ramp(0, 588 * 10, false)));
+    std::string hundred;
+    for (int t = 0; t < 100; ++t) {
+        hundred += "TRACK AUDIO\nSILENCE 0:0:1\n";
+    }
+    const std::string invalid = "Drive x.toc is invalid.\n";
+    struct Case {
+        std::string toc;
+        std::string first_line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"TRACK AUDIO\nNO SWAP\n", invalid, "x.toc:2: NO must be followed by COPY or PRE_EMPHASIS"},
+        {"TRACK AUDIO\nPREGAP 0:0:5\nSTART 0:0:1\n", invalid, "x.toc:3: START after PREGAP"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0 0:0:5\nSTART\nSTART 0:0:1\n", invalid, "x.toc:4: a second START"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nPREGAP 0:0:5\n", invalid, "x.toc:3: PREGAP after the track's data or START"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nSTART\n", invalid, "x.toc:3: START after a FILE of no given length"},
+        {"TRACK AUDIO\nFILE \"a.raw\" #4x 0\n", invalid, "x.toc:2: bad offset \"#4x\""},
+        {"TRACK AUDIO\nFILE a.raw 0\n", invalid, "x.toc:2: a quoted name is missing"},
+        {hundred, invalid, "x.toc:199: more than 99 tracks"},
+        {"CD_DA\n\"stray\"\n", invalid, "x.toc:2: a string \"stray\" where a keyword belongs"},
+        {"CD_TEXT\nTRACK AUDIO\n", invalid, "x.toc:2: CD_TEXT without its {"},
+        {"TRACK AUDIO RW_RAW\nZERO 4\nDATAFILE \"a.raw\"\n", invalid,
+         "x.toc:3: data with sub-channel that does not start on a block"},
+        {"TRACK MODE1\nDATAFILE \"a.raw\" 100\n", invalid, "x.toc:1: a data track that is no whole number of blocks"},
+        {"TRACK AUDIO\nFILE \"c.wav\" #44 0\n", "error 11 opening drive x.toc\n",
+         "x.toc:2: \"c.wav\" is a WAVE file read from an #offset"},
+        {"TRACK AUDIO\nSILENCE\n", invalid, "x.toc:2: a length or position is missing"},
+        {"TRACK AUDIO\nSILENCE 10\nINDEX 5\n", invalid, "x.toc:3: a time mm:ss:ff is missing"},
+        {"TRACK AUDIO\r\n\r\nSILENCE 10\r\nBOGUS\r\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
+        {"TRACK AUDIO\r\rSILENCE 10\rBOGUS\r", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
+        {"TRACK AUDIO\n\rSILENCE 10 // a \"comment\"\r\nBOGUS\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
+    };
+    for (const Case& c : cases) {
+        write_bytes(directory + "/x.toc", c.toc);
+        const ChildResult result = run({"x.toc", "t"});
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.toc;
+        EXPECT_EQ(result.exit_code, 3) << c.toc;
+    }
+}
+
+// The longest disc a TOC can describe: 255 minutes less the first pregap.
+TEST_F(TocImage, TakesTheLongestDiscAndNoMore) {
+    // 254 * 4500 + 58 * 75 = 1147350 sectors, 15298 seconds.
+    write_bytes(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\n");
+    const ChildResult longest = run({"x.toc", "t"});
+    EXPECT_EQ(longest.out, kBanner + kHeader + "01     CDDA  NO       0        1147350  254:58\n");
+    write_bytes(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\nSILENCE 1\n");
+    const ChildResult longer = run({"x.toc", "t"});
+    EXPECT_EQ(longer.out, kBanner + "Drive x.toc is invalid.\nx.toc:3: the disc grows longer than a disc can be\n");
 }
 
 } // namespace
