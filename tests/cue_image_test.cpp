@@ -293,6 +293,8 @@ TEST_F(CueImage, RefusesEachMisreadLineAtItsLine) {
         {"FILE \"good.bin\" AIFF\n" + track1, "error 11 opening drive x.cue\n",
          "x.cue:1: \"good.bin\" is no AIFF file"},
         {file + file + track1, invalid, "x.cue:1: FILE \"good.bin\" holds no INDEX"},
+        // A data track with a file of its own is no uncopied one to read over.
+        {file + track1 + "  TRACK 02 MODE1/2352\n" + file, invalid, "x.cue:4: TRACK 02 has no INDEX 01"},
         {std::string("\xFF\xFE"
                      "F\0\0\0",
                      6),
@@ -348,21 +350,25 @@ TEST_F(CueImage, TakesTheMostASheetCanHoldAndNoMore) {
 // under the sheet's before its last part beside the sheet.
 TEST_F(CueImage, FindsTheFileANameMeans) {
     make_disc(directory, "disc", {"audio:30"});
-    make_disc(directory, "other", {"audio:30:dcp"}, {"--index0", "2"});
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/rips"));
+    const std::string other(30 * 2352, '\x55');
     write_text(directory + "/Twin.bin", read_file(directory + "/disc.bin"));
-    write_text(directory + "/TWIN.bin", read_file(directory + "/other.bin"));
+    write_text(directory + "/TWIN.bin", other);
     write_text(directory + "/rips/pick.bin", read_file(directory + "/disc.bin"));
-    write_text(directory + "/pick.bin", read_file(directory + "/other.bin"));
+    write_text(directory + "/pick.bin", other);
     const std::string track = "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     write_text(directory + "/x.cue", "FILE \"twin.bin" + track);
     const ChildResult twice = run({"x.cue", "t"});
     EXPECT_EQ(twice.out, kBanner + "Drive x.cue is invalid.\nx.cue:1: no file \"twin.bin\" beside the sheet\n");
     const std::vector<std::string> listing = {"01     CDDA  NO       0        30       00:00"};
-    for (const std::string name : {"Twin.bin", "C:\\rips\\pick.bin", "\\rips\\PICK.BIN"}) {
+    for (const std::string name : {"Twin.bin", "C:\\rips\\pick.bin"}) {
         write_text(directory + "/x.cue", "FILE \"" + name + track);
         expect_disc("x.cue", listing_of(listing), {read_file(directory + "/disc.bin")});
     }
+    // The folders are taken as written; only the last part beside the sheet
+    // is matched in any case.
+    write_text(directory + "/x.cue", "FILE \"\\rips\\PICK.BIN" + track);
+    expect_disc("x.cue", listing_of(listing), {other});
 }
 
 // Bytes [first, end) of sectors of a file, as a file of its own.

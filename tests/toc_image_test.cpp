@@ -320,6 +320,7 @@ TEST_F(TocImage, RefusesEachMisreadStatementAtItsLine) {
         {"TRACK AUDIO\nFILE \"c.wav\" #44 0\n", "error 11 opening drive x.toc\n",
          "x.toc:2: \"c.wav\" is a WAVE file read from an #offset"},
         {"TRACK AUDIO\nSILENCE\n", invalid, "x.toc:2: a length or position is missing"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0 700000000\n", invalid, "x.toc:2: \"700000000\" is longer than a disc can be"},
         {"TRACK AUDIO\nSILENCE 10\nINDEX 5\n", invalid, "x.toc:3: a time mm:ss:ff is missing"},
         {"TRACK AUDIO\r\n\r\nSILENCE 10\r\nBOGUS\r\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
         {"TRACK AUDIO\r\rSILENCE 10\rBOGUS\r", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
