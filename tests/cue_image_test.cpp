@@ -306,7 +306,7 @@ TEST_F(CueImage, RefusesEachMisreadLineAtItsLine) {
         {"FILE \"good.bin\" BINARY\n\r  TRACK 01 AUDIO\r\n  BOGUS\n", invalid, "x.cue:4: unknown keyword \"BOGUS\""},
         {std::string("FILE \"good.bin\" BINARY\r  TRACK 01 AUDIO\r\n\r\0", 43), invalid,
          "x.cue:4: a NUL byte in the line"},
-        {std::string("FILE \"good.bin\" BINARY\r\0", 26), invalid, "x.cue:2: a NUL byte in the line"},
+        {std::string("FILE \"good.bin\" BINARY\r\0", 24), invalid, "x.cue:2: a NUL byte in the line"},
     };
     for (const Case& c : cases) {
         write_text(directory + "/x.cue", c.sheet);
