@@ -235,6 +235,13 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"REM SESSION 02\n" + file + track1, invalid, "x.cue:1: REM SESSION 02 where session 01 comes"},
         {file + "  TRACK 01 AUDIO\n    INDEX 00 00:00:05\n    INDEX 01 00:00:02\n", invalid,
          "x.cue:4: INDEX 01 is not after the INDEX before it in the file"},
+        // 2^32 sectors of postgap after the last track.
+        {file + track1 + "  POSTGAP 954437:10:46\n", invalid, "x.cue:4: the disc grows longer than a disc can be"},
+        {file + track1 + "  TRACK 02 AUDIO\n  PREGAP 954437:10:46\n    INDEX 01 00:00:05\n", invalid,
+         "x.cue:5: the disc grows longer than a disc can be"},
+        // A REM of the session layout has its numbers checked.
+        {"REM LEAD-OUT 00:60:00\n" + file + track1, invalid,
+         "x.cue:1: bad time \"00:60:00\": mm:ss:ff with ss below 60 and ff below 75"},
     };
     for (const Case& c : cases) {
         write_text(directory + "/x.cue", c.sheet);
@@ -243,6 +250,125 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         EXPECT_EQ(result.err, "") << c.sheet;
         EXPECT_EQ(result.exit_code, 3) << c.sheet;
     }
+    // A sheet that is not there.
+    const ChildResult missing = run({"albun.cue", "t"});
+    EXPECT_EQ(missing.out, kBanner + "Drive albun.cue is invalid.\nalbun.cue: no such file\n");
+    EXPECT_EQ(missing.exit_code, 3);
+}
+
+// The grammar's other refusals, each at its line, also where lines end in
+// CR LF or CR alone.
+TEST_F(CueImage, RefusesEachMisreadLineAtItsLine) {
+    make_disc(directory, "good", {"audio:10"});
+    write_text(directory + "/w.wav", wave_header(2, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
+    const std::string file = "FILE \"good.bin\" BINARY\n";
+    const std::string track1 = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string invalid = "Drive x.cue is invalid.\n";
+    struct Case {
+        std::string sheet;
+        std::string first_line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"FILE \"good.bin\"\n", invalid, "x.cue:1: FILE needs a name and a type"},
+        {"FILE \"good.bin\" BINARY extra\n", invalid, "x.cue:1: FILE needs a name and a type"},
+        {"FILE \"\" BINARY\n", invalid, "x.cue:1: FILE with an empty name"},
+        {"  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", invalid, "x.cue:2: INDEX before any FILE"},
+        {"PREGAP 00:00:01\n", invalid, "x.cue:1: PREGAP before any TRACK"},
+        {"postgap 00:00:01\n", invalid, "x.cue:1: POSTGAP before any TRACK"},
+        {"FLAGS DCP\n", invalid, "x.cue:1: FLAGS before any TRACK"},
+        {file + "  TRACK 01\n", invalid, "x.cue:2: TRACK needs a number and a mode"},
+        {file + "  TRACK 1x AUDIO\n", invalid, "x.cue:2: TRACK needs a number and a mode"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 02 00:00:00\n", invalid,
+         "x.cue:3: INDEX 02 in TRACK 01: a track's indexes start at 00 or 01"},
+        {file + track1 + "    INDEX 03 00:00:05\n", invalid, "x.cue:4: INDEX 03 in TRACK 01 after INDEX 01"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 100 00:00:00\n", invalid,
+         "x.cue:3: INDEX needs a number from 00 to 99 and a time"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01\n", invalid, "x.cue:3: INDEX needs a number from 00 to 99 and a time"},
+        {file + track1 + "  PREGAP\n", invalid, "x.cue:4: bad time: mm:ss:ff with ss below 60 and ff below 75"},
+        {file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:75\n", invalid,
+         "x.cue:3: bad time \"00:00:75\": mm:ss:ff with ss below 60 and ff below 75"},
+        {"FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", invalid,
+         "x.cue:2: TRACK 01 MODE1/2048 in \"w.wav\", which holds audio"},
+        {"FILE \"good.bin\" AIFF\n" + track1, "error 11 opening drive x.cue\n",
+         "x.cue:1: \"good.bin\" is no AIFF file"},
+        {file + file + track1, invalid, "x.cue:1: FILE \"good.bin\" holds no INDEX"},
+        // A data track with a file of its own is no uncopied one to read over.
+        {file + track1 + "  TRACK 02 MODE1/2352\n" + file, invalid, "x.cue:4: TRACK 02 has no INDEX 01"},
+        {std::string("\xFF\xFE"
+                     "F\0\0\0",
+                     6),
+         invalid, "x.cue: a NUL character in the sheet"},
+        {"FILE \"good.bin\" BINARY\r\n\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  BOGUS\r\n", invalid,
+         "x.cue:5: unknown keyword \"BOGUS\""},
+        {"FILE \"good.bin\" BINARY\r\r  TRACK 01 AUDIO\r    INDEX 01 00:00:00\r  BOGUS\r", invalid,
+         "x.cue:5: unknown keyword \"BOGUS\""},
+        {"FILE \"good.bin\" BINARY\n\r  TRACK 01 AUDIO\r\n  BOGUS\n", invalid, "x.cue:4: unknown keyword \"BOGUS\""},
+        {std::string("FILE \"good.bin\" BINARY\r  TRACK 01 AUDIO\r\n\r\0", 43), invalid,
+         "x.cue:4: a NUL byte in the line"},
+        {std::string("FILE \"good.bin\" BINARY\r\0", 24), invalid, "x.cue:2: a NUL byte in the line"},
+    };
+    for (const Case& c : cases) {
+        write_text(directory + "/x.cue", c.sheet);
+        const ChildResult result = run({"x.cue", "t"});
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.sheet;
+        EXPECT_EQ(result.exit_code, 3) << c.sheet;
+    }
+}
+
+// Indexes 01 to 99 in one track; a sheet of 1 MiB, and not a byte more; the
+// longest disc, and not a sector more.
+TEST_F(CueImage, TakesTheMostASheetCanHoldAndNoMore) {
+    make_disc(directory, "long", {"audio:100"});
+    std::string sheet = "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n";
+    for (int index = 1; index <= 99; ++index) {
+        // At sector index - 1: 00:01:01 is sector 76.
+        sheet += "    INDEX " + std::to_string(index) + " 00:0" + std::to_string((index - 1) / 75) + ":" +
+                 std::to_string((index - 1) % 75) + "\n";
+    }
+    write_text(directory + "/x.cue", sheet);
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        100      00:01"}));
+
+    const std::string small = "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string remark = "REM " + std::string((1 << 20) - small.size() - 5, 'x') + "\n";
+    write_text(directory + "/x.cue", small + remark);
+    EXPECT_EQ(read_file(directory + "/x.cue").size(), 1u << 20);
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        100      00:01"}));
+    write_text(directory + "/x.cue", small + "R" + remark);
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + "Drive x.cue is invalid.\nx.cue: is no sheet: larger than 1 MiB\n");
+
+    // 100 sectors and a postgap of 1147250 (254:56:50): 1147350 in all.
+    write_text(directory + "/x.cue", small + "  POSTGAP 254:56:50\n");
+    EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        1147350  254:58"}));
+    write_text(directory + "/x.cue", small + "  POSTGAP 254:56:51\n");
+    EXPECT_EQ(run({"x.cue", "t"}).out,
+              kBanner + "Drive x.cue is invalid.\nx.cue:4: the disc grows longer than a disc can be\n");
+}
+
+// A name that matches two files but for case finds neither; the one that
+// matches exactly is taken. A Windows path is looked for in its folders
+// under the sheet's before its last part beside the sheet.
+TEST_F(CueImage, FindsTheFileANameMeans) {
+    make_disc(directory, "disc", {"audio:30"});
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/rips"));
+    const std::string other(30 * 2352, '\x55');
+    write_text(directory + "/Twin.bin", read_file(directory + "/disc.bin"));
+    write_text(directory + "/TWIN.bin", other);
+    write_text(directory + "/rips/pick.bin", read_file(directory + "/disc.bin"));
+    write_text(directory + "/pick.bin", other);
+    const std::string track = "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    write_text(directory + "/x.cue", "FILE \"twin.bin" + track);
+    const ChildResult twice = run({"x.cue", "t"});
+    EXPECT_EQ(twice.out, kBanner + "Drive x.cue is invalid.\nx.cue:1: no file \"twin.bin\" beside the sheet\n");
+    const std::vector<std::string> listing = {"01     CDDA  NO       0        30       00:00"};
+    for (const std::string name : {"Twin.bin", "C:\\rips\\pick.bin"}) {
+        write_text(directory + "/x.cue", "FILE \"" + name + track);
+        expect_disc("x.cue", listing_of(listing), {read_file(directory + "/disc.bin")});
+    }
+    // The folders are taken as written; only the last part beside the sheet
+    // is matched in any case.
+    write_text(directory + "/x.cue", "FILE \"\\rips\\PICK.BIN" + track);
+    expect_disc("x.cue", listing_of(listing), {other});
 }
 
 // Bytes [first, end) of sectors of a file, as a file of its own.
@@ -444,6 +570,17 @@ TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
     expect_disc(
         "sessions.cue",
         listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       535      100      00:01"}),
+        {pattern(0, 300), read_file(directory + "/data.bin")});
+    // Remarks that only begin like the layout's forms are comments: the gap
+    // keeps its 11400 sectors.
+    write_text(directory + "/sessions.cue",
+               "REM LEAD-IN written by hand\nREM SESSION one\nREM SESSION\nREM SESSION 01 of 02\n"
+               "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "REM LEAD-OUT 00:01:00 or so\nREM LEAD-OUT\nREM SESSION 02\nREM LEAD-IN 00:00:10 00:00:10\n"
+               "REM lead-in: none\nFILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+    expect_disc(
+        "sessions.cue",
+        listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       11700    100      00:01"}),
         {pattern(0, 300), read_file(directory + "/data.bin")});
 }
 

@@ -158,6 +158,21 @@ TEST_F(PosixDriver, HoldsEveryFileOfASheetAndLeaksNoneWhenRefused) {
     EXPECT_EQ(DosClose(second), NO_ERROR);
 }
 
+// A name that leads to nothing, a sheet's or a device's, says so on the
+// line after the open's message.
+TEST_F(PosixDriver, SaysWhenTheNameIsNotThere) {
+    HFILE second = 0;
+    std::uint32_t action = 0;
+    const std::string missing = directory + "/albun.cue";
+    EXPECT_EQ(DosOpen(missing.c_str(), &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(std::string(open_failure_reason()), missing + ": no such file");
+    const std::string under_a_file = directory + "/disc.cue/disc.bin";
+    EXPECT_EQ(DosOpen(under_a_file.c_str(), &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(std::string(open_failure_reason()), under_a_file + ": no such file");
+    EXPECT_EQ(DosOpen("/dev/korvex-no-such-cd", &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_INVALID_DRIVE);
+    EXPECT_STREQ(open_failure_reason(), "/dev/korvex-no-such-cd: no such file");
+}
+
 // Between two sessions lie a lead-out and a lead-in: no sector there can be
 // read, as on a disc, but the pregap before the next session's track can.
 TEST_F(PosixDriver, ReadsNothingBetweenSessions) {

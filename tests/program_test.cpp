@@ -68,12 +68,13 @@ TEST_F(Program, RefusesWhatIsNoDiscImage) {
     std::ofstream(directory + "/lonely.cue") << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     std::filesystem::create_directory(directory + "/folder.cue");
     std::filesystem::create_directory(directory + "/folder");
-    // A sheet that cannot be read says why on a line of its own.
+    // A sheet that cannot be read, or a name that leads nowhere, says why on a
+    // line of its own.
     const struct {
         std::string drive;
         std::string reason;
     } cases[] = {
-        {"missing.cue", ""},
+        {"missing.cue", "missing.cue: no such file\n"},
         {"notes.txt", ""},
         {"junk.cue", "junk.cue:1: unknown keyword \"this\"\n"},
         {"empty.cue", "empty.cue: names no TRACK\n"},
@@ -82,7 +83,7 @@ TEST_F(Program, RefusesWhatIsNoDiscImage) {
         {"folder", ""},
         {"/dev/null", ""},
         {"", ""},
-        {"q:", ""},
+        {"q:", "q:: no such file\n"},
     };
     for (const auto& [drive, reason] : cases) {
         const ChildResult result = run({drive, "t"});

@@ -120,8 +120,65 @@ protected:
         return disc;
     }
 
+    // Lists and copies `toc` and compares the track starts, lengths and every
+    // sample with cdrdao's show-toc and show-data; track 1 starts at 0.
+    void expect_as_cdrdao(const std::string& toc) {
+        write_bytes(directory + "/disc.toc", toc);
+        const ChildResult cdrdao_toc = run_program({"/usr/bin/cdrdao", "show-toc", "--force", "disc.toc"}, directory);
+        const ChildResult cdrdao_data = run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
+        ASSERT_EQ(cdrdao_toc.exit_code, 0) << cdrdao_toc.err;
+        ASSERT_EQ(cdrdao_data.exit_code, 0) << cdrdao_data.err;
+        const ChildResult listed = run({"disc.toc", "t"});
+        ASSERT_EQ(listed.exit_code, 0) << listed.out;
+        const std::vector<Row> rows = listed_rows(listed.out);
+        long lead_out = 0;
+        const std::vector<long> starts = cdrdao_starts(cdrdao_toc.out, lead_out);
+        ASSERT_EQ(rows.size(), starts.size()) << listed.out << cdrdao_toc.out;
+        for (std::size_t t = 0; t < rows.size(); ++t) {
+            EXPECT_EQ(rows[t].start, starts[t]) << toc << "track " << t + 1;
+            EXPECT_EQ(rows[t].sectors, (t + 1 < starts.size() ? starts[t + 1] : lead_out) - starts[t])
+                << toc << "track " << t + 1;
+        }
+        const std::string expected = cdrdao_samples(cdrdao_data.out);
+        EXPECT_EQ(expected.size(), static_cast<std::size_t>(lead_out) * 2352) << toc;
+        EXPECT_TRUE(copied_disc("disc.toc", rows.size()) == expected) << toc;
+    }
+
     std::string directory;
 };
+
+// The shapes of piece the first test leaves out: lengths and starts in
+// samples, sub-channel bytes after each block (not copied), lengths in
+// bytes where cdrdao counts them so, a file that ends
+// in part of a sample, START with no time where the track's data so far ends
+// inside a block.
+TEST_F(TocImage, LaysOutEachKindOfPieceAsCdrdaoDoes) {
+    if (!tool_installed("/usr/bin/cdrdao")) {
+        GTEST_SKIP() << "cdrdao is not installed";
+    }
+    write_bytes(directory + "/one.raw", ramp(0, 588 * 200, true));
+    std::string sub;
+    const std::string audio = ramp(500, 588 * 30, true);
+    for (std::size_t block = 0; block < 30; ++block) {
+        sub += audio.substr(block * 2352, 2352) + std::string(96, static_cast<char>(0xE0 + block % 16));
+    }
+    write_bytes(directory + "/sub.raw", sub);
+    write_bytes(directory + "/odd.raw", ramp(-3000, 588 * 20 + 7, true) + "\x12\x34\x56");
+    const char* const tocs[] = {
+        "CD_DA\nTRACK AUDIO\nFILE \"one.raw\" 1000 50000\nTRACK AUDIO\nFILE \"one.raw\" 51000 3000\nSILENCE 1234\n"
+        "TRACK AUDIO\nAUDIOFILE \"one.raw\" #8 0:1:10 0:0:20\n",
+        // Where a track has sub-channel data, cdrdao reads its audio through
+        // DATAFILE and ZERO, whose numbers count bytes, as in a data track.
+        "CD_DA\nTRACK AUDIO\nSILENCE 0:0:10\nTRACK AUDIO RW_RAW\nDATAFILE \"sub.raw\"\nTRACK AUDIO RW_RAW\n"
+        "ZERO 2448\nDATAFILE \"sub.raw\" #4896 12240\nZERO AUDIO RW_RAW 0:0:2\nTRACK AUDIO\nZERO 588\n",
+        "CD_DA\nTRACK AUDIO\nFILE \"odd.raw\" 0\nTRACK AUDIO\nFILE \"odd.raw\" 0 5000\nFILE \"odd.raw\" 100\n",
+        "CD_DA\nTRACK AUDIO\nSILENCE 0:1:0\nTRACK AUDIO\nFILE \"one.raw\" 0 1000\nSTART\nFILE \"one.raw\" 1000 40000\n"
+        "TRACK AUDIO\nSILENCE 100\nSTART\nSILENCE 0:0:40\n",
+    };
+    for (const char* toc : tocs) {
+        expect_as_cdrdao(toc);
+    }
+}
 
 // A TOC as a person writes one: comments, a CD_TEXT block, raw big-endian
 // audio behind an #offset, SILENCE in samples, PREGAP, START, a WAVE file
@@ -213,6 +270,14 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"TRACK AUDIO\nFILE \"a.raw\n", invalid, "x.toc:2: a string that is not closed"},
         {"TRACK AUDIO\nTRACK AUDIO\nFILE \"a.raw\" 0\n", invalid, "x.toc:1: TRACK with no data"},
         {"CD_DA\n", invalid, "x.toc: names no TRACK"},
+        // Lengths too long for any disc, refused before the arithmetic on them overflows.
+        {"TRACK AUDIO\nSILENCE 999999999999:00:00\n", invalid,
+         "x.toc:2: \"999999999999:00:00\" is longer than a disc can be"},
+        {"TRACK MODE1\nZERO 999999999999\n", invalid, "x.toc:2: \"999999999999\" is longer than a disc can be"},
+        {"TRACK AUDIO\nSILENCE 200:00:00\nSILENCE 100:00:00\n", invalid,
+         "x.toc:3: the disc grows longer than a disc can be"},
+        // cdrdao adds a DATAFILE's bytes to a data track: in an audio track it is no audio.
+        {"TRACK AUDIO\nDATAFILE \"a.raw\"\n", invalid, "x.toc:2: DATAFILE in an AUDIO track, which holds audio"},
     };
     for (const Case& c : cases) {
         write_bytes(directory + "/x.toc", c.toc);
@@ -221,6 +286,63 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         EXPECT_EQ(result.err, "") << c.toc;
         EXPECT_EQ(result.exit_code, 3) << c.toc;
     }
+}
+
+// The grammar's other refusals, each with the line it is about, also where
+// lines end in CR LF or CR alone.
+TEST_F(TocImage, RefusesEachMisreadStatementAtItsLine) {
+    write_bytes(directory + "/a.raw", ramp(0, 588 * 10, true));
+    write_bytes(directory + "/c.wav", wave_file(ramp(0, 588 * 10, false)));
+    std::string hundred;
+    for (int t = 0; t < 100; ++t) {
+        hundred += "TRACK AUDIO\nSILENCE 0:0:1\n";
+    }
+    const std::string invalid = "Drive x.toc is invalid.\n";
+    struct Case {
+        std::string toc;
+        std::string first_line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"TRACK AUDIO\nNO SWAP\n", invalid, "x.toc:2: NO must be followed by COPY or PRE_EMPHASIS"},
+        {"TRACK AUDIO\nPREGAP 0:0:5\nSTART 0:0:1\n", invalid, "x.toc:3: START after PREGAP"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0 0:0:5\nSTART\nSTART 0:0:1\n", invalid, "x.toc:4: a second START"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nPREGAP 0:0:5\n", invalid, "x.toc:3: PREGAP after the track's data or START"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nSTART\n", invalid, "x.toc:3: START after a FILE of no given length"},
+        {"TRACK AUDIO\nFILE \"a.raw\" #4x 0\n", invalid, "x.toc:2: bad offset \"#4x\""},
+        {"TRACK AUDIO\nFILE a.raw 0\n", invalid, "x.toc:2: a quoted name is missing"},
+        {hundred, invalid, "x.toc:199: more than 99 tracks"},
+        {"CD_DA\n\"stray\"\n", invalid, "x.toc:2: a string \"stray\" where a keyword belongs"},
+        {"CD_TEXT\nTRACK AUDIO\n", invalid, "x.toc:2: CD_TEXT without its {"},
+        {"TRACK AUDIO RW_RAW\nZERO 4\nDATAFILE \"a.raw\"\n", invalid,
+         "x.toc:3: data with sub-channel that does not start on a block"},
+        {"TRACK MODE1\nDATAFILE \"a.raw\" 100\n", invalid, "x.toc:1: a data track that is no whole number of blocks"},
+        {"TRACK AUDIO\nFILE \"c.wav\" #44 0\n", "error 11 opening drive x.toc\n",
+         "x.toc:2: \"c.wav\" is a WAVE file read from an #offset"},
+        {"TRACK AUDIO\nSILENCE\n", invalid, "x.toc:2: a length or position is missing"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0 700000000\n", invalid, "x.toc:2: \"700000000\" is longer than a disc can be"},
+        {"TRACK AUDIO\nSILENCE 10\nINDEX 5\n", invalid, "x.toc:3: a time mm:ss:ff is missing"},
+        {"TRACK AUDIO\r\n\r\nSILENCE 10\r\nBOGUS\r\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
+        {"TRACK AUDIO\r\rSILENCE 10\rBOGUS\r", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
+        {"TRACK AUDIO\n\rSILENCE 10 // a \"comment\"\r\nBOGUS\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
+    };
+    for (const Case& c : cases) {
+        write_bytes(directory + "/x.toc", c.toc);
+        const ChildResult result = run({"x.toc", "t"});
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.toc;
+        EXPECT_EQ(result.exit_code, 3) << c.toc;
+    }
+}
+
+// The longest disc a TOC can describe: 255 minutes less the first pregap.
+TEST_F(TocImage, TakesTheLongestDiscAndNoMore) {
+    // 254 * 4500 + 58 * 75 = 1147350 sectors, 15298 seconds.
+    write_bytes(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\n");
+    const ChildResult longest = run({"x.toc", "t"});
+    EXPECT_EQ(longest.out, kBanner + kHeader + "01     CDDA  NO       0        1147350  254:58\n");
+    write_bytes(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\nSILENCE 1\n");
+    const ChildResult longer = run({"x.toc", "t"});
+    EXPECT_EQ(longer.out, kBanner + "Drive x.toc is invalid.\nx.toc:3: the disc grows longer than a disc can be\n");
 }
 
 } // namespace

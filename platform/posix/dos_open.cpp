@@ -60,7 +60,12 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
     }
     struct stat info;
     if (stat(name, &info) != 0) {
-        return status_of_errno(errno);
+        const int error = errno;
+        // A name that leads nowhere says so; an empty one names nothing to speak of.
+        if ((error == ENOENT || error == ENOTDIR) && *name != '\0') {
+            failure_reason = std::string(name) + ": no such file";
+        }
+        return status_of_errno(error);
     }
 
     OpenDrive& drive = drives[slot];

@@ -54,8 +54,15 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
                           : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)
                                                        : open_lone_bin(drive, refusal);
     if (status != NO_ERROR && !refusal.reason.empty()) {
-        const std::string sheet = path.substr(path.rfind('/') + 1);
-        failure_reason = sheet + (refusal.line > 0 ? ":" + std::to_string(refusal.line) : "") + ": " + refusal.reason;
+        // Appended piece by piece: GCC 12 warns falsely of overlapping copies
+        // in a chain of `+` that begins with a literal.
+        failure_reason = path.substr(path.rfind('/') + 1);
+        if (refusal.line > 0) {
+            failure_reason += ':';
+            failure_reason += std::to_string(refusal.line);
+        }
+        failure_reason += ": ";
+        failure_reason += refusal.reason;
     }
     return status;
 }

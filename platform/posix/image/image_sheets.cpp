@@ -14,7 +14,11 @@ constexpr std::int64_t kMaxSheetBytes = 1 << 20;
 
 bool read_sheet_text(const OpenDrive& drive, std::string& text, SheetRefusal& refusal) {
     struct stat info;
-    if (fstat(drive.hold_fd, &info) != 0 || info.st_size > kMaxSheetBytes) {
+    if (fstat(drive.hold_fd, &info) != 0) {
+        refusal = SheetRefusal{0, "cannot be read"};
+        return false;
+    }
+    if (info.st_size > kMaxSheetBytes) {
         refusal = SheetRefusal{0, "is no sheet: larger than 1 MiB"};
         return false;
     }

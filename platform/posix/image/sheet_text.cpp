@@ -1,5 +1,8 @@
 #include "platform/posix/image/sheet_text.h"
 
+#include "platform/big_endian.h"
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -26,9 +29,8 @@ void append_utf8(std::string& text, std::uint32_t code) {
 // UTF-16 after its byte-order mark; an unpaired surrogate becomes U+FFFD.
 bool decode_utf16(const std::string& bytes, bool big_endian, std::string& text, SheetRefusal& refusal) {
     auto unit_at = [&](std::size_t i) {
-        const auto a = static_cast<std::uint8_t>(bytes[i]);
-        const auto b = static_cast<std::uint8_t>(bytes[i + 1]);
-        return static_cast<std::uint32_t>(big_endian ? a << 8 | b : b << 8 | a);
+        const auto* unit = reinterpret_cast<const std::uint8_t*>(bytes.data() + i);
+        return std::uint32_t{big_endian ? load_be16(unit) : load_le16(unit)};
     };
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
         std::uint32_t code = unit_at(i);
@@ -94,6 +96,11 @@ bool toc_string(const std::string& line, std::size_t& i, std::string& word) {
 }
 
 } // namespace
+
+bool refuse(SheetRefusal& refusal, int line, const std::string& reason) {
+    refusal = SheetRefusal{line, reason};
+    return false;
+}
 
 bool decode_sheet_text(const std::string& bytes, std::string& text, SheetRefusal& refusal) {
     text.clear();

@@ -22,6 +22,9 @@ struct SheetRefusal {
     std::string reason;
 };
 
+// Sets the refusal and gives false, for a reader's early return.
+bool refuse(SheetRefusal& refusal, int line, const std::string& reason);
+
 // The sheet's bytes as text: a UTF-8 byte-order mark is dropped, UTF-16 with
 // its byte-order mark becomes UTF-8; other bytes stay as written. A NUL byte
 // is refused.

@@ -1,0 +1,69 @@
+// A CUE sheet read into its files, tracks and indexes, and laid out as the
+// disc it describes. Internal to the image room.
+#pragma once
+
+#include "platform/posix/drive.h"
+#include "platform/posix/image/sheet_text.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct CueFile {
+    std::string name;
+    std::string type; // in upper case
+    std::string type_as_written;
+    int line;
+};
+
+struct CueIndex {
+    int number;
+    std::size_t file;
+    std::int64_t frame; // sectors from the file's start
+    int line;
+};
+
+struct CueTrack {
+    int number;
+    int line;
+    std::string mode;
+    std::int32_t sector_bytes; // in the file
+    bool audio;
+    bool raw; // readable as 2352-byte sectors
+    std::uint8_t control;
+    std::int64_t pregap;
+    std::int64_t postgap;
+    int pregap_line; // of the PREGAP and POSTGAP lines, 0 where there is none
+    int postgap_line;
+    int session;
+    bool file_after; // a FILE line follows the TRACK line
+    std::vector<CueIndex> indexes;
+};
+
+// The lead-out and lead-in before a session, in sectors; -1 where the sheet
+// says nothing.
+struct SessionGap {
+    std::int64_t lead_out = -1;
+    std::int64_t lead_in = -1;
+};
+
+struct CueSheet {
+    std::vector<CueFile> files;
+    std::vector<CueTrack> tracks;
+    int session = 1;
+    std::map<int, SessionGap> gaps; // by the number of the session they come before
+};
+
+// Reads the sheet's lines, one keyword a function.
+bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& refusal);
+
+// The path of the file a sheet in `folder` names `name`, as found; the name
+// as written where nothing is found.
+std::string find_sheet_file(const std::string& folder, const std::string& name);
+
+// Opens each file of the sheet and lays the disc out as drive.spans.
+APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool exclusive, OpenDrive& drive,
+                         SheetRefusal& refusal);
+
+// A track or index number as a sheet writes it: 01, 99, 100.
+std::string two_digits(int n);
