@@ -23,6 +23,17 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
         {"\x1b[A", "0 72"},
         {"\x1b[B", "0 80"},
         {"\x1b[1;5C", "0 77"}, // with a modifier
+        // A modifier (Shift 2, Alt 3, Ctrl 5, ...) after the key's number
+        // leaves the key itself: Ctrl-Delete is Delete, Shift-F5 is F5.
+        {"\x1b[3;5~", "0 83"},
+        {"\x1b[15;2~", "0 63"},
+        {"\x1b[24;8~", "0 134"},
+        {"\x1b[1;2P", "0 59"}, // Shift-F1 as xterm sends it
+        {"\x1b[1;5H", "0 71"},
+        {"\x1b[6;3~x", "0 81 120"},
+        // 2^32 + 15 wraps to F5's 15 in a 32-bit number: too long for any key
+        {"\x1b[4294967311~", ""},
+        {"\x1b[3;4294967301~", "0 83"},
         {"\x1bOP", "0 59"},
         {"\x1b[15~", "0 63"},
         {"\x1b[24~", "0 134"},
