@@ -73,3 +73,22 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
 }
 
 } // namespace
+
+namespace {
+
+// A stop that comes after the exit gave the terminal its settings back (a
+// Ctrl-Z typed as the copy ends) must not take them again on the continue:
+// nothing would be left to give them back.
+TEST(Keyboard, AStopAfterTheExitLeavesTheTerminalAsItWas) {
+    TerminalRun run = start_on_terminal({STOP_AFTER_EXIT_BINARY}, "/");
+    ASSERT_TRUE(wait_for_text(run, "ready"));
+    ASSERT_TRUE(wait_until_stopped(run));
+    EXPECT_TRUE(terminal_settings(run) == run.settings_at_start);
+    continue_in_foreground(run);
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(run.settings_at_end == run.settings_at_start);
+    EXPECT_TRUE(run.settings_at_end.echo);
+}
+
+} // namespace
