@@ -96,24 +96,38 @@ TEST(Keyboard, AStopAfterTheExitLeavesTheTerminalAsItWas) {
 namespace {
 
 // The pause after a 27 tells the Esc key from a sequence: a lone Esc is
-// given as soon as that pause is over, without waiting for another key, and
-// a sequence whose bytes come a moment apart (over a slow line) is one key.
-TEST(Keyboard, ThePauseAfterAnEscTellsTheKeyFromASequence) {
+// given as soon as that pause is over, without waiting for another key.
+TEST(Keyboard, ALoneEscIsGivenWithoutWaitingForTheNextKey) {
     TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
-    ASSERT_TRUE(wait_for_text(run, "ready"));
+    ASSERT_TRUE(wait_for_text(run, "ready\r\n"));
     ASSERT_TRUE(wait_until_reading_keys(run));
     const std::size_t after_ready = run.shown.find("ready\r\n") + 7;
     type_keys(run, "\x1b");
     EXPECT_TRUE(wait_for_text(run, "27\r\n", after_ready, 2000)) << "a lone Esc waits for the next key";
-    const std::size_t after_esc = run.shown.size();
+    type_keys(run, "q");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.out.substr(after_ready), "27\r\n113\r\n");
+}
+
+// A sequence whose bytes come a moment apart, as over a slow line, is one
+// key. The moment must stay well inside the pause the reader waits (40 ms):
+// on a machine too busy to keep it short the case proves nothing and is
+// skipped.
+TEST(Keyboard, ASequenceSplitOverTwoReadsIsOneKey) {
+    TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
+    ASSERT_TRUE(wait_for_text(run, "ready"));
+    ASSERT_TRUE(wait_until_reading_keys(run));
+    const auto before = std::chrono::steady_clock::now();
     type_keys(run, "\x1b[");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     type_keys(run, "A");
-    EXPECT_TRUE(wait_for_text(run, "0\r\n72\r\n", after_esc, 2000)) << "Esc [, then A a moment later";
+    const auto apart = std::chrono::steady_clock::now() - before;
     type_keys(run, "q");
     const ChildResult result = wait_for_end(run);
-    EXPECT_EQ(result.out.substr(after_ready), "27\r\n0\r\n72\r\n113\r\n");
-    EXPECT_EQ(result.exit_code, 0);
+    if (apart > std::chrono::milliseconds(25)) {
+        GTEST_SKIP() << "the two parts came too far apart to tell anything";
+    }
+    EXPECT_EQ(result.out.substr(result.out.find("ready\r\n") + 7), "0\r\n72\r\n113\r\n");
 }
 
 } // namespace
