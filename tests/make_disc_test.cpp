@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,27 @@ TEST(MakeDisc, ANeroImageEndsWithItsTrackList) {
     const std::string expected(footer, sizeof footer - 1);
     ASSERT_EQ(nrg.size(), 4704 + expected.size());
     EXPECT_EQ(nrg.substr(4704), expected);
+}
+
+// A tone track holds round(8000 sin(2 pi f n / 44100)) on both channels, f
+// being 220 Hz for track 1 and 330 Hz for track 2, n counted from the
+// track's own start (worked out with a calculator).
+TEST(MakeDisc, ToneTracksStartTheirSineAtTheirOwnStart) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "tone", {"audio:10", "audio:10"}, {"--tone"});
+    const std::string bin = read_file(directory + "/tone.bin");
+    ASSERT_EQ(bin.size(), 20u * 2352);
+    const auto stereo = [](const std::vector<int>& samples) {
+        std::string bytes;
+        for (const int sample : samples) {
+            const auto bits = static_cast<std::uint16_t>(sample);
+            const std::string one{static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+            bytes += one + one;
+        }
+        return bytes;
+    };
+    EXPECT_EQ(bin.substr(0, 16), stereo({0, 251, 501, 751}));
+    EXPECT_EQ(bin.substr(10 * 2352, 16), stereo({0, 376, 751, 1125}));
 }
 
 } // namespace
