@@ -8,6 +8,17 @@
 
 namespace {
 
+// Starts korvex-key-codes on a terminal and waits until it reads keys.
+bool start_reading_keys(TerminalRun& run) {
+    run = start_on_terminal({KEY_CODES_BINARY}, "/");
+    return wait_for_text(run, "ready\r\n") && wait_until_reading_keys(run);
+}
+
+// The codes printed after the ready line, one a line.
+std::string codes_printed(const std::string& out) {
+    return out.substr(out.find("ready\r\n") + 7);
+}
+
 struct KeyCase {
     std::string typed;
     std::string codes; // as printed, one a line
@@ -46,18 +57,17 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
         {"\x1b\x1b[A", "27 0 72"}, // Esc and a cursor key
     };
     for (const KeyCase& c : cases) {
-        TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
-        ASSERT_TRUE(wait_for_text(run, "ready"));
-        ASSERT_TRUE(wait_until_reading_keys(run));
+        TerminalRun run;
+        ASSERT_TRUE(start_reading_keys(run));
         type_keys(run, c.typed);
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // an Esc alone is told by the pause after it
         type_keys(run, "q");
         const ChildResult result = wait_for_end(run);
         std::string codes;
-        const std::size_t from = result.out.find("ready\r\n") + 7;
-        for (std::size_t at = from; at < result.out.size();) {
-            const std::size_t end = result.out.find("\r\n", at);
-            codes += (codes.empty() ? "" : " ") + result.out.substr(at, end - at);
+        const std::string printed = codes_printed(result.out);
+        for (std::size_t at = 0; at < printed.size();) {
+            const std::size_t end = printed.find("\r\n", at);
+            codes += (codes.empty() ? "" : " ") + printed.substr(at, end - at);
             at = end + 2;
         }
         std::string shown;
@@ -71,10 +81,6 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
         EXPECT_EQ(result.exit_code, 0);
     }
 }
-
-} // namespace
-
-namespace {
 
 // A stop that comes after the exit gave the terminal its settings back (a
 // Ctrl-Z typed as the copy ends) must not take them again on the continue:
@@ -91,22 +97,16 @@ TEST(Keyboard, AStopAfterTheExitLeavesTheTerminalAsItWas) {
     EXPECT_TRUE(run.settings_at_end.echo);
 }
 
-} // namespace
-
-namespace {
-
 // The pause after a 27 tells the Esc key from a sequence: a lone Esc is
 // given as soon as that pause is over, without waiting for another key.
 TEST(Keyboard, ALoneEscIsGivenWithoutWaitingForTheNextKey) {
-    TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
-    ASSERT_TRUE(wait_for_text(run, "ready\r\n"));
-    ASSERT_TRUE(wait_until_reading_keys(run));
-    const std::size_t after_ready = run.shown.find("ready\r\n") + 7;
+    TerminalRun run;
+    ASSERT_TRUE(start_reading_keys(run));
     type_keys(run, "\x1b");
-    EXPECT_TRUE(wait_for_text(run, "27\r\n", after_ready, 2000)) << "a lone Esc waits for the next key";
+    EXPECT_TRUE(wait_for_text(run, "27\r\n", run.shown.find("ready\r\n") + 7, 2000))
+        << "a lone Esc waits for the next key";
     type_keys(run, "q");
-    const ChildResult result = wait_for_end(run);
-    EXPECT_EQ(result.out.substr(after_ready), "27\r\n113\r\n");
+    EXPECT_EQ(codes_printed(wait_for_end(run).out), "27\r\n113\r\n");
 }
 
 // A sequence whose bytes come a moment apart, as over a slow line, is one
@@ -114,9 +114,8 @@ TEST(Keyboard, ALoneEscIsGivenWithoutWaitingForTheNextKey) {
 // on a machine too busy to keep it short the case proves nothing and is
 // skipped.
 TEST(Keyboard, ASequenceSplitOverTwoReadsIsOneKey) {
-    TerminalRun run = start_on_terminal({KEY_CODES_BINARY}, "/");
-    ASSERT_TRUE(wait_for_text(run, "ready"));
-    ASSERT_TRUE(wait_until_reading_keys(run));
+    TerminalRun run;
+    ASSERT_TRUE(start_reading_keys(run));
     const auto before = std::chrono::steady_clock::now();
     type_keys(run, "\x1b[");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -127,7 +126,7 @@ TEST(Keyboard, ASequenceSplitOverTwoReadsIsOneKey) {
     if (apart > std::chrono::milliseconds(25)) {
         GTEST_SKIP() << "the two parts came too far apart to tell anything";
     }
-    EXPECT_EQ(result.out.substr(result.out.find("ready\r\n") + 7), "0\r\n72\r\n113\r\n");
+    EXPECT_EQ(codes_printed(result.out), "0\r\n72\r\n113\r\n");
 }
 
 } // namespace
