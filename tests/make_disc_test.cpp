@@ -1,6 +1,7 @@
 // The generator's own bytes where no reader of the program checks them: the
 // sync and header of its raw data sectors, and the chunks that end a Nero
 // image. Expectations are worked out by hand.
+#include "platform/little_endian.h"
 #include "tests/disc_images.h"
 #include "tests/posix/child_process.h"
 
@@ -69,11 +70,12 @@ TEST(MakeDisc, ToneTracksStartTheirSineAtTheirOwnStart) {
     const std::string bin = read_file(directory + "/tone.bin");
     ASSERT_EQ(bin.size(), 20u * 2352);
     const auto stereo = [](const std::vector<int>& samples) {
-        std::string bytes;
+        std::string bytes(samples.size() * 4, '\0');
+        auto* at = reinterpret_cast<std::uint8_t*>(bytes.data());
         for (const int sample : samples) {
-            const auto bits = static_cast<std::uint16_t>(sample);
-            const std::string one{static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-            bytes += one + one;
+            store_le16(at, static_cast<std::uint16_t>(sample));
+            store_le16(at + 2, static_cast<std::uint16_t>(sample));
+            at += 4;
         }
         return bytes;
     };
