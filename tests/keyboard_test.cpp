@@ -129,4 +129,21 @@ TEST(Keyboard, ASequenceSplitOverTwoReadsIsOneKey) {
     EXPECT_EQ(codes_printed(result.out), "0\r\n72\r\n113\r\n");
 }
 
+// Continued in the background, the program leaves the terminal as the
+// shell has it; once given the terminal again (fg, with no stop and so no
+// signal to say so), its next look at the keyboard takes keys one at a time.
+TEST(Keyboard, BackInTheForegroundTheKeysComeOneAtATimeAgain) {
+    TerminalRun run = start_on_terminal({BACKGROUND_AND_BACK_BINARY}, "/");
+    ASSERT_TRUE(wait_until_stopped(run));
+    EXPECT_TRUE(terminal_settings(run) == run.settings_at_start);
+    continue_in_foreground(run);
+    ASSERT_TRUE(wait_for_text(run, "ready\r\n"));
+    EXPECT_TRUE(wait_until_reading_keys(run));
+    type_keys(run, "q\n"); // the line end for a terminal left to whole lines
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(codes_printed(result.out), "113\r\n");
+    EXPECT_TRUE(run.settings_at_end == run.settings_at_start);
+}
+
 } // namespace
