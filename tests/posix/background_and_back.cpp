@@ -4,6 +4,7 @@
 // then given the terminal again without a stop. From then on it prints the
 // code of every key until q; the tests look at the terminal meanwhile.
 #include "platform/platform.h"
+#include "tests/posix/print_key_codes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,11 +26,5 @@ int main() {
     tcsetpgrp(terminal, getpgrp()); // fg, without a stop
     std::signal(SIGTTOU, SIG_DFL);
     std::printf("ready\n");
-    for (;;) {
-        const int code = read_key();
-        std::printf("%d\n", code);
-        if (code == 'q') {
-            return 0;
-        }
-    }
+    return print_key_codes_until_q();
 }
