@@ -286,6 +286,40 @@ TEST_F(ExtractionProgram, WhatAlreadyBearsTheName) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+// A full disk, as /dev/full is: the write that fails is reported, with
+// status 1. Stopped by an Esc before the first read, the copy has only its
+// header to write, which sits in the write buffer until the file is closed:
+// the close alone fails.
+TEST_F(ExtractionProgram, AFullDiskFailsTheCopyEvenAtTheClose) {
+    if (!std::filesystem::is_character_file("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    struct Case {
+        std::string kind;
+        std::string keys; // at the overwrite prompt
+    };
+    const Case cases[] = {
+        {"stopped before the first read", "y\x1b"},
+        {"the whole track", "y"},
+    };
+    const std::string name = directory + "/Track1.Wav";
+    const std::string message =
+        on_terminal("\nError: Could not write to 'Track1.Wav'.\nMaybe the harddrive is full?\n");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(name);
+        std::filesystem::create_symlink("/dev/full", name);
+        TerminalRun run;
+        ASSERT_TRUE(start_at_prompt("1", run)) << c.kind;
+        type_keys(run, c.keys);
+        const ChildResult result = wait_for_end(run, 10000);
+        EXPECT_EQ(result.signal, 0) << c.kind;
+        EXPECT_EQ(result.exit_code, 1) << c.kind;
+        ASSERT_GE(result.out.size(), message.size()) << c.kind << ": " << result.out;
+        EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message) << c.kind;
+        EXPECT_EQ(result.out.find("Thruput"), std::string::npos) << c.kind;
+    }
+}
+
 // Ctrl-C, Ctrl-\\, and a SIGTERM or SIGHUP from elsewhere end the copy by the
 // signal, without the normal exit, once the terminal has its settings back.
 TEST_F(ExtractionProgram, ASignalEndsTheCopyAndGivesTheTerminalBack) {

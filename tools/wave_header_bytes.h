@@ -9,6 +9,9 @@
 
 constexpr std::uint32_t kWaveHeaderBytes = 44;
 
+// The samples a second of a CD's audio, in its WAV files and its tones.
+constexpr std::uint32_t kCdSampleRate = 44100;
+
 inline void fill_wave_header(std::uint8_t* header, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
                              std::uint32_t data_bytes) {
     const auto frame_bytes = static_cast<std::uint16_t>(channels * bits / 8);

@@ -82,6 +82,14 @@ constexpr KeySequence kKeySequences[] = {
     {'~', 20, 67}, {'~', 21, 68}, {'~', 23, 133}, {'~', 24, 134}, // F9 to F12
 };
 
+// A number longer than any key's stops growing at one no key has.
+constexpr int kNoKeyParameter = 1000;
+
+int next_parameter(int parameter, int digit) {
+    const int next = parameter * 10 + digit;
+    return next < kNoKeyParameter ? next : kNoKeyParameter;
+}
+
 // The scan code of a sequence, or -1 for one that is not a key we know.
 int scan_code_of(std::uint8_t final_byte, int parameter) {
     for (const KeySequence& key : kKeySequences) {
@@ -109,17 +117,21 @@ int decode_sequence(int& length) {
         length = 3;
         return scan_code_of(bytes[2], 0);
     }
+    // CSI: the key's number, then perhaps `;` and a modifier (Shift, Alt,
+    // Ctrl), as in ESC [ 3 ; 5 ~ or ESC [ 1 ; 5 C. A modifier leaves the key
+    // what it is, so only the number before the first `;` is kept.
     int parameter = 0;
+    bool in_key_number = true;
     for (int i = 2; have_byte(i); ++i) {
         const std::uint8_t b = bytes[i];
         if (b >= 0x40 && b <= 0x7E) {
             length = i + 1;
             return scan_code_of(b, parameter);
         }
-        if (b >= '0' && b <= '9') {
-            parameter = parameter * 10 + (b - '0');
-        } else if (b == ';') {
-            parameter = 0; // modifiers follow; the key is named before them
+        if (b == ';') {
+            in_key_number = false;
+        } else if (in_key_number && b >= '0' && b <= '9') {
+            parameter = next_parameter(parameter, b - '0');
         }
         length = i + 1;
     }

@@ -14,6 +14,9 @@ int fd = -2; // -2: not yet looked for
 termios saved_settings;
 termios key_settings;
 volatile std::sig_atomic_t settings_changed = 0;
+// Set once the exit has given the settings back: from then on a stop and a
+// continue must not take them again, with nothing left to give them back.
+volatile std::sig_atomic_t exited = 0;
 
 // The signals that end or stop the process by default and that a user or the
 // system sends to a running copy.
@@ -26,8 +29,13 @@ void give_back_settings() {
     }
 }
 
+void give_back_at_exit() {
+    exited = 1;
+    give_back_settings();
+}
+
 void apply_key_settings() {
-    if (terminal_in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
+    if (exited == 0 && terminal_in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
         settings_changed = 1;
     }
 }
@@ -95,7 +103,7 @@ bool enter_key_mode() {
     key_settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     key_settings.c_cc[VMIN] = 1;
     key_settings.c_cc[VTIME] = 0;
-    std::atexit(give_back_settings);
+    std::atexit(give_back_at_exit);
     for (const int signal_number : kEndingSignals) {
         catch_unless_ignored(signal_number);
     }

@@ -8,7 +8,8 @@ int terminal_fd();
 
 // Puts the terminal into key-at-a-time mode without echo, once; from then on
 // its settings are given back at the exit and whenever a signal ends or
-// stops the process. False when there is no terminal.
+// stops the process, and taken again on a continue before the exit only.
+// False when there is no terminal.
 bool enter_key_mode();
 
 // Whether the process is in the terminal's foreground job: a job in the

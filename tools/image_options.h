@@ -1,0 +1,40 @@
+// What korvex-make-disc is asked to make: the image's form and its tracks,
+// as the command line gives them.
+#pragma once
+
+#include "tools/posix/lossless_encoder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TrackMode { audio, mode1, mode2 };
+
+struct TrackShape {
+    TrackMode mode;
+    std::int32_t sectors;
+    bool copy_permitted;
+    bool pre_emphasis;
+    bool four_channels;
+};
+
+struct Options {
+    bool toc = false;
+    bool nrg = false;
+    bool tone = false;
+    bool split = false;
+    bool wav = false;
+    bool lossless = false;
+    Codec codec = Codec::flac;
+    EncodedShape shape;
+    bool noise = false;
+    std::int32_t pregap = 0;
+    std::int32_t index0 = 0;
+    bool gaps_after = false;
+    std::string base;
+    std::vector<TrackShape> tracks;
+};
+
+// The options, BASE and the tracks; false for a command line that asks for
+// nothing or for what cannot be made (a bad track is named on stderr).
+bool parse_options(int argc, char** argv, Options& options);
