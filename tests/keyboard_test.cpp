@@ -67,7 +67,10 @@ TEST(Keyboard, GivesEachKeyItsCodes) {
         const std::string printed = codes_printed(result.out);
         for (std::size_t at = 0; at < printed.size();) {
             const std::size_t end = printed.find("\r\n", at);
-            codes += (codes.empty() ? "" : " ") + printed.substr(at, end - at);
+            if (!codes.empty()) {
+                codes += ' ';
+            }
+            codes.append(printed, at, end - at);
             at = end + 2;
         }
         std::string shown;
