@@ -1,7 +1,7 @@
 // FLAC and WavPack files of disc images, decoded by the drive layer: the
 // bytes against the formats' own decoders, seeks, damage, and the shapes no
 // CD holds.
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file.h"
 #include "tests/disc_images.h"
 #include "tests/pattern_bytes.h"
 #include "tests/posix/system.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file.h"
 
 #include <cstdint>
 #include <string>

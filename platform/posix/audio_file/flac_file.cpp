@@ -1,7 +1,7 @@
 // FLAC files decoded through libFLAC's stream decoder, reading the file
 // through our descriptor. The samples of the last frame decoded are kept as
 // 16-bit little-endian stereo; a read takes from them and decodes on.
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file_parts.h"
 #include "platform/posix/whole_read.h"
 
 #include <FLAC/stream_decoder.h>
@@ -213,8 +213,8 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     if (!reason.empty()) {
         return ERROR_BAD_FORMAT;
     }
-    file.total_bytes = flac.total_samples * kBytesPerSample;
-    flac.frame.bytes.resize(std::size_t{flac.max_block_samples} * kBytesPerSample);
+    file.total_bytes = flac.total_samples * CD_BYTES_PER_SAMPLE;
+    flac.frame.bytes.resize(std::size_t{flac.max_block_samples} * CD_BYTES_PER_SAMPLE);
     return NO_ERROR;
 }
 

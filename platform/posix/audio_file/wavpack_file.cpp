@@ -2,7 +2,7 @@
 // file's correction file) through our descriptors. A block is decoded whole,
 // its checks passed, before any of its samples is handed out: a block that
 // carries no checksum of its own shows damage only at its end.
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file_parts.h"
 #include "platform/posix/whole_read.h"
 
 #include <sys/stat.h>
@@ -189,7 +189,7 @@ APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
         damage_seen(wavpack)) {
         return failure_of(wavpack);
     }
-    wavpack.block.bytes.resize(std::size_t{samples} * kBytesPerSample);
+    wavpack.block.bytes.resize(std::size_t{samples} * CD_BYTES_PER_SAMPLE);
     const std::int32_t* in = wavpack.unpacked.data();
     store_cd_samples(in, in + 1, kChannels, samples, wavpack.block.bytes.data());
     wavpack.block.samples = samples;
@@ -217,7 +217,7 @@ APIRET seek_to(LosslessFile& file, std::int64_t sample) {
         return failure_of(wavpack);
     }
     wavpack.next_sample = first;
-    return decode_block(wavpack, file.total_bytes / kBytesPerSample);
+    return decode_block(wavpack, file.total_bytes / CD_BYTES_PER_SAMPLE);
 }
 
 } // namespace
@@ -251,7 +251,7 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
     if (!reason.empty()) {
         return ERROR_BAD_FORMAT;
     }
-    file.total_bytes = WavpackGetNumSamples64(wavpack.context) * kBytesPerSample;
+    file.total_bytes = WavpackGetNumSamples64(wavpack.context) * CD_BYTES_PER_SAMPLE;
     return NO_ERROR;
 }
 
@@ -264,7 +264,7 @@ APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32
         const bool follows_on =
             !wavpack.lost && sample == wavpack.block.first + wavpack.block.samples && sample == wavpack.next_sample;
         const APIRET status =
-            follows_on ? decode_block(wavpack, file.total_bytes / kBytesPerSample) : seek_to(file, sample);
+            follows_on ? decode_block(wavpack, file.total_bytes / CD_BYTES_PER_SAMPLE) : seek_to(file, sample);
         if (status != NO_ERROR) {
             wavpack.block.samples = 0;
             wavpack.lost = true;
