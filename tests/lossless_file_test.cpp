@@ -390,16 +390,26 @@ TEST_F(LosslessFileTest, OneFileATrackWithEachIndex00PartAtTheEndOfThePreviousFi
     }
 }
 
-TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
-    const std::string path = make("--flac", "tagged", {"audio:30"});
+// Taggers put an ID3v2 tag at the head of FLAC and WavPack files alike.
+TEST_P(EachCodec, FindsTheFileBehindAnId3Tag) {
+    const std::string path = make(GetParam(), "tagged", {"audio:30"});
     // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
     // bytes is 0 0 1 72.
     std::string tag("ID3\x04\x00\x00\x00\x00\x01\x48", 10);
     tag += std::string(200, '\0');
     write_bytes(path, tag + read_file(path));
     ASSERT_EQ(open(path), NO_ERROR) << reason;
-    EXPECT_EQ(file.format, LosslessFormat::flac);
+    EXPECT_EQ(file.format, std::string(GetParam()) == "--flac" ? LosslessFormat::flac : LosslessFormat::wavpack);
+    EXPECT_EQ(file.total_bytes, 30 * 2352);
     EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 30));
+    // Also after a seek into the middle.
+    const Decoded middle = read(17 * 2352, 2352);
+    EXPECT_EQ(middle.status, NO_ERROR);
+    EXPECT_TRUE(middle.bytes == pattern_bytes(17, 1));
+    if (!missing_reference(path).empty()) {
+        GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
+    }
+    EXPECT_TRUE(read_on(0).bytes == reference_samples(path, 0, 30 * 588));
 }
 
 TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {

@@ -105,6 +105,15 @@ TEST_P(LosslessImage, ReadsPregapsAppendedToThePreviousFile) {
     EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == pattern_bytes(0, 150));
 }
 
+// A tagger's ID3v2 tag at the head of the file (here 100 bytes after its
+// 10-byte header, the size as 7-bit bytes 0 0 0 100) is passed over.
+TEST_P(LosslessImage, ReadsAFileBehindAnId3Tag) {
+    make_disc(directory, "album", kTracks, {GetParam()});
+    const std::string path = directory + "/album" + extension();
+    write_bytes(path, std::string("ID3\x03\x00\x00\x00\x00\x00\x64", 10) + std::string(100, 'x') + read_file(path));
+    expect_disc("album.cue", kListing, kCopies);
+}
+
 // A damaged or cut-short file fails the copy with the read's status, never
 // with silence or other samples.
 TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {

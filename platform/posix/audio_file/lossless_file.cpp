@@ -15,10 +15,11 @@ bool starts_with(int fd, std::int64_t at, const char* magic) {
 } // namespace
 
 LosslessFormat lossless_format_of(int fd) {
-    if (starts_with(fd, 0, "wvpk")) {
+    const std::int64_t start = id3_tag_bytes(fd);
+    if (starts_with(fd, start, "wvpk")) {
         return LosslessFormat::wavpack;
     }
-    return starts_with(fd, id3_tag_bytes(fd), "fLaC") ? LosslessFormat::flac : LosslessFormat::none;
+    return starts_with(fd, start, "fLaC") ? LosslessFormat::flac : LosslessFormat::none;
 }
 
 APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::string& reason) {

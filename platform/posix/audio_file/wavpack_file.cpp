@@ -15,12 +15,14 @@
 
 namespace {
 
-// One file as libwavpack's stream reader sees it.
+// One file as libwavpack's stream reader sees it: from its first block on,
+// past an ID3v2 tag that heads it.
 struct WavpackStream {
     int fd = -1;
-    std::int64_t file_bytes = 0;
-    std::int64_t position = 0;
-    int pushed_back = EOF; // a byte handed back, read again before the file
+    std::int64_t start = 0;      // where the first block lies in the file
+    std::int64_t file_bytes = 0; // from `start` on
+    std::int64_t position = 0;   // from `start` on
+    int pushed_back = EOF;       // a byte handed back, read again before the file
     bool read_failed = false;
 };
 
@@ -60,7 +62,8 @@ std::int32_t read_bytes(void* id, void* data, std::int32_t count) {
         stream.pushed_back = EOF;
         ++stream.position;
     }
-    const std::int64_t got = read_upto(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.position);
+    const std::int64_t got =
+        read_upto(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.start + stream.position);
     if (got < 0) {
         stream.read_failed = true;
         return done;
@@ -115,7 +118,8 @@ bool prepare_stream(int fd, WavpackStream& stream) {
     if (fstat(fd, &info) != 0) {
         return false;
     }
-    stream = WavpackStream{fd, info.st_size, 0, EOF, false};
+    const std::int64_t start = std::min<std::int64_t>(id3_tag_bytes(fd), info.st_size);
+    stream = WavpackStream{fd, start, info.st_size - start, 0, EOF, false};
     return true;
 }
 
@@ -149,7 +153,7 @@ APIRET find_block(const WavpackStream& stream, std::int64_t sample, std::int64_t
     std::int64_t origin = -1; // the first block's sample number counts as 0
     for (;;) {
         std::uint8_t header[kBlockHeaderBytes];
-        const std::int64_t got = read_upto(stream.fd, header, sizeof header, at);
+        const std::int64_t got = read_upto(stream.fd, header, sizeof header, stream.start + at);
         if (got < 0) {
             return ERROR_READ_FAULT;
         }
