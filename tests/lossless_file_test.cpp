@@ -142,10 +142,20 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
     EXPECT_TRUE(bytes == reference_samples(path, 5000, 5000 + 3 * kSamplesPerPass));
 }
 
+// A FLAC file cut short is refused at its open (its frames hold fewer
+// samples than it claims); cut while it is open, or a WavPack file cut
+// before, it fails the read after the samples it still holds.
 TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
     const std::string path = make(GetParam(), "disc", {"audio:500"});
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10);
+    const bool flac = std::string(GetParam()) == "--flac";
+    const auto cut = std::filesystem::file_size(path) * 6 / 10;
+    if (!flac) {
+        std::filesystem::resize_file(path, cut);
+    }
     ASSERT_EQ(open(path), NO_ERROR) << reason;
+    if (flac) {
+        std::filesystem::resize_file(path, cut);
+    }
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
     EXPECT_GT(decoded.bytes.size(), 0u);
@@ -265,8 +275,9 @@ TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
     content[10] = 0x04;
     content[11] = 0x00;
     write_bytes(path, content);
-    ASSERT_EQ(open(path), NO_ERROR) << reason;
-    EXPECT_EQ(read(0, CDROM_RAW_SECTOR_BYTES).status, ERROR_CRC);
+    // The open decodes the last frame (3568 samples), which does not fit.
+    EXPECT_EQ(open(path), ERROR_BAD_FORMAT);
+    EXPECT_EQ(reason, "is a damaged FLAC file");
 }
 
 TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {

@@ -124,7 +124,9 @@ TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
     for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 4; ++i) {
         damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
     }
-    for (const std::string& content : {damaged, whole.substr(0, whole.size() * 3 / 4)}) {
+    // A FLAC file cut short is refused at the open instead.
+    const bool flac = extension() == ".flac";
+    for (const std::string& content : {damaged, flac ? damaged : whole.substr(0, whole.size() * 3 / 4)}) {
         write_bytes(path, content);
         const ChildResult copied = run({"album.cue", "g", "1"});
         EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
@@ -165,6 +167,47 @@ TEST(LosslessImages, RefusesWhatNoCdHoldsAndSaysWhy) {
         EXPECT_EQ(result.exit_code, 3);
         std::remove((directory + "/" + c.file).c_str());
     }
+}
+
+// STREAMINFO's total samples: the low 36 bits of its bytes 10 to 17, which
+// follow "fLaC" and the block's 4-byte header; here below 2^32, bytes 22 to 25
+// of the file, big-endian.
+std::string with_claimed_samples(std::string flac, std::uint32_t samples) {
+    for (int i = 0; i < 4; ++i) {
+        flac[static_cast<std::size_t>(22 + i)] = static_cast<char>(samples >> (24 - 8 * i));
+    }
+    return flac;
+}
+
+// A FLAC file whose frames hold other than the samples it claims is refused
+// at the open, not by a failed copy of the sector that is not there.
+TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "odd", {"audio:20"}, {"--flac"}); // 20 sectors: 11760 samples
+    const std::string whole = read_file(directory + "/odd.flac");
+    const struct {
+        std::uint32_t claimed;
+        const char* reason;
+    } cases[] = {
+        {12348, "\"odd.flac\" claims 12348 samples, its frames hold 11760"}, // 21 sectors
+        {11172, "\"odd.flac\" claims 11172 samples, its frames hold 11760"}, // 19 sectors
+        {11761, "\"odd.flac\" claims 11761 samples, its frames hold 11760"},
+    };
+    for (const auto& c : cases) {
+        write_bytes(directory + "/odd.flac", with_claimed_samples(whole, c.claimed));
+        const ChildResult result = run_korvex_program({"odd.cue", "t"}, directory);
+        EXPECT_EQ(result.out, kBanner + "error 11 opening drive odd.cue\nodd.cue:1: " + c.reason + "\n");
+        EXPECT_EQ(result.exit_code, 3);
+    }
+    // Cut short: 20 sectors claimed, the frames (of 4096 samples) that are
+    // left hold fewer.
+    write_bytes(directory + "/odd.flac", whole.substr(0, whole.size() * 3 / 4));
+    const ChildResult cut = run_korvex_program({"odd.cue", "t"}, directory);
+    const std::string refusal = "odd.cue:1: \"odd.flac\" claims 11760 samples, its frames hold ";
+    ASSERT_NE(cut.out.find(refusal), std::string::npos) << cut.out;
+    const long held = std::stol(cut.out.substr(cut.out.find(refusal) + refusal.size()));
+    EXPECT_TRUE(held == 4096 || held == 8192) << held;
+    EXPECT_EQ(cut.exit_code, 3);
 }
 
 // A hybrid WavPack file is lossless only with its correction file beside it.
