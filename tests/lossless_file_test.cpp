@@ -156,8 +156,20 @@ TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
     if (flac) {
         std::filesystem::resize_file(path, cut);
     }
+    file.name = "disc";
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
+    // The failure names the first sample the read did not deliver: inside
+    // the pass that failed, and for FLAC the start of a frame of 4096.
+    const std::string named = "disc: damaged or cut short at sample ";
+    ASSERT_EQ(file.failure.substr(0, named.size()), named);
+    const long long failed_at = std::stoll(file.failure.substr(named.size()));
+    const auto pass_start = static_cast<long long>(decoded.bytes.size() / 4);
+    EXPECT_GE(failed_at, pass_start);
+    EXPECT_LT(failed_at, pass_start + kSamplesPerPass);
+    if (flac) {
+        EXPECT_EQ(failed_at % 4096, 0);
+    }
     EXPECT_GT(decoded.bytes.size(), 0u);
     EXPECT_LT(decoded.bytes.size(), 500u * CDROM_RAW_SECTOR_BYTES);
     EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 500).substr(0, decoded.bytes.size()));

@@ -129,7 +129,10 @@ TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
     for (const std::string& content : {damaged, flac ? damaged : whole.substr(0, whole.size() * 3 / 4)}) {
         write_bytes(path, content);
         const ChildResult copied = run({"album.cue", "g", "1"});
-        EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
+        EXPECT_NE(
+            copied.out.find("sys23: IOCD_READ_LONG error\nalbum" + extension() + ": damaged or cut short at sample "),
+            std::string::npos)
+            << copied.out;
         EXPECT_EQ(copied.exit_code, 1);
         EXPECT_EQ(copied.err, "");
         std::remove((directory + "/Track1.Wav").c_str());

@@ -49,6 +49,8 @@ struct LosslessFile {
     int correction_fd = -1;       // a hybrid WavPack file's .wvc, or -1; likewise the caller's
     std::int64_t total_bytes = 0; // 16-bit stereo PCM bytes the file decodes to
     std::uint32_t seeks = 0;      // how often a read had to seek the decoder
+    std::string name;             // the file's name in messages; the caller's to set
+    std::string failure;          // after a failed read: the name, and what failed where
     FlacDecoder* flac = nullptr;
     WavpackDecoder* wavpack = nullptr;
 };
@@ -71,7 +73,8 @@ APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::st
 // CRC fails, a WavPack block whose checksum fails, a file cut short, and once
 // every sample has been decoded in order, a FLAC MD5 signature that does not
 // match) gives ERROR_CRC, a failed read of the file ERROR_READ_FAULT: never
-// silence or wrong samples.
+// silence or wrong samples. A failure sets `failure`, such as
+// "album.flac: damaged or cut short at sample 1234".
 APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_t bytes, std::uint8_t* out);
 
 void close_lossless_file(LosslessFile& file);

@@ -40,10 +40,11 @@ void store_cd_samples(const std::int32_t* left, const std::int32_t* right, std::
                       std::uint8_t* out);
 
 // The lossless formats' halves of open/read/close_lossless_file. An open
-// that fails leaves what it made for the close to free.
+// that fails leaves what it made for the close to free; a read leaves
+// `sample` at the first it did not deliver.
 APIRET open_flac_file(LosslessFile& file, std::string& reason);
-APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
+APIRET read_flac_samples(LosslessFile& file, std::int64_t& sample, std::uint32_t samples, std::uint8_t* out);
 void close_flac_file(LosslessFile& file);
 APIRET open_wavpack_file(LosslessFile& file, std::string& reason);
-APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out);
+APIRET read_wavpack_samples(LosslessFile& file, std::int64_t& sample, std::uint32_t samples, std::uint8_t* out);
 void close_wavpack_file(LosslessFile& file);

@@ -297,7 +297,7 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     return NO_ERROR;
 }
 
-APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
+APIRET read_flac_samples(LosslessFile& file, std::int64_t& sample, std::uint32_t samples, std::uint8_t* out) {
     FlacDecoder& flac = *file.flac;
     while (samples > 0) {
         if (take_kept_samples(flac.frame, sample, samples, out)) {

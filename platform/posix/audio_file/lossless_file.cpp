@@ -55,15 +55,21 @@ APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_
         offset + bytes > file.total_bytes) {
         return ERROR_INVALID_PARAMETER;
     }
-    const std::int64_t sample = offset / CD_BYTES_PER_SAMPLE;
+    if (file.flac == nullptr && file.wavpack == nullptr) {
+        return ERROR_INVALID_HANDLE; // no decoder open
+    }
+    std::int64_t sample = offset / CD_BYTES_PER_SAMPLE;
     const std::uint32_t samples = bytes / CD_BYTES_PER_SAMPLE;
-    if (file.flac != nullptr) {
-        return read_flac_samples(file, sample, samples, out);
+    const APIRET status = file.flac != nullptr ? read_flac_samples(file, sample, samples, out)
+                                               : read_wavpack_samples(file, sample, samples, out);
+    file.failure.clear();
+    if (status != NO_ERROR) {
+        file.failure =
+            file.name +
+            (status == ERROR_READ_FAULT ? ": cannot be read at sample " : ": damaged or cut short at sample ") +
+            std::to_string(sample);
     }
-    if (file.wavpack != nullptr) {
-        return read_wavpack_samples(file, sample, samples, out);
-    }
-    return ERROR_INVALID_HANDLE; // no decoder open
+    return status;
 }
 
 void close_lossless_file(LosslessFile& file) {

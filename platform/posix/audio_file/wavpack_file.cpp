@@ -259,7 +259,7 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
     return NO_ERROR;
 }
 
-APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
+APIRET read_wavpack_samples(LosslessFile& file, std::int64_t& sample, std::uint32_t samples, std::uint8_t* out) {
     WavpackDecoder& wavpack = *file.wavpack;
     while (samples > 0) {
         if (take_kept_samples(wavpack.block, sample, samples, out)) {

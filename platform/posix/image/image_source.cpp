@@ -49,6 +49,8 @@ APIRET open_lossless_source(const std::string& path, int fd, bool exclusive, Ope
     if (status != NO_ERROR) {
         return status;
     }
+    // Named in messages by the last part of its name, as a user knows it.
+    decoder.name = path.substr(path.rfind('/') + 1);
     drive.decoders.push_back(decoder);
     source = ImageSource{fd, AudioContent::lossless, false,
                          0,  decoder.total_bytes,    static_cast<std::int32_t>(drive.decoders.size() - 1)};
