@@ -413,26 +413,38 @@ TEST_F(LosslessFileTest, OneFileATrackWithEachIndex00PartAtTheEndOfThePreviousFi
     }
 }
 
-// Taggers put an ID3v2 tag at the head of FLAC and WavPack files alike.
+// Taggers put an ID3v2 tag at the head of FLAC and WavPack files alike; one
+// with a cover picture may be larger than a megabyte.
 TEST_P(EachCodec, FindsTheFileBehindAnId3Tag) {
-    const std::string path = make(GetParam(), "tagged", {"audio:30"});
-    // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
-    // bytes is 0 0 1 72.
-    std::string tag("ID3\x04\x00\x00\x00\x00\x01\x48", 10);
-    tag += std::string(200, '\0');
-    write_bytes(path, tag + read_file(path));
-    ASSERT_EQ(open(path), NO_ERROR) << reason;
-    EXPECT_EQ(file.format, std::string(GetParam()) == "--flac" ? LosslessFormat::flac : LosslessFormat::wavpack);
-    EXPECT_EQ(file.total_bytes, 30 * 2352);
-    EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 30));
-    // Also after a seek into the middle.
-    const Decoded middle = read(17 * 2352, 2352);
-    EXPECT_EQ(middle.status, NO_ERROR);
-    EXPECT_TRUE(middle.bytes == pattern_bytes(17, 1));
-    if (!missing_reference(path).empty()) {
-        GTEST_SKIP() << missing_reference(path) << " is not installed; scripts/install-deps installs it";
+    const std::string plain = read_file(make(GetParam(), "tagged", {"audio:30"}));
+    const std::string path = directory + "/tagged" + (std::string(GetParam()) == "--flac" ? ".flac" : ".wv");
+    const struct {
+        const char* header; // "ID3", version 4.0, flags, the size as four 7-bit bytes
+        std::size_t bytes;  // what follows the header
+    } tags[] = {
+        {"ID3\x04\x00\x00\x00\x00\x01\x48", 200},      // 1 x 128 + 72
+        {"ID3\x04\x00\x00\x00\x4C\x00\x00", 1245184},  // 76 x 16384
+        {"ID3\x04\x00\x10\x00\x00\x00\x64", 100 + 10}, // a footer after the 100 bytes
+        {"ID3\x04\x00\x00\x01\x00\x00\x00", 2097152},  // 1 x 2^21
+    };
+    for (const auto& tag : tags) {
+        write_bytes(path, std::string(tag.header, 10) + std::string(tag.bytes, '\0') + plain);
+        SCOPED_TRACE(tag.bytes);
+        ASSERT_EQ(open(path), NO_ERROR) << reason;
+        EXPECT_EQ(file.format, std::string(GetParam()) == "--flac" ? LosslessFormat::flac : LosslessFormat::wavpack);
+        EXPECT_EQ(file.total_bytes, 30 * 2352);
+        EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 30));
+        // Also after a seek into the middle.
+        const Decoded middle = read(17 * 2352, 2352);
+        EXPECT_EQ(middle.status, NO_ERROR);
+        EXPECT_TRUE(middle.bytes == pattern_bytes(17, 1));
+        // The format's own decoder reads the tagged file alike, where it
+        // finds the samples: wvunpack looks no further than a megabyte, libFLAC
+        // passes over no footer.
+        if (missing_reference(path).empty() && tag.bytes < 1000000 && tag.header[5] == 0) {
+            EXPECT_TRUE(read_on(0).bytes == reference_samples(path, 0, 30 * 588));
+        }
     }
-    EXPECT_TRUE(read_on(0).bytes == reference_samples(path, 0, 30 * 588));
 }
 
 TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {

@@ -15,8 +15,11 @@ struct FlacDecoder {
     FLAC__StreamDecoder* decoder = nullptr;
     bool started = false; // initialised and past the metadata
     int fd = -1;
-    std::int64_t file_bytes = 0;
-    std::int64_t position = 0; // the byte the next read callback reads
+    // The stream as libFLAC sees it: from "fLaC" on, past an ID3v2 tag (which
+    // libFLAC passes over itself, but not one with a footer).
+    std::int64_t start = 0;
+    std::int64_t file_bytes = 0; // from `start` on
+    std::int64_t position = 0;   // the byte the next read callback reads, from `start` on
     bool got_stream_info = false;
     unsigned channels = 0;
     unsigned bits = 0;
@@ -41,7 +44,7 @@ namespace {
 
 FLAC__StreamDecoderReadStatus read_file(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
-    const std::int64_t got = read_upto(flac.fd, buffer, *bytes, flac.position);
+    const std::int64_t got = read_upto(flac.fd, buffer, *bytes, flac.start + flac.position);
     if (got < 0) {
         flac.read_failed = true;
         *bytes = 0;
@@ -261,7 +264,8 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     file.flac = new FlacDecoder;
     FlacDecoder& flac = *file.flac;
     flac.fd = file.fd;
-    flac.file_bytes = info.st_size;
+    flac.start = std::min<std::int64_t>(id3_tag_bytes(file.fd), info.st_size);
+    flac.file_bytes = info.st_size - flac.start;
     flac.decoder = FLAC__stream_decoder_new();
     if (flac.decoder == nullptr) {
         return ERROR_NOT_ENOUGH_MEMORY;
