@@ -85,6 +85,15 @@ std::string as_sowt(std::string aifc) {
     return aifc;
 }
 
+// Chunks of odd size, each with its pad byte, before COMM and before SSND.
+std::string with_odd_chunks_before(std::string aiff) {
+    const std::string chunk("ANNO\0\0\0\x05hello\0", 14);
+    aiff.insert(chunk_at(aiff, "SSND", true), chunk);
+    aiff.insert(chunk_at(aiff, "COMM", true), chunk);
+    grow_size(aiff, 4, 2 * static_cast<std::uint32_t>(chunk.size()), true);
+    return aiff;
+}
+
 // A chunk of odd size (3, and its pad byte) after the samples.
 std::string with_chunk_after_ssnd(std::string aiff) {
     aiff += std::string("APPL\0\0\0\x03xyz\0", 12);
@@ -146,6 +155,8 @@ TEST(AudioHeaderImages, CopiesTheSamplesSoxDecodes) {
         {"AIFF-C NONE", "made.aifc", as_made, "AIFF"},
         {"AIFF-C sowt", "made.aifc", as_sowt, "AIFF"},
         {"AIFF, a chunk after SSND", "made.aiff", with_chunk_after_ssnd, "AIFF"},
+        {"AIFF, odd chunks before COMM and SSND", "made.aiff", with_odd_chunks_before, "AIFF"},
+        {"AIFF-C NONE, odd chunks before COMM and SSND", "made.aifc", with_odd_chunks_before, "AIFF"},
         {"AIFF, SSND offset 6", "made.aiff", with_ssnd_offset, "AIFF"},
         {"WAVE", "made.wav", as_made, "WAVE"},
         {"WAVE, odd chunks before data", "made.wav", with_odd_chunks, "WAVE"},
@@ -187,6 +198,26 @@ TEST(AudioHeaderImages, RefusesAnAiffOfAnotherRateWithTheRate) {
             EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"" + name + "\" is " + rate +
                                       " Hz, a CD holds 44100\n");
         }
+    }
+}
+
+// AIFF-C of another compression type than NONE and sowt, which sox writes
+// none of: its type made so from sox's NONE.
+TEST(AudioHeaderImages, RefusesAnAiffcOfCompressedAudio) {
+    if (!tool_installed(kSox)) {
+        GTEST_SKIP() << "sox (Debian sox) is not installed; scripts/install-deps installs it";
+    }
+    const std::string directory = make_temp_directory();
+    std::string aifc = sox_file(directory, "made.aifc");
+    const std::size_t comm = chunk_at(aifc, "COMM", true);
+    for (const char* type : {"ulaw", "ima4", "fl32", "none"}) {
+        aifc.replace(comm + 8 + 18, 4, type);
+        write_bytes(directory + "/x.aifc", aifc);
+        write_bytes(directory + "/x.cue", "FILE \"x.aifc\" AIFF\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        const ChildResult listed = run_korvex_program({"x.cue", "t"}, directory);
+        EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"x.aifc\" is an AIFF-C file of "
+                                        "compressed audio\n")
+            << type;
     }
 }
 

@@ -202,6 +202,15 @@ TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
         EXPECT_EQ(result.out, kBanner + "error 11 opening drive odd.cue\nodd.cue:1: " + c.reason + "\n");
         EXPECT_EQ(result.exit_code, 3);
     }
+    // The last frame's CRC (the file's last two bytes) failing: the whole
+    // frames hold 2 x 4096 samples.
+    std::string damaged = whole;
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
+    write_bytes(directory + "/odd.flac", damaged);
+    EXPECT_EQ(
+        run_korvex_program({"odd.cue", "t"}, directory).out,
+        kBanner +
+            "error 11 opening drive odd.cue\nodd.cue:1: \"odd.flac\" claims 11760 samples, its frames hold 8192\n");
     // Cut short: 20 sectors claimed, the frames (of 4096 samples) that are
     // left hold fewer.
     write_bytes(directory + "/odd.flac", whole.substr(0, whole.size() * 3 / 4));
