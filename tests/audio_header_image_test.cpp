@@ -29,17 +29,21 @@ std::uint8_t* bytes_at(std::string& content, std::size_t at) {
     return reinterpret_cast<std::uint8_t*>(content.data() + at);
 }
 
-// Where the chunk `id` of a RIFF (little-endian sizes) or FORM (big-endian)
-// file begins, or npos.
+// The bytes of the chunk at `at` of a RIFF (little-endian sizes) or FORM
+// (big-endian) file, with its header and pad byte.
+std::size_t chunk_length(std::string& content, std::size_t at, bool big_endian) {
+    const std::uint32_t size = big_endian ? load_be32(bytes_at(content, at + 4)) : load_le32(bytes_at(content, at + 4));
+    return 8 + std::size_t{size} + (size & 1);
+}
+
+// Where the chunk `id` begins, or npos.
 std::size_t chunk_at(std::string& content, const char* id, bool big_endian) {
     std::size_t at = 12;
     while (at + 8 <= content.size()) {
         if (content.compare(at, 4, id) == 0) {
             return at;
         }
-        const std::uint32_t size =
-            big_endian ? load_be32(bytes_at(content, at + 4)) : load_le32(bytes_at(content, at + 4));
-        at += 8 + size + (size & 1);
+        at += chunk_length(content, at, big_endian);
     }
     ADD_FAILURE() << "no chunk " << id;
     return std::string::npos;
@@ -120,6 +124,13 @@ std::string with_odd_chunks(std::string wave) {
     return wave;
 }
 
+// A tagger's chunk after the samples, which the data chunk's size leaves out.
+std::string with_chunk_after_data(std::string wave) {
+    wave += std::string("LIST\x0C\0\0\0INFOISFT\0\0\0\0", 20);
+    grow_size(wave, 4, 20, false);
+    return wave;
+}
+
 // The "fmt " chunk as WAVE_FORMAT_EXTENSIBLE with the PCM sub-format.
 std::string as_extensible(std::string wave) {
     const std::size_t format = chunk_at(wave, "fmt ", false);
@@ -160,6 +171,7 @@ TEST(AudioHeaderImages, CopiesTheSamplesSoxDecodes) {
         {"AIFF, SSND offset 6", "made.aiff", with_ssnd_offset, "AIFF"},
         {"WAVE", "made.wav", as_made, "WAVE"},
         {"WAVE, odd chunks before data", "made.wav", with_odd_chunks, "WAVE"},
+        {"WAVE, a chunk after data", "made.wav", with_chunk_after_data, "WAVE"},
         {"WAVE_FORMAT_EXTENSIBLE", "made.wav", as_extensible, "WAVE"},
     };
     const std::string directory = make_temp_directory();
@@ -218,6 +230,41 @@ TEST(AudioHeaderImages, RefusesAnAiffcOfCompressedAudio) {
         EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"x.aifc\" is an AIFF-C file of "
                                         "compressed audio\n")
             << type;
+    }
+}
+
+// The samples' chunk before the format's: sox's chunks in another order.
+std::string with_samples_first(std::string content, const char* format, const char* samples, bool big_endian) {
+    const std::size_t at = chunk_at(content, format, big_endian);
+    const std::string chunk = content.substr(at, chunk_length(content, at, big_endian));
+    content.erase(at, chunk.size());
+    const std::size_t samples_at = chunk_at(content, samples, big_endian);
+    content.insert(samples_at + chunk_length(content, samples_at, big_endian), chunk);
+    return content;
+}
+
+TEST(AudioHeaderImages, RefusesWhatGivesNoSamplesOrOtherAudioWithTheReason) {
+    if (!tool_installed(kSox)) {
+        GTEST_SKIP() << "sox (Debian sox) is not installed; scripts/install-deps installs it";
+    }
+    const std::string directory = make_temp_directory();
+    const std::string wave = sox_file(directory, "made.wav");
+    const std::string aiff = sox_file(directory, "made.aiff");
+    const struct {
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {with_samples_first(wave, "fmt ", "data", false), "is a WAVE file with no format before its data"},
+        {with_samples_first(aiff, "COMM", "SSND", true), "is an AIFF file with no format before its data"},
+        {wave.substr(0, 36), "is a WAVE file without audio data"},
+        {std::string("OggS\0\x02", 6) + std::string(200, '\0'), "is Ogg audio, which korvex does not read"},
+        {std::string("MAC \x96\x0F", 6) + std::string(200, '\0'), "is Monkey's Audio, which korvex does not read"},
+    };
+    for (const auto& c : cases) {
+        write_bytes(directory + "/x.wav", c.content);
+        write_bytes(directory + "/x.cue", "FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        const ChildResult listed = run_korvex_program({"x.cue", "t"}, directory);
+        EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"x.wav\" " + c.reason + "\n");
     }
 }
 

@@ -219,8 +219,12 @@ bool probe_frames_from(FlacDecoder& flac, std::int64_t from) {
     flac.position = from;
     flac.frames_end = -1;
     flac.probing = true;
-    while (FLAC__stream_decoder_get_state(flac.decoder) < FLAC__STREAM_DECODER_END_OF_STREAM &&
-           FLAC__stream_decoder_process_single(flac.decoder)) {
+    // A frame at a time: an error reported counts against that frame alone.
+    while (FLAC__stream_decoder_get_state(flac.decoder) < FLAC__STREAM_DECODER_END_OF_STREAM) {
+        flac.damaged = false;
+        if (!FLAC__stream_decoder_process_single(flac.decoder)) {
+            break;
+        }
     }
     flac.probing = false;
     return !flac.read_failed;
@@ -264,7 +268,7 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     file.flac = new FlacDecoder;
     FlacDecoder& flac = *file.flac;
     flac.fd = file.fd;
-    flac.start = std::min<std::int64_t>(id3_tag_bytes(file.fd), info.st_size);
+    flac.start = id3_tag_bytes(file.fd); // lossless_format_of found "fLaC" after it
     flac.file_bytes = info.st_size - flac.start;
     flac.decoder = FLAC__stream_decoder_new();
     if (flac.decoder == nullptr) {

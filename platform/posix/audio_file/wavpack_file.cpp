@@ -118,7 +118,7 @@ bool prepare_stream(int fd, WavpackStream& stream) {
     if (fstat(fd, &info) != 0) {
         return false;
     }
-    const std::int64_t start = std::min<std::int64_t>(id3_tag_bytes(fd), info.st_size);
+    const std::int64_t start = id3_tag_bytes(fd); // a wrong size leaves no block to find
     stream = WavpackStream{fd, start, info.st_size - start, 0, EOF, false};
     return true;
 }
