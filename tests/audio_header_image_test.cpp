@@ -58,6 +58,13 @@ void grow_size(std::string& content, std::size_t at, std::uint32_t bytes, bool b
     }
 }
 
+// `chunk` put at `at`, the RIFF or FORM size grown by it.
+std::string with_chunk(std::string content, std::size_t at, const std::string& chunk, bool big_endian) {
+    content.insert(at, chunk);
+    grow_size(content, 4, static_cast<std::uint32_t>(chunk.size()), big_endian);
+    return content;
+}
+
 // sox's file, two channels of different noise, 16-bit at 44100 Hz (the
 // options before -n make the noise at that rate, not resampled to it).
 std::string sox_file(const std::string& directory, const std::string& name) {
@@ -92,17 +99,13 @@ std::string as_sowt(std::string aifc) {
 // Chunks of odd size, each with its pad byte, before COMM and before SSND.
 std::string with_odd_chunks_before(std::string aiff) {
     const std::string chunk("ANNO\0\0\0\x05hello\0", 14);
-    aiff.insert(chunk_at(aiff, "SSND", true), chunk);
-    aiff.insert(chunk_at(aiff, "COMM", true), chunk);
-    grow_size(aiff, 4, 2 * static_cast<std::uint32_t>(chunk.size()), true);
-    return aiff;
+    aiff = with_chunk(aiff, chunk_at(aiff, "SSND", true), chunk, true);
+    return with_chunk(aiff, chunk_at(aiff, "COMM", true), chunk, true);
 }
 
 // A chunk of odd size (3, and its pad byte) after the samples.
 std::string with_chunk_after_ssnd(std::string aiff) {
-    aiff += std::string("APPL\0\0\0\x03xyz\0", 12);
-    grow_size(aiff, 4, 12, true);
-    return aiff;
+    return with_chunk(aiff, aiff.size(), std::string("APPL\0\0\0\x03xyz\0", 12), true);
 }
 
 // The samples 6 bytes into the SSND chunk's data, as its offset says.
@@ -118,17 +121,12 @@ std::string with_ssnd_offset(std::string aiff) {
 // Chunks of odd size, each with its pad byte, between "fmt " and "data".
 std::string with_odd_chunks(std::string wave) {
     const std::size_t data = chunk_at(wave, "data", false);
-    const std::string chunks("LIST\x05\0\0\0INFOx\0junk\x01\0\0\0z\0", 24);
-    wave.insert(data, chunks);
-    grow_size(wave, 4, static_cast<std::uint32_t>(chunks.size()), false);
-    return wave;
+    return with_chunk(wave, data, std::string("LIST\x05\0\0\0INFOx\0junk\x01\0\0\0z\0", 24), false);
 }
 
 // A tagger's chunk after the samples, which the data chunk's size leaves out.
 std::string with_chunk_after_data(std::string wave) {
-    wave += std::string("LIST\x0C\0\0\0INFOISFT\0\0\0\0", 20);
-    grow_size(wave, 4, 20, false);
-    return wave;
+    return with_chunk(wave, wave.size(), std::string("LIST\x0C\0\0\0INFOISFT\0\0\0\0", 20), false);
 }
 
 // The "fmt " chunk as WAVE_FORMAT_EXTENSIBLE with the PCM sub-format.
