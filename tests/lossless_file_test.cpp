@@ -292,6 +292,26 @@ TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
     EXPECT_EQ(reason, "is a damaged FLAC file");
 }
 
+// STREAMINFO giving neither its largest block nor its largest frame (bytes
+// 10 and 11, 15 to 17 of the file), and cut short: the open still looks at
+// the last frames, and ends.
+TEST_F(LosslessFileTest, AFlacFileOfNoLargestBlockOrFrameIsRefusedAsDamaged) {
+    const std::string path = make("--flac", "disc", {"audio:20"});
+    std::string content = read_file(path);
+    for (const std::size_t at : {10, 11, 15, 16, 17}) {
+        content[at] = '\0';
+    }
+    write_bytes(path, content.substr(0, content.size() - 100));
+    const ChildResult result = run_in_child([&] {
+        end_after(20);
+        const APIRET status = open(path);
+        std::printf("%u %s", status, reason.c_str());
+        return 0;
+    });
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.out, "11 is a damaged FLAC file");
+}
+
 TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
     struct Case {
         const char* codec;

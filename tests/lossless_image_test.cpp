@@ -124,9 +124,11 @@ TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
     for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 4; ++i) {
         damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
     }
-    // A FLAC file cut short is refused at the open instead.
-    const bool flac = extension() == ".flac";
-    for (const std::string& content : {damaged, flac ? damaged : whole.substr(0, whole.size() * 3 / 4)}) {
+    std::vector<std::string> contents = {damaged};
+    if (extension() == ".wv") {
+        contents.push_back(whole.substr(0, whole.size() * 3 / 4)); // a FLAC file cut short is refused at the open
+    }
+    for (const std::string& content : contents) {
         write_bytes(path, content);
         const ChildResult copied = run({"album.cue", "g", "1"});
         EXPECT_NE(

@@ -88,8 +88,8 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
     const FLAC__FrameHeader& header = frame->header;
     const auto first = static_cast<std::int64_t>(header.number.sample_number);
     if (flac.probing) {
-        // libFLAC hands on a frame whose CRC fails, as silence: not a whole
-        // frame. One that does not fit the stream makes it damaged.
+        // A frame whose CRC fails (which libFLAC may hand on, as silence) is
+        // no whole frame; one that does not fit the stream makes it damaged.
         if (header.channels != flac.channels || header.bits_per_sample != flac.bits ||
             header.blocksize > flac.max_block_samples) {
             flac.frames_unfit = true;
@@ -240,15 +240,17 @@ APIRET samples_in_frames(FlacDecoder& flac, std::int64_t& samples) {
         return ERROR_READ_FAULT;
     }
     // Where the stream gives no largest frame: its largest block, at twice
-    // the bytes of its samples.
+    // the bytes of its samples; and never less than a few frames' headers.
+    constexpr std::int64_t kLeastWindow = 4096;
     std::int64_t window =
-        flac.max_frame_bytes != 0 ? flac.max_frame_bytes : std::int64_t{flac.max_block_samples} * flac.channels * 4;
+        std::max(kLeastWindow, flac.max_frame_bytes != 0 ? std::int64_t{flac.max_frame_bytes}
+                                                         : std::int64_t{flac.max_block_samples} * flac.channels * 4);
     for (;;) {
-        const std::int64_t from = std::max(static_cast<std::int64_t>(frames_at), flac.file_bytes - window - 16);
+        const std::int64_t from = std::max(static_cast<std::int64_t>(frames_at), flac.file_bytes - window);
         if (!probe_frames_from(flac, from)) {
             return ERROR_READ_FAULT;
         }
-        if (flac.frames_end >= 0 || from == static_cast<std::int64_t>(frames_at)) {
+        if (flac.frames_end >= 0 || flac.frames_unfit || from == static_cast<std::int64_t>(frames_at)) {
             break;
         }
         window *= 2;
