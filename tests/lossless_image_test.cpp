@@ -222,6 +222,17 @@ TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
     const long held = std::stol(cut.out.substr(cut.out.find(refusal) + refusal.size()));
     EXPECT_TRUE(held == 4096 || held == 8192) << held;
     EXPECT_EQ(cut.exit_code, 3);
+    // Noise, whose frames are large: cut in its last frame but one, the last
+    // bytes as long as the largest frame hold no whole frame. 100 sectors
+    // are 58800 samples, the frames that are left 13 x 4096 = 53248 (as
+    // `flac -d -F` decodes of the cut file).
+    make_disc(directory, "noise", {"audio:100"}, {"--flac", "--noise"});
+    const std::string noise = read_file(directory + "/noise.flac");
+    write_bytes(directory + "/noise.flac", noise.substr(0, noise.size() * 93 / 100));
+    EXPECT_EQ(run_korvex_program({"noise.cue", "t"}, directory).out,
+              kBanner +
+                  "error 11 opening drive noise.cue\nnoise.cue:1: \"noise.flac\" claims 58800 samples, its frames "
+                  "hold 53248\n");
 }
 
 // A hybrid WavPack file is lossless only with its correction file beside it.
