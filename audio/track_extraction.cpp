@@ -76,6 +76,10 @@ bool copy_passes(TrackCopy& copy) {
         if (read.status != NO_ERROR) {
             std::printf("\n\nError: Read %ld bytes.\n\n", static_cast<long>(read.delivered));
             std::printf("sys%ld: IOCD_READ_LONG error\n", static_cast<long>(read.status));
+            const char* reason = read_failure_reason();
+            if (*reason != '\0') {
+                std::printf("%s\n", reason);
+            }
             return false;
         }
         std::printf("\r");

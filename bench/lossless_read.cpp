@@ -4,7 +4,7 @@
 // lossless benchmark.
 //
 //   korvex-lossless-read FILE FIRST END OUT [CORRECTION_FILE]
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

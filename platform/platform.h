@@ -109,6 +109,10 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
 // (a disc image's sheet: the line and what is wrong there); "" otherwise.
 const char* open_failure_reason();
 
+// What the drive can add to the status of the last failed read (a disc
+// image's file and what is wrong with it); "" when it has nothing to add.
+const char* read_failure_reason();
+
 // One device request. parm_length and data_length hold the lengths handed in
 // and, on return, the lengths the driver gives back.
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,

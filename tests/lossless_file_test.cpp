@@ -1,7 +1,7 @@
 // FLAC and WavPack files of disc images, decoded by the drive layer: the
 // bytes against the formats' own decoders, seeks, damage, and the shapes no
 // CD holds.
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file.h"
 #include "tests/disc_images.h"
 #include "tests/pattern_bytes.h"
 #include "tests/posix/system.h"
@@ -142,12 +142,34 @@ TEST_P(EachCodec, SeeksToTheExactSampleOnlyWhenAReadDoesNotFollowOn) {
     EXPECT_TRUE(bytes == reference_samples(path, 5000, 5000 + 3 * kSamplesPerPass));
 }
 
+// A FLAC file cut short is refused at its open (its frames hold fewer
+// samples than it claims); cut while it is open, or a WavPack file cut
+// before, it fails the read after the samples it still holds.
 TEST_P(EachCodec, AFileCutShortIsAReadErrorAfterTheSamplesItHolds) {
     const std::string path = make(GetParam(), "disc", {"audio:500"});
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10);
+    const bool flac = std::string(GetParam()) == "--flac";
+    const auto cut = std::filesystem::file_size(path) * 6 / 10;
+    if (!flac) {
+        std::filesystem::resize_file(path, cut);
+    }
     ASSERT_EQ(open(path), NO_ERROR) << reason;
+    if (flac) {
+        std::filesystem::resize_file(path, cut);
+    }
+    file.name = "disc";
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
+    // The failure names the first sample the read did not deliver: inside
+    // the pass that failed, and for FLAC the start of a frame of 4096.
+    const std::string named = "disc: damaged or cut short at sample ";
+    ASSERT_EQ(file.failure.substr(0, named.size()), named);
+    const long long failed_at = std::stoll(file.failure.substr(named.size()));
+    const auto pass_start = static_cast<long long>(decoded.bytes.size() / 4);
+    EXPECT_GE(failed_at, pass_start);
+    EXPECT_LT(failed_at, pass_start + kSamplesPerPass);
+    if (flac) {
+        EXPECT_EQ(failed_at % 4096, 0);
+    }
     EXPECT_GT(decoded.bytes.size(), 0u);
     EXPECT_LT(decoded.bytes.size(), 500u * CDROM_RAW_SECTOR_BYTES);
     EXPECT_TRUE(decoded.bytes == pattern_bytes(0, 500).substr(0, decoded.bytes.size()));
@@ -265,8 +287,29 @@ TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
     content[10] = 0x04;
     content[11] = 0x00;
     write_bytes(path, content);
-    ASSERT_EQ(open(path), NO_ERROR) << reason;
-    EXPECT_EQ(read(0, CDROM_RAW_SECTOR_BYTES).status, ERROR_CRC);
+    // The open decodes the last frame (3568 samples), which does not fit.
+    EXPECT_EQ(open(path), ERROR_BAD_FORMAT);
+    EXPECT_EQ(reason, "is a damaged FLAC file");
+}
+
+// STREAMINFO giving neither its largest block nor its largest frame (bytes
+// 10 and 11, 15 to 17 of the file), and cut short: the open still looks at
+// the last frames, and ends.
+TEST_F(LosslessFileTest, AFlacFileOfNoLargestBlockOrFrameIsRefusedAsDamaged) {
+    const std::string path = make("--flac", "disc", {"audio:20"});
+    std::string content = read_file(path);
+    for (const std::size_t at : {10, 11, 15, 16, 17}) {
+        content[at] = '\0';
+    }
+    write_bytes(path, content.substr(0, content.size() - 100));
+    const ChildResult result = run_in_child([&] {
+        end_after(20);
+        const APIRET status = open(path);
+        std::printf("%u %s", status, reason.c_str());
+        return 0;
+    });
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.out, "11 is a damaged FLAC file");
 }
 
 TEST_F(LosslessFileTest, RefusesWhatNoCdHoldsWithTheReason) {
@@ -390,16 +433,38 @@ TEST_F(LosslessFileTest, OneFileATrackWithEachIndex00PartAtTheEndOfThePreviousFi
     }
 }
 
-TEST_F(LosslessFileTest, FindsFlacBehindAnId3Tag) {
-    const std::string path = make("--flac", "tagged", {"audio:30"});
-    // An ID3v2.4 tag of 200 bytes after its header: the size 200 as 7-bit
-    // bytes is 0 0 1 72.
-    std::string tag("ID3\x04\x00\x00\x00\x00\x01\x48", 10);
-    tag += std::string(200, '\0');
-    write_bytes(path, tag + read_file(path));
-    ASSERT_EQ(open(path), NO_ERROR) << reason;
-    EXPECT_EQ(file.format, LosslessFormat::flac);
-    EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 30));
+// Taggers put an ID3v2 tag at the head of FLAC and WavPack files alike; one
+// with a cover picture may be larger than a megabyte.
+TEST_P(EachCodec, FindsTheFileBehindAnId3Tag) {
+    const std::string plain = read_file(make(GetParam(), "tagged", {"audio:30"}));
+    const std::string path = directory + "/tagged" + (std::string(GetParam()) == "--flac" ? ".flac" : ".wv");
+    const struct {
+        const char* header; // "ID3", version 4.0, flags, the size as four 7-bit bytes
+        std::size_t bytes;  // what follows the header
+    } tags[] = {
+        {"ID3\x04\x00\x00\x00\x00\x01\x48", 200},      // 1 x 128 + 72
+        {"ID3\x04\x00\x00\x00\x4C\x00\x00", 1245184},  // 76 x 16384
+        {"ID3\x04\x00\x10\x00\x00\x00\x64", 100 + 10}, // a footer after the 100 bytes
+        {"ID3\x04\x00\x00\x01\x00\x00\x00", 2097152},  // 1 x 2^21
+    };
+    for (const auto& tag : tags) {
+        write_bytes(path, std::string(tag.header, 10) + std::string(tag.bytes, '\0') + plain);
+        SCOPED_TRACE(tag.bytes);
+        ASSERT_EQ(open(path), NO_ERROR) << reason;
+        EXPECT_EQ(file.format, std::string(GetParam()) == "--flac" ? LosslessFormat::flac : LosslessFormat::wavpack);
+        EXPECT_EQ(file.total_bytes, 30 * 2352);
+        EXPECT_TRUE(read_on(0).bytes == pattern_bytes(0, 30));
+        // Also after a seek into the middle.
+        const Decoded middle = read(17 * 2352, 2352);
+        EXPECT_EQ(middle.status, NO_ERROR);
+        EXPECT_TRUE(middle.bytes == pattern_bytes(17, 1));
+        // The format's own decoder reads the tagged file alike, where it
+        // finds the samples: wvunpack looks no further than a megabyte, libFLAC
+        // passes over no footer.
+        if (missing_reference(path).empty() && tag.bytes < 1000000 && tag.header[5] == 0) {
+            EXPECT_TRUE(read_on(0).bytes == reference_samples(path, 0, 30 * 588));
+        }
+    }
 }
 
 TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {

@@ -105,6 +105,15 @@ TEST_P(LosslessImage, ReadsPregapsAppendedToThePreviousFile) {
     EXPECT_TRUE(read_file(directory + "/Track2.Wav").substr(44) == pattern_bytes(0, 150));
 }
 
+// A tagger's ID3v2 tag at the head of the file (here 100 bytes after its
+// 10-byte header, the size as 7-bit bytes 0 0 0 100) is passed over.
+TEST_P(LosslessImage, ReadsAFileBehindAnId3Tag) {
+    make_disc(directory, "album", kTracks, {GetParam()});
+    const std::string path = directory + "/album" + extension();
+    write_bytes(path, std::string("ID3\x03\x00\x00\x00\x00\x00\x64", 10) + std::string(100, 'x') + read_file(path));
+    expect_disc("album.cue", kListing, kCopies);
+}
+
 // A damaged or cut-short file fails the copy with the read's status, never
 // with silence or other samples.
 TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
@@ -115,10 +124,17 @@ TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
     for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 4; ++i) {
         damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
     }
-    for (const std::string& content : {damaged, whole.substr(0, whole.size() * 3 / 4)}) {
+    std::vector<std::string> contents = {damaged};
+    if (extension() == ".wv") {
+        contents.push_back(whole.substr(0, whole.size() * 3 / 4)); // a FLAC file cut short is refused at the open
+    }
+    for (const std::string& content : contents) {
         write_bytes(path, content);
         const ChildResult copied = run({"album.cue", "g", "1"});
-        EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
+        EXPECT_NE(
+            copied.out.find("sys23: IOCD_READ_LONG error\nalbum" + extension() + ": damaged or cut short at sample "),
+            std::string::npos)
+            << copied.out;
         EXPECT_EQ(copied.exit_code, 1);
         EXPECT_EQ(copied.err, "");
         std::remove((directory + "/Track1.Wav").c_str());
@@ -156,6 +172,67 @@ TEST(LosslessImages, RefusesWhatNoCdHoldsAndSaysWhy) {
         EXPECT_EQ(result.exit_code, 3);
         std::remove((directory + "/" + c.file).c_str());
     }
+}
+
+// STREAMINFO's total samples: the low 36 bits of its bytes 10 to 17, which
+// follow "fLaC" and the block's 4-byte header; here below 2^32, bytes 22 to 25
+// of the file, big-endian.
+std::string with_claimed_samples(std::string flac, std::uint32_t samples) {
+    for (int i = 0; i < 4; ++i) {
+        flac[static_cast<std::size_t>(22 + i)] = static_cast<char>(samples >> (24 - 8 * i));
+    }
+    return flac;
+}
+
+// A FLAC file whose frames hold other than the samples it claims is refused
+// at the open, not by a failed copy of the sector that is not there.
+TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "odd", {"audio:20"}, {"--flac"}); // 20 sectors: 11760 samples
+    const std::string whole = read_file(directory + "/odd.flac");
+    const struct {
+        std::uint32_t claimed;
+        const char* reason;
+    } cases[] = {
+        {12348, "\"odd.flac\" claims 12348 samples, its frames hold 11760"}, // 21 sectors
+        {11172, "\"odd.flac\" claims 11172 samples, its frames hold 11760"}, // 19 sectors
+        {11761, "\"odd.flac\" claims 11761 samples, its frames hold 11760"},
+    };
+    for (const auto& c : cases) {
+        write_bytes(directory + "/odd.flac", with_claimed_samples(whole, c.claimed));
+        const ChildResult result = run_korvex_program({"odd.cue", "t"}, directory);
+        EXPECT_EQ(result.out, kBanner + "error 11 opening drive odd.cue\nodd.cue:1: " + c.reason + "\n");
+        EXPECT_EQ(result.exit_code, 3);
+    }
+    // The last frame's CRC (the file's last two bytes) failing: the whole
+    // frames hold 2 x 4096 samples.
+    std::string damaged = whole;
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
+    write_bytes(directory + "/odd.flac", damaged);
+    EXPECT_EQ(
+        run_korvex_program({"odd.cue", "t"}, directory).out,
+        kBanner +
+            "error 11 opening drive odd.cue\nodd.cue:1: \"odd.flac\" claims 11760 samples, its frames hold 8192\n");
+    // Cut short: 20 sectors claimed, the frames (of 4096 samples) that are
+    // left hold fewer.
+    write_bytes(directory + "/odd.flac", whole.substr(0, whole.size() * 3 / 4));
+    const ChildResult cut = run_korvex_program({"odd.cue", "t"}, directory);
+    const std::string refusal = "odd.cue:1: \"odd.flac\" claims 11760 samples, its frames hold ";
+    ASSERT_NE(cut.out.find(refusal), std::string::npos) << cut.out;
+    const long held = std::stol(cut.out.substr(cut.out.find(refusal) + refusal.size()));
+    EXPECT_TRUE(held == 4096 || held == 8192) << held;
+    EXPECT_EQ(cut.exit_code, 3);
+    // Noise, whose frames are large: cut in its last frame but one, the last
+    // bytes as long as the largest frame hold no whole frame. 100 sectors
+    // are 58800 samples, the frames that are left 13 x 4096 = 53248 (as
+    // `flac -d -F` decodes of the cut file).
+    make_disc(directory, "noise", {"audio:100"}, {"--flac", "--noise"});
+    const std::string noise = read_file(directory + "/noise.flac");
+    write_bytes(directory + "/noise.flac", noise.substr(0, noise.size() * 93 / 100));
+    EXPECT_EQ(run_korvex_program({"noise.cue", "t"}, directory).out,
+              kBanner +
+                  "error 11 opening drive noise.cue\nnoise.cue:1: \"noise.flac\" claims 58800 samples, its frames "
+                  "hold 53248\n");
 }
 
 // A hybrid WavPack file is lossless only with its correction file beside it.

@@ -212,6 +212,16 @@ TEST_F(Extraction, AFailedReadEndsTheCopyAndLeavesNoHeader) {
         << "the earlier passes' data behind 44 bytes never written";
 }
 
+TEST_F(Extraction, AFailedReadSaysWhatTheDriveAddsOnALineAfterItsStatus) {
+    fake_fail(kReadLong.category, kReadLong.function, 2, ERROR_CRC, 2352);
+    fake_drive.read_reason = "album.flac: damaged or cut short at sample 17640";
+    const ChildResult result = grab({"g", "2"});
+    EXPECT_EQ(result.out, kBanner + progress(2, 225, 330, "00:04") + "\r" + progress(2, 252, 303, "00:04") +
+                              "\n\nError: Read 2352 bytes.\n\nsys23: IOCD_READ_LONG error\n"
+                              "album.flac: damaged or cut short at sample 17640\n");
+    EXPECT_EQ(result.exit_code, 1);
+}
+
 TEST_F(Extraction, AShortDeliveryAddsWhatCameAndTheCopyGoesOn) {
     fake_fail(kReadLong.category, kReadLong.function, 2, NO_ERROR, CDROM_RAW_SECTOR_BYTES * 10 + 5);
     const ChildResult result = grab({"g", "2"});

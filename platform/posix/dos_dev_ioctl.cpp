@@ -3,8 +3,12 @@
 #include "platform/posix/drive.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
+
+// What the last failed read of any drive adds to its status.
+std::string read_failure;
 
 struct Request {
     const std::uint8_t* parm;
@@ -92,7 +96,10 @@ APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_l
     if (start < 0 || static_cast<std::int64_t>(start) + count > drive.layout.lead_out) {
         return ERROR_SECTOR_NOT_FOUND;
     }
-    return read_raw_sectors(drive, start, count, request.data, data_length);
+    drive.read_failure.clear();
+    const APIRET status = read_raw_sectors(drive, start, count, request.data, data_length);
+    read_failure = status == NO_ERROR ? "" : drive.read_failure;
+    return status;
 }
 
 } // namespace
@@ -137,4 +144,8 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     default:
         return ERROR_BAD_COMMAND;
     }
+}
+
+const char* read_failure_reason() {
+    return read_failure.c_str();
 }

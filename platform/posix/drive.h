@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file.h"
 
 #include <cstdint>
 #include <string>
@@ -77,6 +77,7 @@ struct OpenDrive {
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order
     std::vector<ImageFileHold> files;   // an image's open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image
+    std::string read_failure;           // what read_failure_reason adds after a failed read, or ""
 };
 
 // The open drive behind a handle, or nullptr.

@@ -103,6 +103,10 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t*, std::uint32_t, s
     return NO_ERROR;
 }
 
+const char* read_failure_reason() {
+    return fake_drive.read_reason != nullptr ? fake_drive.read_reason : "";
+}
+
 const char* open_failure_reason() {
     return fake_drive.open_status != NO_ERROR && fake_drive.open_reason != nullptr ? fake_drive.open_reason : "";
 }

@@ -4,12 +4,6 @@
 
 #include <vector>
 
-namespace {
-
-constexpr std::uint32_t kSamplesPerSector = CDROM_RAW_SECTOR_BYTES / 4;
-
-} // namespace
-
 bool open_encoder(Codec codec, const EncodedShape& shape, const std::string& path, std::int64_t samples,
                   LosslessEncoder& encoder) {
     encoder = LosslessEncoder{codec, shape};
@@ -20,17 +14,17 @@ bool open_encoder(Codec codec, const EncodedShape& shape, const std::string& pat
 bool encode_sector(LosslessEncoder& encoder, const std::uint8_t* sector) {
     const unsigned channels = encoder.shape.channels;
     const unsigned shift = encoder.shape.bits - 16;
-    std::int32_t samples[kSamplesPerSector * kMaxEncodedChannels];
+    std::int32_t samples[CD_SAMPLES_PER_SECTOR * kMaxEncodedChannels];
     std::int32_t* out = samples;
-    for (std::uint32_t i = 0; i < kSamplesPerSector; ++i) {
-        const auto left = static_cast<std::int16_t>(load_le16(sector + i * 4));
-        const auto right = static_cast<std::int16_t>(load_le16(sector + i * 4 + 2));
+    for (std::uint32_t i = 0; i < CD_SAMPLES_PER_SECTOR; ++i) {
+        const auto left = static_cast<std::int16_t>(load_le16(sector + i * CD_BYTES_PER_SAMPLE));
+        const auto right = static_cast<std::int16_t>(load_le16(sector + i * CD_BYTES_PER_SAMPLE + 2));
         for (unsigned channel = 0; channel < channels; ++channel) {
             *out++ = static_cast<std::int32_t>((channel == 0 ? left : right) * (1 << shift));
         }
     }
-    return encoder.codec == Codec::flac ? encode_flac_samples(encoder, samples, kSamplesPerSector)
-                                        : encode_wavpack_samples(encoder, samples, kSamplesPerSector);
+    return encoder.codec == Codec::flac ? encode_flac_samples(encoder, samples, CD_SAMPLES_PER_SECTOR)
+                                        : encode_wavpack_samples(encoder, samples, CD_SAMPLES_PER_SECTOR);
 }
 
 bool close_encoder(LosslessEncoder& encoder) {

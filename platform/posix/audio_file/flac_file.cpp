@@ -1,25 +1,31 @@
 // FLAC files decoded through libFLAC's stream decoder, reading the file
 // through our descriptor. The samples of the last frame decoded are kept as
 // 16-bit little-endian stereo; a read takes from them and decodes on.
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file_parts.h"
 #include "platform/posix/whole_read.h"
 
 #include <FLAC/stream_decoder.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 struct FlacDecoder {
     FLAC__StreamDecoder* decoder = nullptr;
     bool started = false; // initialised and past the metadata
     int fd = -1;
-    std::int64_t file_bytes = 0;
-    std::int64_t position = 0; // the byte the next read callback reads
+    // The stream as libFLAC sees it: from "fLaC" on, past an ID3v2 tag (which
+    // libFLAC passes over itself, but not one with a footer).
+    std::int64_t start = 0;
+    std::int64_t file_bytes = 0; // from `start` on
+    std::int64_t position = 0;   // the byte the next read callback reads, from `start` on
     bool got_stream_info = false;
     unsigned channels = 0;
     unsigned bits = 0;
     unsigned rate = 0;
     unsigned max_block_samples = 0;
+    std::uint32_t max_frame_bytes = 0; // 0: not given
     std::int64_t total_samples = 0;
     // The frame last decoded (from a seek, its part from the target on), in
     // a buffer of the largest frame the stream says it holds.
@@ -27,7 +33,10 @@ struct FlacDecoder {
     bool frame_delivered = false;     // during one decoding step
     std::int64_t expected_sample = 0; // where the next frame must begin
     bool seeking = false;
-    bool damaged = false; // an error reported, or a frame out of place
+    bool probing = false;         // looking for the end of the last frame, at the open
+    std::int64_t frames_end = -1; // what probing found: the sample after the last whole frame
+    bool frames_unfit = false;    // and whether a frame there is larger or of another format than the stream
+    bool damaged = false;         // an error reported, or a frame out of place
     bool read_failed = false;
 };
 
@@ -35,7 +44,7 @@ namespace {
 
 FLAC__StreamDecoderReadStatus read_file(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
-    const std::int64_t got = read_upto(flac.fd, buffer, *bytes, flac.position);
+    const std::int64_t got = read_upto(flac.fd, buffer, *bytes, flac.start + flac.position);
     if (got < 0) {
         flac.read_failed = true;
         *bytes = 0;
@@ -78,6 +87,18 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
     const FLAC__FrameHeader& header = frame->header;
     const auto first = static_cast<std::int64_t>(header.number.sample_number);
+    if (flac.probing) {
+        // A frame whose CRC fails (which libFLAC may hand on, as silence) is
+        // no whole frame; one that does not fit the stream makes it damaged.
+        if (header.channels != flac.channels || header.bits_per_sample != flac.bits ||
+            header.blocksize > flac.max_block_samples) {
+            flac.frames_unfit = true;
+        } else if (!flac.damaged && header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) {
+            flac.frames_end = first + header.blocksize;
+        }
+        flac.damaged = false;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
     if (flac.damaged || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER || first != flac.expected_sample ||
         header.channels != flac.channels || header.bits_per_sample != flac.bits ||
         header.blocksize > flac.max_block_samples || first + header.blocksize > flac.total_samples) {
@@ -103,14 +124,16 @@ void keep_stream_info(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* me
     flac.bits = info.bits_per_sample;
     flac.rate = info.sample_rate;
     flac.max_block_samples = info.max_blocksize;
+    flac.max_frame_bytes = info.max_framesize;
     flac.total_samples = static_cast<std::int64_t>(info.total_samples);
 }
 
-// While a seek searches the file it may land between frames, which libFLAC
-// reports as lost sync; only a frame that fails its CRC is damage then.
+// While a seek or the probe at the open searches the file it may land
+// between frames, which libFLAC reports as lost sync; only a frame that
+// fails its CRC is damage then.
 void note_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
-    if (!flac.seeking || status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) {
+    if (!(flac.seeking || flac.probing) || status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) {
         flac.damaged = true;
     }
 }
@@ -187,6 +210,56 @@ APIRET seek_to(LosslessFile& file, std::int64_t sample) {
     return NO_ERROR;
 }
 
+// Decodes from byte `from` of the file to its end, after the metadata;
+// frames_end becomes the end of the last whole frame there, or -1.
+bool probe_frames_from(FlacDecoder& flac, std::int64_t from) {
+    if (!FLAC__stream_decoder_flush(flac.decoder)) {
+        return false;
+    }
+    flac.position = from;
+    flac.frames_end = -1;
+    flac.probing = true;
+    // A frame at a time: an error reported counts against that frame alone.
+    while (FLAC__stream_decoder_get_state(flac.decoder) < FLAC__STREAM_DECODER_END_OF_STREAM) {
+        flac.damaged = false;
+        if (!FLAC__stream_decoder_process_single(flac.decoder)) {
+            break;
+        }
+    }
+    flac.probing = false;
+    return !flac.read_failed;
+}
+
+// The samples the file's frames hold: the end of its last frame, found by
+// decoding the last bytes of the file, as many as the largest frame the
+// stream says it has, and more where no whole frame is found in them. The
+// decoder is started again for the reads.
+APIRET samples_in_frames(FlacDecoder& flac, std::int64_t& samples) {
+    FLAC__uint64 frames_at = 0;
+    if (!FLAC__stream_decoder_get_decode_position(flac.decoder, &frames_at)) {
+        return ERROR_READ_FAULT;
+    }
+    // Where the stream gives no largest frame: its largest block, at twice
+    // the bytes of its samples; and never less than a few frames' headers.
+    constexpr std::int64_t kLeastWindow = 4096;
+    std::int64_t window =
+        std::max(kLeastWindow, flac.max_frame_bytes != 0 ? std::int64_t{flac.max_frame_bytes}
+                                                         : std::int64_t{flac.max_block_samples} * flac.channels * 4);
+    for (;;) {
+        const std::int64_t from = std::max(static_cast<std::int64_t>(frames_at), flac.file_bytes - window);
+        if (!probe_frames_from(flac, from)) {
+            return ERROR_READ_FAULT;
+        }
+        if (flac.frames_end >= 0 || flac.frames_unfit || from == static_cast<std::int64_t>(frames_at)) {
+            break;
+        }
+        window *= 2;
+    }
+    samples = flac.frames_end < 0 ? 0 : flac.frames_end;
+    stop_decoder(flac);
+    return start_decoder(flac) ? NO_ERROR : failure_of(flac);
+}
+
 } // namespace
 
 APIRET open_flac_file(LosslessFile& file, std::string& reason) {
@@ -197,7 +270,8 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     file.flac = new FlacDecoder;
     FlacDecoder& flac = *file.flac;
     flac.fd = file.fd;
-    flac.file_bytes = info.st_size;
+    flac.start = id3_tag_bytes(file.fd); // lossless_format_of found "fLaC" after it
+    flac.file_bytes = info.st_size - flac.start;
     flac.decoder = FLAC__stream_decoder_new();
     if (flac.decoder == nullptr) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -213,12 +287,27 @@ APIRET open_flac_file(LosslessFile& file, std::string& reason) {
     if (!reason.empty()) {
         return ERROR_BAD_FORMAT;
     }
-    file.total_bytes = flac.total_samples * kBytesPerSample;
-    flac.frame.bytes.resize(std::size_t{flac.max_block_samples} * kBytesPerSample);
+    // A file cut short, or with a wrong total, would list sectors it does
+    // not hold. One of no given length (0) open_lossless_file refuses.
+    std::int64_t held = 0;
+    const APIRET counted = flac.total_samples == 0 ? NO_ERROR : samples_in_frames(flac, held);
+    if (counted != NO_ERROR) {
+        return counted;
+    }
+    if (flac.frames_unfit) {
+        reason = "is a damaged FLAC file";
+        return ERROR_BAD_FORMAT;
+    }
+    if (flac.total_samples != 0 && held != flac.total_samples) {
+        reason = "claims " + std::to_string(flac.total_samples) + " samples, its frames hold " + std::to_string(held);
+        return ERROR_BAD_FORMAT;
+    }
+    file.total_bytes = flac.total_samples * CD_BYTES_PER_SAMPLE;
+    flac.frame.bytes.resize(std::size_t{flac.max_block_samples} * CD_BYTES_PER_SAMPLE);
     return NO_ERROR;
 }
 
-APIRET read_flac_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
+APIRET read_flac_samples(LosslessFile& file, std::int64_t& sample, std::uint32_t samples, std::uint8_t* out) {
     FlacDecoder& flac = *file.flac;
     while (samples > 0) {
         if (take_kept_samples(flac.frame, sample, samples, out)) {

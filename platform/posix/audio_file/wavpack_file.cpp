@@ -2,7 +2,7 @@
 // file's correction file) through our descriptors. A block is decoded whole,
 // its checks passed, before any of its samples is handed out: a block that
 // carries no checksum of its own shows damage only at its end.
-#include "platform/posix/audio_file/lossless_file.h"
+#include "platform/posix/audio_file/audio_file_parts.h"
 #include "platform/posix/whole_read.h"
 
 #include <sys/stat.h>
@@ -15,12 +15,14 @@
 
 namespace {
 
-// One file as libwavpack's stream reader sees it.
+// One file as libwavpack's stream reader sees it: from its first block on,
+// past an ID3v2 tag that heads it.
 struct WavpackStream {
     int fd = -1;
-    std::int64_t file_bytes = 0;
-    std::int64_t position = 0;
-    int pushed_back = EOF; // a byte handed back, read again before the file
+    std::int64_t start = 0;      // where the first block lies in the file
+    std::int64_t file_bytes = 0; // from `start` on
+    std::int64_t position = 0;   // from `start` on
+    int pushed_back = EOF;       // a byte handed back, read again before the file
     bool read_failed = false;
 };
 
@@ -60,7 +62,8 @@ std::int32_t read_bytes(void* id, void* data, std::int32_t count) {
         stream.pushed_back = EOF;
         ++stream.position;
     }
-    const std::int64_t got = read_upto(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.position);
+    const std::int64_t got =
+        read_upto(stream.fd, into + done, static_cast<std::size_t>(count - done), stream.start + stream.position);
     if (got < 0) {
         stream.read_failed = true;
         return done;
@@ -115,7 +118,8 @@ bool prepare_stream(int fd, WavpackStream& stream) {
     if (fstat(fd, &info) != 0) {
         return false;
     }
-    stream = WavpackStream{fd, info.st_size, 0, EOF, false};
+    const std::int64_t start = id3_tag_bytes(fd); // a wrong size leaves no block to find
+    stream = WavpackStream{fd, start, info.st_size - start, 0, EOF, false};
     return true;
 }
 
@@ -149,7 +153,7 @@ APIRET find_block(const WavpackStream& stream, std::int64_t sample, std::int64_t
     std::int64_t origin = -1; // the first block's sample number counts as 0
     for (;;) {
         std::uint8_t header[kBlockHeaderBytes];
-        const std::int64_t got = read_upto(stream.fd, header, sizeof header, at);
+        const std::int64_t got = read_upto(stream.fd, header, sizeof header, stream.start + at);
         if (got < 0) {
             return ERROR_READ_FAULT;
         }
@@ -189,7 +193,7 @@ APIRET decode_block(WavpackDecoder& wavpack, std::int64_t total_samples) {
         damage_seen(wavpack)) {
         return failure_of(wavpack);
     }
-    wavpack.block.bytes.resize(std::size_t{samples} * kBytesPerSample);
+    wavpack.block.bytes.resize(std::size_t{samples} * CD_BYTES_PER_SAMPLE);
     const std::int32_t* in = wavpack.unpacked.data();
     store_cd_samples(in, in + 1, kChannels, samples, wavpack.block.bytes.data());
     wavpack.block.samples = samples;
@@ -217,7 +221,7 @@ APIRET seek_to(LosslessFile& file, std::int64_t sample) {
         return failure_of(wavpack);
     }
     wavpack.next_sample = first;
-    return decode_block(wavpack, file.total_bytes / kBytesPerSample);
+    return decode_block(wavpack, file.total_bytes / CD_BYTES_PER_SAMPLE);
 }
 
 } // namespace
@@ -251,11 +255,11 @@ APIRET open_wavpack_file(LosslessFile& file, std::string& reason) {
     if (!reason.empty()) {
         return ERROR_BAD_FORMAT;
     }
-    file.total_bytes = WavpackGetNumSamples64(wavpack.context) * kBytesPerSample;
+    file.total_bytes = WavpackGetNumSamples64(wavpack.context) * CD_BYTES_PER_SAMPLE;
     return NO_ERROR;
 }
 
-APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32_t samples, std::uint8_t* out) {
+APIRET read_wavpack_samples(LosslessFile& file, std::int64_t& sample, std::uint32_t samples, std::uint8_t* out) {
     WavpackDecoder& wavpack = *file.wavpack;
     while (samples > 0) {
         if (take_kept_samples(wavpack.block, sample, samples, out)) {
@@ -264,7 +268,7 @@ APIRET read_wavpack_samples(LosslessFile& file, std::int64_t sample, std::uint32
         const bool follows_on =
             !wavpack.lost && sample == wavpack.block.first + wavpack.block.samples && sample == wavpack.next_sample;
         const APIRET status =
-            follows_on ? decode_block(wavpack, file.total_bytes / kBytesPerSample) : seek_to(file, sample);
+            follows_on ? decode_block(wavpack, file.total_bytes / CD_BYTES_PER_SAMPLE) : seek_to(file, sample);
         if (status != NO_ERROR) {
             wavpack.block.samples = 0;
             wavpack.lost = true;

@@ -6,13 +6,6 @@
 
 #include <string>
 
-enum class AudioContent : std::uint8_t {
-    raw,      // sectors as they are, no header
-    wave,     // RIFF/WAVE: little-endian samples in its data chunk
-    aiff,     // FORM/AIFF: big-endian samples in its SSND chunk
-    lossless, // FLAC or WavPack: samples decoded as they are read
-};
-
 struct ImageSource {
     int fd;
     AudioContent content;
@@ -37,9 +30,9 @@ std::string file_refusal(const std::string& name, const std::string& why, const 
 // The size of an open file, or -1.
 std::int64_t image_file_bytes(int fd);
 
-// What the file holds: raw sectors, a WAVE or an AIFF of CD audio (44100 Hz,
-// 16-bit, stereo). Other audio formats, and WAVE or AIFF of another kind, give
-// ERROR_BAD_FORMAT and `why`.
+// What the file holds, as examine_audio_file tells it: raw sectors, a WAVE or
+// an AIFF of CD audio (44100 Hz, 16-bit, stereo). Other audio formats, and
+// WAVE or AIFF of another kind, give ERROR_BAD_FORMAT and `why`.
 APIRET examine_image_file(int fd, ImageSource& source, std::string& why);
 
 // Where the file is FLAC or WavPack: its decoder, opened once a file, and for

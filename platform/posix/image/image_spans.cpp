@@ -114,6 +114,7 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
                 read_lossless_bytes(drive.decoders[static_cast<std::size_t>(span->decoder)], span->file_offset + within,
                                     static_cast<std::uint32_t>(n), buffer);
             if (status != NO_ERROR) {
+                drive.read_failure = drive.decoders[static_cast<std::size_t>(span->decoder)].failure;
                 return status;
             }
             break;
