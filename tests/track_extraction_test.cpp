@@ -294,6 +294,30 @@ TEST_F(Extraction, AsksBeforeReplacingAFile) {
     }
 }
 
+// The throughput times the copy loop alone: the clock is read after the
+// prompt and the opening of the file, and again before the file is finished.
+TEST_F(Extraction, TimesTheCopyLoopAloneNotThePromptNorTheFile) {
+    std::ofstream(path("Track2.Wav")) << "an older copy";
+    fake_key('y');
+    const ChildResult result = grab({"g", "2"});
+    ASSERT_EQ(result.exit_code, 0);
+    const CallLog& log = call_log();
+    std::vector<std::uint32_t> clock_at;
+    for (std::uint32_t i = 0; i < log.count && i < kMaxRecordedCalls; ++i) {
+        if (log.calls[i].kind == CallKind::clock) {
+            clock_at.push_back(i);
+        }
+    }
+    ASSERT_EQ(clock_at.size(), 2u);
+    const auto is_read = [&](std::uint32_t i) {
+        return log.calls[i].kind == CallKind::ioctl && log.calls[i].function == CDROMDISK_READLONG;
+    };
+    EXPECT_EQ(log.calls[clock_at[0] - 1].kind, CallKind::key_read); // the prompt's answer
+    EXPECT_TRUE(is_read(clock_at[0] + 1));
+    EXPECT_TRUE(is_read(clock_at[1] - 1));
+    EXPECT_EQ(log.calls[clock_at[1] + 1].kind, CallKind::memory_free); // the write buffer, as the file is finished
+}
+
 TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
     ASSERT_TRUE(std::filesystem::create_directory(path("Track2.Wav")));
     fake_key('y');

@@ -198,6 +198,7 @@ int read_key() {
 }
 
 std::uint32_t milliseconds_elapsed() {
+    record(CallKind::clock);
     const std::uint32_t now = fake_drive.clock_ms;
     fake_drive.clock_ms += fake_drive.clock_step_ms;
     return now;
@@ -209,6 +210,7 @@ APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t) {
 }
 
 APIRET DosFreeMem(void* memory) {
+    record(CallKind::memory_free);
     std::free(memory);
     return NO_ERROR;
 }

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-enum class CallKind : std::uint8_t { open, ioctl, close, beep, key_read };
+// The clock's readings and the release of memory are recorded too, so that a
+// test can tell what a reading of the clock was taken before or after.
+enum class CallKind : std::uint8_t { open, ioctl, close, beep, key_read, clock, memory_free };
 
 struct RecordedCall {
     CallKind kind;

@@ -40,7 +40,15 @@ std::vector<RecordedCall> requests_made() {
 
 bool drive_closed() {
     const CallLog& log = call_log();
-    return log.count > 0 && log.count <= kMaxRecordedCalls && log.calls[log.count - 1].kind == CallKind::close;
+    if (log.count == 0 || log.count > kMaxRecordedCalls) {
+        return false;
+    }
+    // After the close the run releases its track table, and nothing else.
+    std::uint32_t last = log.count - 1;
+    while (last > 0 && log.calls[last].kind == CallKind::memory_free) {
+        --last;
+    }
+    return log.calls[last].kind == CallKind::close;
 }
 
 void insert_example_disc() {
