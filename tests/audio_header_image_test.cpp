@@ -21,10 +21,6 @@ constexpr const char* kSox = "/usr/bin/sox";
 constexpr std::size_t kSamples = 2 * 588 + 100;
 constexpr std::size_t kCopyBytes = 3 * 2352;
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::uint8_t* bytes_at(std::string& content, std::size_t at) {
     return reinterpret_cast<std::uint8_t*>(content.data() + at);
 }
@@ -176,11 +172,11 @@ TEST(AudioHeaderImages, CopiesTheSamplesSoxDecodes) {
     for (const HeaderCase& c : cases) {
         const std::string made = c.edit(sox_file(directory, c.made_as));
         const std::string name = std::string("x") + std::strrchr(c.made_as, '.');
-        write_bytes(directory + "/" + name, made);
+        write_file(directory + "/" + name, made);
         const std::string reference = sox_samples(directory + "/" + name);
         ASSERT_EQ(reference.size(), kSamples * 4) << c.what;
-        write_bytes(directory + "/x.cue",
-                    "FILE \"" + name + "\" " + c.sheet_type + "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        write_file(directory + "/x.cue",
+                   "FILE \"" + name + "\" " + c.sheet_type + "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
         const ChildResult copied = run_korvex_program({"x.cue", "g", "1"}, directory);
         ASSERT_EQ(copied.exit_code, 0) << c.what << "\n" << copied.out;
         const std::string copy = read_file(directory + "/Track1.Wav");
@@ -202,8 +198,8 @@ TEST(AudioHeaderImages, RefusesAnAiffOfAnotherRateWithTheRate) {
                 {kSox, "-r", rate, "-c", "2", "-n", "-b", "16", "-e", "signed-integer", name, "synth", "10s", "sine"},
                 directory);
             ASSERT_EQ(made.exit_code, 0) << made.err;
-            write_bytes(directory + "/x.cue",
-                        std::string("FILE \"") + name + "\" AIFF\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+            write_file(directory + "/x.cue",
+                       std::string("FILE \"") + name + "\" AIFF\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
             const ChildResult listed = run_korvex_program({"x.cue", "t"}, directory);
             EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"" + name + "\" is " + rate +
                                       " Hz, a CD holds 44100\n");
@@ -222,8 +218,8 @@ TEST(AudioHeaderImages, RefusesAnAiffcOfCompressedAudio) {
     const std::size_t comm = chunk_at(aifc, "COMM", true);
     for (const char* type : {"ulaw", "ima4", "fl32", "none"}) {
         aifc.replace(comm + 8 + 18, 4, type);
-        write_bytes(directory + "/x.aifc", aifc);
-        write_bytes(directory + "/x.cue", "FILE \"x.aifc\" AIFF\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        write_file(directory + "/x.aifc", aifc);
+        write_file(directory + "/x.cue", "FILE \"x.aifc\" AIFF\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
         const ChildResult listed = run_korvex_program({"x.cue", "t"}, directory);
         EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"x.aifc\" is an AIFF-C file of "
                                         "compressed audio\n")
@@ -259,8 +255,8 @@ TEST(AudioHeaderImages, RefusesWhatGivesNoSamplesOrOtherAudioWithTheReason) {
         {std::string("MAC \x96\x0F", 6) + std::string(200, '\0'), "is Monkey's Audio, which korvex does not read"},
     };
     for (const auto& c : cases) {
-        write_bytes(directory + "/x.wav", c.content);
-        write_bytes(directory + "/x.cue", "FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        write_file(directory + "/x.wav", c.content);
+        write_file(directory + "/x.cue", "FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
         const ChildResult listed = run_korvex_program({"x.cue", "t"}, directory);
         EXPECT_EQ(listed.out, kBanner + "error 11 opening drive x.cue\nx.cue:1: \"x.wav\" " + c.reason + "\n");
     }

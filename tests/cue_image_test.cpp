@@ -34,10 +34,6 @@ std::string pattern(std::int32_t first, std::int32_t end) {
     return pattern_bytes(first, end - first);
 }
 
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class CueImage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,7 +70,7 @@ TEST_F(CueImage, ReadsTheFileTheSheetNames) {
     ASSERT_EQ(std::rename((directory + "/data.bin").c_str(), (directory + "/Album (Disc 1).bin").c_str()), 0);
     std::string sheet = read_file(directory + "/data.cue");
     sheet.replace(sheet.find("data.bin"), 8, "Album (Disc 1).bin");
-    write_text(directory + "/album.cue", sheet);
+    write_file(directory + "/album.cue", sheet);
     expect_disc("album.cue", kListing, kCopies);
 }
 
@@ -96,7 +92,7 @@ TEST_F(CueImage, PutsSilenceWherePregapsLieInNoFile) {
 
 TEST_F(CueImage, PutsSilenceForAPostgap) {
     make_disc(directory, "disc", {"audio:300", "audio:450"});
-    write_text(directory + "/post.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/post.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                         "    POSTGAP 00:00:10\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n");
     const std::string silence(10 * 2352, '\0');
     // Track 2's sectors come from the file as written, behind the 10 that lie in none.
@@ -128,7 +124,7 @@ TEST_F(CueImage, OpensABinThroughTheSheetBesideItOrAsOneTrack) {
     ASSERT_EQ(std::rename((directory + "/disc.bin").c_str(), (directory + "/lone.bin").c_str()), 0);
     expect_disc("lone.bin", listing_of({"01     CDDA  NO       0        975      00:13"}), {pattern(0, 975)});
     // A lone BIN that ends in the middle of a sector has it completed with silence.
-    write_text(directory + "/ragged.bin", pattern(0, 3) + pattern(3, 4).substr(0, 100));
+    write_file(directory + "/ragged.bin", pattern(0, 3) + pattern(3, 4).substr(0, 100));
     expect_disc("ragged.bin", listing_of({"01     CDDA  NO       0        4        00:00"}),
                 {pattern(0, 3) + pattern(3, 4).substr(0, 100) + std::string(2352 - 100, '\0')});
 }
@@ -147,8 +143,8 @@ TEST_F(CueImage, TheLockCoversTheSheet) {
 
 TEST_F(CueImage, ListsCookedDataTracksButCannotReadThemRaw) {
     make_disc(directory, "audio", {"audio:300"});
-    write_text(directory + "/data.iso", std::string(100 * 2048, 'd'));
-    write_text(directory + "/mixed.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/data.iso", std::string(100 * 2048, 'd'));
+    write_file(directory + "/mixed.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                          "FILE \"data.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n");
     const ChildResult listed = run({"mixed.cue", "t"});
     EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        300      00:04",
@@ -168,13 +164,13 @@ std::string wave_header(std::uint16_t channels, std::uint32_t rate, std::uint16_
 // Each refusal: the first line as for any drive, with its status 3, then the
 // line of the sheet and what is wrong there.
 TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
-    write_text(directory + "/song.flac", "fLaC" + std::string(2352 * 4, '\x11'));
-    write_text(directory + "/song.mp3", "ID3\x04" + std::string(2352 * 4, '\x22'));
-    write_text(directory + "/frames.mp3", "\xFF\xFB\x90\x64" + std::string(2352 * 4, '\x33'));
-    write_text(directory + "/mono.wav", wave_header(1, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
-    write_text(directory + "/fast.wav", wave_header(2, 48000, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
-    write_text(directory + "/wide.wav", wave_header(2, 44100, 24, 2352 * 2) + std::string(2352 * 2, '\0'));
-    write_text(directory + "/ragged.bin", std::string(2352 * 3 + 100, '\0'));
+    write_file(directory + "/song.flac", "fLaC" + std::string(2352 * 4, '\x11'));
+    write_file(directory + "/song.mp3", "ID3\x04" + std::string(2352 * 4, '\x22'));
+    write_file(directory + "/frames.mp3", "\xFF\xFB\x90\x64" + std::string(2352 * 4, '\x33'));
+    write_file(directory + "/mono.wav", wave_header(1, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
+    write_file(directory + "/fast.wav", wave_header(2, 48000, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
+    write_file(directory + "/wide.wav", wave_header(2, 44100, 24, 2352 * 2) + std::string(2352 * 2, '\0'));
+    write_file(directory + "/ragged.bin", std::string(2352 * 3 + 100, '\0'));
     ASSERT_TRUE(make_fifo(directory + "/pipe.bin"));
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/folder.bin"));
     make_disc(directory, "good", {"audio:10"});
@@ -182,12 +178,7 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
     const std::string track1 = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     const std::string invalid = "Drive x.cue is invalid.\n";
     const std::string bad_format = "error 11 opening drive x.cue\n";
-    struct Case {
-        std::string sheet;
-        std::string first_line;
-        std::string reason;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedSheet> cases = {
         {"FILE \"song.flac\" WAVE\n" + track1, bad_format, "x.cue:1: \"song.flac\" is a damaged FLAC file"},
         {"FILE \"song.mp3\" MP3\n" + track1, bad_format,
          "x.cue:1: \"song.mp3\" is MP3 audio, which korvex does not read"},
@@ -243,13 +234,7 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"REM LEAD-OUT 00:60:00\n" + file + track1, invalid,
          "x.cue:1: bad time \"00:60:00\": mm:ss:ff with ss below 60 and ff below 75"},
     };
-    for (const Case& c : cases) {
-        write_text(directory + "/x.cue", c.sheet);
-        const ChildResult result = run({"x.cue", "t"});
-        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.sheet;
-        EXPECT_EQ(result.err, "") << c.sheet;
-        EXPECT_EQ(result.exit_code, 3) << c.sheet;
-    }
+    expect_refused_sheets(directory, "x.cue", cases);
     // A sheet that is not there.
     const ChildResult missing = run({"albun.cue", "t"});
     EXPECT_EQ(missing.out, kBanner + "Drive albun.cue is invalid.\nalbun.cue: no such file\n");
@@ -260,16 +245,11 @@ TEST_F(CueImage, RefusesWhatItCannotReadAndSaysWhy) {
 // CR LF or CR alone.
 TEST_F(CueImage, RefusesEachMisreadLineAtItsLine) {
     make_disc(directory, "good", {"audio:10"});
-    write_text(directory + "/w.wav", wave_header(2, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
+    write_file(directory + "/w.wav", wave_header(2, 44100, 16, 2352 * 2) + std::string(2352 * 2, '\0'));
     const std::string file = "FILE \"good.bin\" BINARY\n";
     const std::string track1 = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     const std::string invalid = "Drive x.cue is invalid.\n";
-    struct Case {
-        std::string sheet;
-        std::string first_line;
-        std::string reason;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedSheet> cases = {
         {"FILE \"good.bin\"\n", invalid, "x.cue:1: FILE needs a name and a type"},
         {"FILE \"good.bin\" BINARY extra\n", invalid, "x.cue:1: FILE needs a name and a type"},
         {"FILE \"\" BINARY\n", invalid, "x.cue:1: FILE with an empty name"},
@@ -308,12 +288,7 @@ TEST_F(CueImage, RefusesEachMisreadLineAtItsLine) {
          "x.cue:4: a NUL byte in the line"},
         {std::string("FILE \"good.bin\" BINARY\r\0", 24), invalid, "x.cue:2: a NUL byte in the line"},
     };
-    for (const Case& c : cases) {
-        write_text(directory + "/x.cue", c.sheet);
-        const ChildResult result = run({"x.cue", "t"});
-        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.sheet;
-        EXPECT_EQ(result.exit_code, 3) << c.sheet;
-    }
+    expect_refused_sheets(directory, "x.cue", cases);
 }
 
 // Indexes 01 to 99 in one track; a sheet of 1 MiB, and not a byte more; the
@@ -326,21 +301,21 @@ TEST_F(CueImage, TakesTheMostASheetCanHoldAndNoMore) {
         sheet += "    INDEX " + std::to_string(index) + " 00:0" + std::to_string((index - 1) / 75) + ":" +
                  std::to_string((index - 1) % 75) + "\n";
     }
-    write_text(directory + "/x.cue", sheet);
+    write_file(directory + "/x.cue", sheet);
     EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        100      00:01"}));
 
     const std::string small = "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     const std::string remark = "REM " + std::string((1 << 20) - small.size() - 5, 'x') + "\n";
-    write_text(directory + "/x.cue", small + remark);
+    write_file(directory + "/x.cue", small + remark);
     EXPECT_EQ(read_file(directory + "/x.cue").size(), 1u << 20);
     EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        100      00:01"}));
-    write_text(directory + "/x.cue", small + "R" + remark);
+    write_file(directory + "/x.cue", small + "R" + remark);
     EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + "Drive x.cue is invalid.\nx.cue: is no sheet: larger than 1 MiB\n");
 
     // 100 sectors and a postgap of 1147250 (254:56:50): 1147350 in all.
-    write_text(directory + "/x.cue", small + "  POSTGAP 254:56:50\n");
+    write_file(directory + "/x.cue", small + "  POSTGAP 254:56:50\n");
     EXPECT_EQ(run({"x.cue", "t"}).out, kBanner + listing_of({"01     CDDA  NO       0        1147350  254:58"}));
-    write_text(directory + "/x.cue", small + "  POSTGAP 254:56:51\n");
+    write_file(directory + "/x.cue", small + "  POSTGAP 254:56:51\n");
     EXPECT_EQ(run({"x.cue", "t"}).out,
               kBanner + "Drive x.cue is invalid.\nx.cue:4: the disc grows longer than a disc can be\n");
 }
@@ -352,28 +327,28 @@ TEST_F(CueImage, FindsTheFileANameMeans) {
     make_disc(directory, "disc", {"audio:30"});
     ASSERT_TRUE(std::filesystem::create_directory(directory + "/rips"));
     const std::string other(30 * 2352, '\x55');
-    write_text(directory + "/Twin.bin", read_file(directory + "/disc.bin"));
-    write_text(directory + "/TWIN.bin", other);
-    write_text(directory + "/rips/pick.bin", read_file(directory + "/disc.bin"));
-    write_text(directory + "/pick.bin", other);
+    write_file(directory + "/Twin.bin", read_file(directory + "/disc.bin"));
+    write_file(directory + "/TWIN.bin", other);
+    write_file(directory + "/rips/pick.bin", read_file(directory + "/disc.bin"));
+    write_file(directory + "/pick.bin", other);
     const std::string track = "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
-    write_text(directory + "/x.cue", "FILE \"twin.bin" + track);
+    write_file(directory + "/x.cue", "FILE \"twin.bin" + track);
     const ChildResult twice = run({"x.cue", "t"});
     EXPECT_EQ(twice.out, kBanner + "Drive x.cue is invalid.\nx.cue:1: no file \"twin.bin\" beside the sheet\n");
     const std::vector<std::string> listing = {"01     CDDA  NO       0        30       00:00"};
     for (const std::string name : {"Twin.bin", "C:\\rips\\pick.bin"}) {
-        write_text(directory + "/x.cue", "FILE \"" + name + track);
+        write_file(directory + "/x.cue", "FILE \"" + name + track);
         expect_disc("x.cue", listing_of(listing), {read_file(directory + "/disc.bin")});
     }
     // The folders are taken as written; only the last part beside the sheet
     // is matched in any case.
-    write_text(directory + "/x.cue", "FILE \"\\rips\\PICK.BIN" + track);
+    write_file(directory + "/x.cue", "FILE \"\\rips\\PICK.BIN" + track);
     expect_disc("x.cue", listing_of(listing), {other});
 }
 
 // Bytes [first, end) of sectors of a file, as a file of its own.
 void cut_sectors(const std::string& from, std::int32_t first, std::int32_t end, const std::string& to) {
-    write_text(to, read_file(from).substr(static_cast<std::size_t>(first) * 2352,
+    write_file(to, read_file(from).substr(static_cast<std::size_t>(first) * 2352,
                                           static_cast<std::size_t>(end - first) * 2352));
 }
 
@@ -390,7 +365,7 @@ TEST_F(CueImage, ReadsPregapsAppendedToThePreviousFile) {
     make_disc(directory, "disc", {"audio:300", "audio:450"});
     cut_sectors(directory + "/disc.bin", 0, 300, directory + "/a.bin");
     cut_sectors(directory + "/disc.bin", 300, 750, directory + "/b.bin");
-    write_text(directory + "/appended.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/appended.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                             "  TRACK 02 AUDIO\n    INDEX 00 00:03:45\n"
                                             "FILE \"b.bin\" BINARY\n    INDEX 01 00:00:00\n");
     expect_disc(
@@ -406,7 +381,7 @@ TEST_F(CueImage, ReadsAHiddenFirstTrackInAFileOfItsOwn) {
     cut_sectors(directory + "/disc.bin", 0, 100, directory + "/00 - hidden.bin");
     cut_sectors(directory + "/disc.bin", 100, 400, directory + "/01.bin");
     cut_sectors(directory + "/disc.bin", 400, 600, directory + "/02.bin");
-    write_text(directory + "/hidden.cue",
+    write_file(directory + "/hidden.cue",
                "FILE \"00 - hidden.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
                "FILE \"01.bin\" BINARY\n    INDEX 01 00:00:00\nFILE \"02.bin\" BINARY\n  TRACK 02 AUDIO\n"
                "    INDEX 01 00:00:00\n");
@@ -420,7 +395,7 @@ TEST_F(CueImage, ReadsAHiddenFirstTrackInAFileOfItsOwn) {
 // file's INDEX 00 part.
 TEST_F(CueImage, PutsAPregapBeforeTheIndexZeroPart) {
     make_disc(directory, "disc", {"audio:300", "audio:450"});
-    write_text(directory + "/both.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/both.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                         "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 00 00:03:45\n"
                                         "    INDEX 01 00:04:00\n");
     expect_disc(
@@ -435,7 +410,7 @@ TEST_F(CueImage, PutsAPregapBeforeTheIndexZeroPart) {
 TEST_F(CueImage, ReadsSheetsAsOtherProgramsWriteThem) {
     make_disc(directory, "disc", {"audio:300", "audio:450"});
     ASSERT_EQ(std::rename((directory + "/disc.bin").c_str(), (directory + "/Caf\xC3\xA9 disc.bin").c_str()), 0);
-    write_text(
+    write_file(
         directory + "/lower.cue",
         "\xEF\xBB\xBFrem GENRE Rock\r\nperformer \"Someone\"\r\ntitle \"The 12\" Mix\r\nsongwriter \"Left open\r\nfile "
         "\"C:\\Rips\\Caf\xC3\xA9 disc.bin\" binary\r\n"
@@ -452,7 +427,7 @@ TEST_F(CueImage, ReadsSheetsAsOtherProgramsWriteThem) {
         utf16 += c;
         utf16 += '\0';
     }
-    write_text(directory + "/wide.cue", utf16);
+    write_file(directory + "/wide.cue", utf16);
     const ChildResult wide = run({"wide.cue", "t"});
     EXPECT_EQ(wide.out, kBanner + listing);
     const ChildResult copied = run({"wide.cue", "g", "5"});
@@ -467,11 +442,11 @@ TEST_F(CueImage, FindsFilesAsCarelessWritersNameThem) {
     std::string wave = "RIFF\xFF\xFF\xFF\xFFWAVEfmt ";
     wave += std::string("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20);
     wave += "data\xFF\xFF\xFF\xFF" + read_file(directory + "/disc.bin");
-    write_text(directory + "/Streamed.wav", wave);
+    write_file(directory + "/Streamed.wav", wave);
     // The type a careless writer gives does not matter where the content says more.
     for (const auto& [name, type] : {std::pair{"DISC.BIN", "BINARY"}, std::pair{"d:\\rips\\streamed.WAV", "WAVE"},
                                      std::pair{"streamed.wav", "WAV"}}) {
-        write_text(directory + "/case.cue",
+        write_file(directory + "/case.cue",
                    std::string("FILE \"") + name + "\" " + type + "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
         expect_disc("case.cue", listing_of({"01     CDDA  NO       0        30       00:00"}), {pattern(0, 30)});
     }
@@ -484,8 +459,8 @@ TEST_F(CueImage, ReadsTheAudioOfCdgSectors) {
     for (std::int32_t sector = 0; sector < 5; ++sector) {
         cdg += pattern(sector, sector + 1) + std::string(96, '\xEE');
     }
-    write_text(directory + "/karaoke.bin", cdg);
-    write_text(directory + "/karaoke.cue", "FILE \"karaoke.bin\" BINARY\n  TRACK 01 CDG\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/karaoke.bin", cdg);
+    write_file(directory + "/karaoke.cue", "FILE \"karaoke.bin\" BINARY\n  TRACK 01 CDG\n    INDEX 01 00:00:00\n"
                                            "  TRACK 02 CDG\n    INDEX 01 00:00:02\n");
     expect_disc(
         "karaoke.cue",
@@ -497,7 +472,7 @@ TEST_F(CueImage, ReadsTheAudioOfCdgSectors) {
 // once: the image's own lock on it does not shut it out.
 TEST_F(CueImage, OpensAFileNamedTwiceOnce) {
     make_disc(directory, "disc", {"audio:30"});
-    write_text(directory + "/twice.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/twice.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                          "FILE \"./disc.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
     expect_disc(
         "twice.cue",
@@ -510,15 +485,15 @@ TEST_F(CueImage, OpensAFileNamedTwiceOnce) {
 TEST_F(CueImage, SwapsBigEndianSources) {
     make_disc(directory, "disc", {"audio:30"});
     const std::string big = swapped_pairs(read_file(directory + "/disc.bin"));
-    write_text(directory + "/big.bin", big);
+    write_file(directory + "/big.bin", big);
     std::string aiff = "FORM....AIFFCOMM";
     aiff += std::string("\0\0\0\x12\0\x02", 6);                               // size 18, 2 channels
     aiff += std::string("\0\0\x44\xE8", 4);                                   // 17640 sample frames
     aiff += std::string("\0\x10\x40\x0E\xAC\x44\0\0\0\0\0\0", 12);            // 16-bit, 44100 Hz
     aiff += "SSND" + std::string("\0\x01\x13\xA8\0\0\0\0\0\0\0\0", 12) + big; // size 70568
-    write_text(directory + "/big.aiff", aiff);
+    write_file(directory + "/big.aiff", aiff);
     for (const std::string file : {"FILE \"big.bin\" MOTOROLA\n", "FILE \"big.aiff\" AIFF\n"}) {
-        write_text(directory + "/big.cue", file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        write_file(directory + "/big.cue", file + "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
         // Sample 1 of sector 0 is 1 in the left channel's low word: bytes 01 00.
         expect_disc("big.cue", listing_of({"01     CDDA  NO       0        30       00:00"}), {pattern(0, 30)});
     }
@@ -533,8 +508,8 @@ TEST_F(CueImage, ReadsAnExtensibleWaveWithOtherChunks) {
     wave += std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
     wave += std::string("LIST\x05\0\0\0abcde\0", 14); // odd size, padded
     wave += std::string("data\xC0\x24\0\0", 8) + samples;
-    write_text(directory + "/ext.wav", wave);
-    write_text(directory + "/ext.cue", "FILE \"ext.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    write_file(directory + "/ext.wav", wave);
+    write_file(directory + "/ext.cue", "FILE \"ext.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     expect_disc("ext.cue", listing_of({"01     CDDA  NO       0        4        00:00"}), {samples});
 }
 
@@ -542,8 +517,8 @@ TEST_F(CueImage, ReadsAnExtensibleWaveWithOtherChunks) {
 // audio file's last part sector is completed with silence.
 TEST_F(CueImage, ReadsOverAnUncopiedDataTrackAndPadsARawFile) {
     make_disc(directory, "disc", {"audio:30"});
-    write_text(directory + "/ragged.bin", read_file(directory + "/disc.bin").substr(0, 29 * 2352 + 1000));
-    write_text(directory + "/enhanced.cue", "FILE \"ragged.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    write_file(directory + "/ragged.bin", read_file(directory + "/disc.bin").substr(0, 29 * 2352 + 1000));
+    write_file(directory + "/enhanced.cue", "FILE \"ragged.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                             "  TRACK 02 MODE1/2352\n");
     expect_disc("enhanced.cue", listing_of({"01     CDDA  NO       0        30       00:00"}),
                 {pattern(0, 29) + pattern(29, 30).substr(0, 1000) + std::string(2352 - 1000, '\0')});
@@ -555,14 +530,14 @@ TEST_F(CueImage, ReadsOverAnUncopiedDataTrackAndPadsARawFile) {
 TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
     make_disc(directory, "audio", {"audio:300"});
     make_disc(directory, "data", {"mode1:100"});
-    write_text(directory + "/sessions.cue",
+    write_file(directory + "/sessions.cue",
                "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                "REM SESSION 02\nFILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
     expect_disc(
         "sessions.cue",
         listing_of({"01     CDDA  NO       0        300      00:04", "02     DATA  NO       11700    100      00:01"}),
         {pattern(0, 300), read_file(directory + "/data.bin")});
-    write_text(directory + "/sessions.cue",
+    write_file(directory + "/sessions.cue",
                "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                "REM LEAD-OUT 00:01:00\nREM SESSION 02\nREM LEAD-IN 00:00:10\nFILE \"data.bin\" BINARY\n"
                "  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
@@ -573,7 +548,7 @@ TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
         {pattern(0, 300), read_file(directory + "/data.bin")});
     // Remarks that only begin like the layout's forms are comments: the gap
     // keeps its 11400 sectors.
-    write_text(directory + "/sessions.cue",
+    write_file(directory + "/sessions.cue",
                "REM LEAD-IN written by hand\nREM SESSION one\nREM SESSION\nREM SESSION 01 of 02\n"
                "REM SESSION 01\nFILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                "REM LEAD-OUT 00:01:00 or so\nREM LEAD-OUT\nREM SESSION 02\nREM LEAD-IN 00:00:10 00:00:10\n"
@@ -586,9 +561,9 @@ TEST_F(CueImage, LaysOutTheGapBetweenSessions) {
 
 TEST_F(CueImage, PadsTheLastSectorOfAWaveFile) {
     const std::string samples(2352 * 2 + 1000, '\x5a');
-    write_text(directory + "/short.wav",
+    write_file(directory + "/short.wav",
                wave_header(2, 44100, 16, static_cast<std::uint32_t>(samples.size())) + samples);
-    write_text(directory + "/x.cue", "FILE \"short.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    write_file(directory + "/x.cue", "FILE \"short.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     expect_disc("x.cue", listing_of({"01     CDDA  NO       0        3        00:00"}),
                 {samples + std::string(2352 - 1000, '\0')});
 }

@@ -26,3 +26,14 @@ ChildResult run_korvex_program(const std::vector<std::string>& arguments, const 
                                const RunLimits& limits) {
     return run_program(korvex_command(arguments), directory, limits);
 }
+
+void expect_refused_sheets(const std::string& directory, const std::string& name,
+                           const std::vector<RefusedSheet>& cases) {
+    for (const RefusedSheet& c : cases) {
+        write_file(directory + "/" + name, c.text);
+        const ChildResult result = run_korvex_program({name, "t"}, directory);
+        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+        EXPECT_EQ(result.exit_code, 3) << c.text;
+    }
+}

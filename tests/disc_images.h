@@ -14,6 +14,18 @@
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
 
+// A sheet korvex refuses: its text, the open's line, the reason line after it.
+struct RefusedSheet {
+    std::string text;
+    std::string first_line;
+    std::string reason;
+};
+
+// Writes each case as the sheet `name` in `directory` and lists it: the
+// banner, the two lines, nothing on standard error, status 3.
+void expect_refused_sheets(const std::string& directory, const std::string& name,
+                           const std::vector<RefusedSheet>& cases);
+
 // The command line of korvex with these arguments.
 std::vector<std::string> korvex_command(const std::vector<std::string>& arguments);
 

@@ -18,10 +18,6 @@ namespace {
 constexpr std::uint32_t kPassBytes = CDROM_MAX_SECTORS_PER_READ * CDROM_RAW_SECTOR_BYTES; // one read of a copy
 constexpr std::uint32_t kSamplesPerPass = kPassBytes / 4;                                 // 15876
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 struct Decoded {
     APIRET status;
     std::string bytes;
@@ -183,7 +179,7 @@ TEST_P(EachCodec, ADamagedFrameIsAReadErrorNeverOtherSamples) {
     for (std::size_t i = content.size() / 2; i < content.size() / 2 + 4; ++i) {
         content[i] = static_cast<char>(content[i] ^ 0x5A);
     }
-    write_bytes(path, content);
+    write_file(path, content);
     ASSERT_EQ(open(path), NO_ERROR) << reason;
     const Decoded decoded = read_on(0);
     EXPECT_EQ(decoded.status, ERROR_CRC);
@@ -238,7 +234,7 @@ std::string without_fourth_block_checksum(std::string content) {
 
 TEST_F(LosslessFileTest, AWavpackBlockWithoutChecksumIsCheckedWholeBeforeAnySampleOfIt) {
     const std::string path = make("--wavpack", "old", {"audio:500"});
-    write_bytes(path, without_fourth_block_checksum(read_file(path)));
+    write_file(path, without_fourth_block_checksum(read_file(path)));
     ASSERT_EQ(open(path), NO_ERROR) << reason;
     const std::string expected = pattern_bytes(0, 500);
     // A sector at a time, so that most reads end inside a block.
@@ -263,7 +259,7 @@ TEST_F(LosslessFileTest, AMismatchedMd5FailsTheReadThatDecodesTheLastFrameInOrde
     // The MD5 signature ends STREAMINFO: after "fLaC", the block's 4-byte
     // header and 18 bytes of other fields.
     content[26] = static_cast<char>(content[26] ^ 0x01);
-    write_bytes(path, content);
+    write_file(path, content);
     ASSERT_EQ(open(path), NO_ERROR) << reason;
     // 294000 samples in passes of 15876: the 19th pass, from sample 285768,
     // decodes the last frame (from 71 x 4096 = 290816).
@@ -286,7 +282,7 @@ TEST_F(LosslessFileTest, AFlacFrameLargerThanTheStreamSaysIsDamage) {
     // header and the smallest frame) from 4096 samples down to 1024.
     content[10] = 0x04;
     content[11] = 0x00;
-    write_bytes(path, content);
+    write_file(path, content);
     // The open decodes the last frame (3568 samples), which does not fit.
     EXPECT_EQ(open(path), ERROR_BAD_FORMAT);
     EXPECT_EQ(reason, "is a damaged FLAC file");
@@ -301,7 +297,7 @@ TEST_F(LosslessFileTest, AFlacFileOfNoLargestBlockOrFrameIsRefusedAsDamaged) {
     for (const std::size_t at : {10, 11, 15, 16, 17}) {
         content[at] = '\0';
     }
-    write_bytes(path, content.substr(0, content.size() - 100));
+    write_file(path, content.substr(0, content.size() - 100));
     const ChildResult result = run_in_child([&] {
         end_after(20);
         const APIRET status = open(path);
@@ -448,7 +444,7 @@ TEST_P(EachCodec, FindsTheFileBehindAnId3Tag) {
         {"ID3\x04\x00\x00\x01\x00\x00\x00", 2097152},  // 1 x 2^21
     };
     for (const auto& tag : tags) {
-        write_bytes(path, std::string(tag.header, 10) + std::string(tag.bytes, '\0') + plain);
+        write_file(path, std::string(tag.header, 10) + std::string(tag.bytes, '\0') + plain);
         SCOPED_TRACE(tag.bytes);
         ASSERT_EQ(open(path), NO_ERROR) << reason;
         EXPECT_EQ(file.format, std::string(GetParam()) == "--flac" ? LosslessFormat::flac : LosslessFormat::wavpack);
@@ -470,8 +466,8 @@ TEST_P(EachCodec, FindsTheFileBehindAnId3Tag) {
 TEST_F(LosslessFileTest, LeavesOtherFilesAlone) {
     make_disc(directory, "raw", {"audio:2"});
     make_disc(directory, "wave", {"audio:2"}, {"--wav"});
-    write_bytes(directory + "/song.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x02\0\0\xFF\xFB\x90\x00", 16));
-    write_bytes(directory + "/tiny", "fLa");
+    write_file(directory + "/song.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x02\0\0\xFF\xFB\x90\x00", 16));
+    write_file(directory + "/tiny", "fLa");
     for (const char* name : {"raw.bin", "wave-01.wav", "song.mp3", "tiny"}) {
         EXPECT_EQ(open(directory + "/" + name), ERROR_INVALID_DATA) << name;
         EXPECT_EQ(file.format, LosslessFormat::none) << name;
@@ -527,7 +523,7 @@ TEST_F(LosslessFileTest, DamagedFilesGiveTheirSamplesOrAFailureNeverOthers) {
                                      : kind == 1 ? directory + "/damaged.wv"
                                                  : hybrid;
             const std::string damaged = kind == 2 ? directory + "/damaged.wvc" : path;
-            write_bytes(damaged, damage(random, originals[kind]));
+            write_file(damaged, damage(random, originals[kind]));
             if (open(path, kind == 2 ? damaged : "") != NO_ERROR) {
                 continue;
             }

@@ -15,10 +15,6 @@
 
 namespace {
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string listing_of(const std::vector<std::string>& rows) {
     std::string text = kHeader;
     for (const std::string& row : rows) {
@@ -92,11 +88,11 @@ TEST_P(LosslessImage, CopiesWhatTheReferenceDecoderGives) {
 TEST_P(LosslessImage, ReadsPregapsAppendedToThePreviousFile) {
     make_disc(directory, "first", {"audio:300"}, {GetParam()});
     make_disc(directory, "second", {"audio:150"}, {GetParam()});
-    write_bytes(directory + "/appended.cue", "FILE \"first" + extension() +
-                                                 "\" WAVE\n  TRACK 01 AUDIO\n"
-                                                 "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:03:45\n"
-                                                 "FILE \"second" +
-                                                 extension() + "\" WAVE\n    INDEX 01 00:00:00\n");
+    write_file(directory + "/appended.cue", "FILE \"first" + extension() +
+                                                "\" WAVE\n  TRACK 01 AUDIO\n"
+                                                "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:03:45\n"
+                                                "FILE \"second" +
+                                                extension() + "\" WAVE\n    INDEX 01 00:00:00\n");
     const ChildResult listed = run({"appended.cue", "t"});
     EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        300      00:04",
                                                 "02     CDDA  NO       300      150      00:02"}));
@@ -110,7 +106,7 @@ TEST_P(LosslessImage, ReadsPregapsAppendedToThePreviousFile) {
 TEST_P(LosslessImage, ReadsAFileBehindAnId3Tag) {
     make_disc(directory, "album", kTracks, {GetParam()});
     const std::string path = directory + "/album" + extension();
-    write_bytes(path, std::string("ID3\x03\x00\x00\x00\x00\x00\x64", 10) + std::string(100, 'x') + read_file(path));
+    write_file(path, std::string("ID3\x03\x00\x00\x00\x00\x00\x64", 10) + std::string(100, 'x') + read_file(path));
     expect_disc("album.cue", kListing, kCopies);
 }
 
@@ -129,7 +125,7 @@ TEST_P(LosslessImage, ADamagedFileFailsTheCopy) {
         contents.push_back(whole.substr(0, whole.size() * 3 / 4)); // a FLAC file cut short is refused at the open
     }
     for (const std::string& content : contents) {
-        write_bytes(path, content);
+        write_file(path, content);
         const ChildResult copied = run({"album.cue", "g", "1"});
         EXPECT_NE(
             copied.out.find("sys23: IOCD_READ_LONG error\nalbum" + extension() + ": damaged or cut short at sample "),
@@ -146,7 +142,7 @@ TEST(LosslessImages, AMismatchedMd5FailsTheCopyOfTheWholeFile) {
     make_disc(directory, "album", {"audio:100"}, {"--flac"});
     std::string content = read_file(directory + "/album.flac");
     content[26] = static_cast<char>(content[26] ^ 0x01); // the last byte of STREAMINFO's MD5 signature
-    write_bytes(directory + "/album.flac", content);
+    write_file(directory + "/album.flac", content);
     const ChildResult copied = run_korvex_program({"album.cue", "g", "1"}, directory);
     EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error"), std::string::npos) << copied.out;
     EXPECT_EQ(copied.exit_code, 1);
@@ -199,7 +195,7 @@ TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
         {11761, "\"odd.flac\" claims 11761 samples, its frames hold 11760"},
     };
     for (const auto& c : cases) {
-        write_bytes(directory + "/odd.flac", with_claimed_samples(whole, c.claimed));
+        write_file(directory + "/odd.flac", with_claimed_samples(whole, c.claimed));
         const ChildResult result = run_korvex_program({"odd.cue", "t"}, directory);
         EXPECT_EQ(result.out, kBanner + "error 11 opening drive odd.cue\nodd.cue:1: " + c.reason + "\n");
         EXPECT_EQ(result.exit_code, 3);
@@ -208,14 +204,14 @@ TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
     // frames hold 2 x 4096 samples.
     std::string damaged = whole;
     damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
-    write_bytes(directory + "/odd.flac", damaged);
+    write_file(directory + "/odd.flac", damaged);
     EXPECT_EQ(
         run_korvex_program({"odd.cue", "t"}, directory).out,
         kBanner +
             "error 11 opening drive odd.cue\nodd.cue:1: \"odd.flac\" claims 11760 samples, its frames hold 8192\n");
     // Cut short: 20 sectors claimed, the frames (of 4096 samples) that are
     // left hold fewer.
-    write_bytes(directory + "/odd.flac", whole.substr(0, whole.size() * 3 / 4));
+    write_file(directory + "/odd.flac", whole.substr(0, whole.size() * 3 / 4));
     const ChildResult cut = run_korvex_program({"odd.cue", "t"}, directory);
     const std::string refusal = "odd.cue:1: \"odd.flac\" claims 11760 samples, its frames hold ";
     ASSERT_NE(cut.out.find(refusal), std::string::npos) << cut.out;
@@ -228,7 +224,7 @@ TEST(LosslessImages, RefusesAFlacFileWhoseFramesHoldOtherThanItClaims) {
     // `flac -d -F` decodes of the cut file).
     make_disc(directory, "noise", {"audio:100"}, {"--flac", "--noise"});
     const std::string noise = read_file(directory + "/noise.flac");
-    write_bytes(directory + "/noise.flac", noise.substr(0, noise.size() * 93 / 100));
+    write_file(directory + "/noise.flac", noise.substr(0, noise.size() * 93 / 100));
     EXPECT_EQ(run_korvex_program({"noise.cue", "t"}, directory).out,
               kBanner +
                   "error 11 opening drive noise.cue\nnoise.cue:1: \"noise.flac\" claims 58800 samples, its frames "

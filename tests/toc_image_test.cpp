@@ -13,10 +13,6 @@
 
 namespace {
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // `count` stereo samples counting up from `first` in the left channel and
 // down from it in the right, in the byte order given.
 std::string ramp(int first, int count, bool big_endian) {
@@ -123,7 +119,7 @@ protected:
     // Lists and copies `toc` and compares the track starts, lengths and every
     // sample with cdrdao's show-toc and show-data; track 1 starts at 0.
     void expect_as_cdrdao(const std::string& toc) {
-        write_bytes(directory + "/disc.toc", toc);
+        write_file(directory + "/disc.toc", toc);
         const ChildResult cdrdao_toc = run_program({"/usr/bin/cdrdao", "show-toc", "--force", "disc.toc"}, directory);
         const ChildResult cdrdao_data = run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
         ASSERT_EQ(cdrdao_toc.exit_code, 0) << cdrdao_toc.err;
@@ -156,14 +152,14 @@ TEST_F(TocImage, LaysOutEachKindOfPieceAsCdrdaoDoes) {
     if (!tool_installed("/usr/bin/cdrdao")) {
         GTEST_SKIP() << "cdrdao is not installed";
     }
-    write_bytes(directory + "/one.raw", ramp(0, 588 * 200, true));
+    write_file(directory + "/one.raw", ramp(0, 588 * 200, true));
     std::string sub;
     const std::string audio = ramp(500, 588 * 30, true);
     for (std::size_t block = 0; block < 30; ++block) {
         sub += audio.substr(block * 2352, 2352) + std::string(96, static_cast<char>(0xE0 + block % 16));
     }
-    write_bytes(directory + "/sub.raw", sub);
-    write_bytes(directory + "/odd.raw", ramp(-3000, 588 * 20 + 7, true) + "\x12\x34\x56");
+    write_file(directory + "/sub.raw", sub);
+    write_file(directory + "/odd.raw", ramp(-3000, 588 * 20 + 7, true) + "\x12\x34\x56");
     const char* const tocs[] = {
         "CD_DA\nTRACK AUDIO\nFILE \"one.raw\" 1000 50000\nTRACK AUDIO\nFILE \"one.raw\" 51000 3000\nSILENCE 1234\n"
         "TRACK AUDIO\nAUDIOFILE \"one.raw\" #8 0:1:10 0:0:20\n",
@@ -188,37 +184,17 @@ TEST_F(TocImage, LaysOutTheDiscAsCdrdaoDoes) {
     if (!tool_installed("/usr/bin/cdrdao")) {
         GTEST_SKIP() << "cdrdao is not installed";
     }
-    write_bytes(directory + "/one.raw", "HEAD" + ramp(0, 588 * 300, true));
-    write_bytes(directory + "/two.wav", wave_file(ramp(1000, 588 * 320, false)));
-    write_bytes(directory + "/three.cdr", ramp(-20000, 588 * 310, true));
-    write_bytes(
-        directory + "/disc.toc",
+    write_file(directory + "/one.raw", "HEAD" + ramp(0, 588 * 300, true));
+    write_file(directory + "/two.wav", wave_file(ramp(1000, 588 * 320, false)));
+    write_file(directory + "/three.cdr", ramp(-20000, 588 * 310, true));
+    expect_as_cdrdao(
         "CD_DA\n"
         "CD_TEXT {\n  LANGUAGE_MAP { 0 : EN }\n  LANGUAGE 0 { TITLE \"A \\\"quoted\\\" title\" }\n}\n"
         "// the first track: raw big-endian samples after a 4-byte header\n"
         "TRACK AUDIO\nCOPY\nFILE \"one.raw\" #4 0\nSILENCE 100 // a part sector, padded\n\n"
         "TRACK AUDIO\nNO COPY PRE_EMPHASIS\nISRC \"DEXXX9800001\"\nPREGAP 0:2:0\nAUDIOFILE \"two.wav\" SWAP 0\n\n"
         "TRACK AUDIO\nFILE \"three.cdr\" 0 0:1:0\nSTART\nFILE \"three.cdr\" 0:1:0 0:2:10\nINDEX 0:1:0\n");
-    const ChildResult cdrdao_toc = run_program({"/usr/bin/cdrdao", "show-toc", "--force", "disc.toc"}, directory);
-    const ChildResult cdrdao_data = run_program({"/usr/bin/cdrdao", "show-data", "--force", "disc.toc"}, directory);
-    ASSERT_EQ(cdrdao_toc.exit_code, 0) << cdrdao_toc.err;
-    ASSERT_EQ(cdrdao_data.exit_code, 0) << cdrdao_data.err;
-
-    const ChildResult listed = run({"disc.toc", "t"});
-    ASSERT_EQ(listed.exit_code, 0) << listed.out;
-    const std::vector<Row> rows = listed_rows(listed.out);
-    long lead_out = 0;
-    const std::vector<long> starts = cdrdao_starts(cdrdao_toc.out, lead_out);
-    ASSERT_EQ(rows.size(), 3u) << listed.out;
-    ASSERT_EQ(starts.size(), 3u) << cdrdao_toc.out;
-    for (std::size_t t = 0; t < rows.size(); ++t) {
-        EXPECT_EQ(rows[t].start, starts[t]) << "track " << t + 1;
-        EXPECT_EQ(rows[t].sectors, (t + 1 < starts.size() ? starts[t + 1] : lead_out) - starts[t]) << "track " << t + 1;
-    }
-    // Track 1 starts at 0, so its copy and the ones after it are the whole disc.
-    const std::string expected = cdrdao_samples(cdrdao_data.out);
-    EXPECT_EQ(expected.size(), static_cast<std::size_t>(lead_out) * 2352);
-    EXPECT_TRUE(copied_disc("disc.toc", 3) == expected);
+    EXPECT_EQ(listed_rows(run({"disc.toc", "t"}).out).size(), 3u);
 }
 
 // Files are named relative to the TOC's folder: a file of the same name in
@@ -226,7 +202,7 @@ TEST_F(TocImage, LaysOutTheDiscAsCdrdaoDoes) {
 TEST_F(TocImage, ReadsTheFilesBesideTheToc) {
     make_disc(directory + "/", "disc", {"audio:300", "mode1:100"}, {"--toc"});
     ASSERT_EQ(std::system(("mkdir -p " + directory + "/elsewhere").c_str()), 0);
-    write_bytes(directory + "/elsewhere/disc.bin", std::string(400 * 2352, '\x7f'));
+    write_file(directory + "/elsewhere/disc.bin", std::string(400 * 2352, '\x7f'));
     const ChildResult listed = run({"../disc.toc", "t"}, directory + "/elsewhere");
     EXPECT_EQ(listed.out, kBanner + kHeader +
                               "01     CDDA  NO       0        300      00:04\n"
@@ -242,16 +218,11 @@ TEST_F(TocImage, ReadsTheFilesBesideTheToc) {
 }
 
 TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
-    write_bytes(directory + "/a.raw", ramp(0, 588 * 10, true));
-    write_bytes(directory + "/b.wav", ramp(0, 588 * 10, false));
+    write_file(directory + "/a.raw", ramp(0, 588 * 10, true));
+    write_file(directory + "/b.wav", ramp(0, 588 * 10, false));
     ASSERT_TRUE(make_fifo(directory + "/pipe.raw"));
     const std::string invalid = "Drive x.toc is invalid.\n";
-    struct Case {
-        std::string toc;
-        std::string first_line;
-        std::string reason;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedSheet> cases = {
         {"CD_DA\nSILENCE 100\n", invalid, "x.toc:2: SILENCE before any TRACK"},
         {"CD_ROM\nTRACK MODE2\nFILE \"a.raw\" 0\n", invalid, "x.toc:3: FILE in a MODE2 track, which holds data"},
         {"TRACK AUDIO\nFILE \"pipe.raw\" 0\n", invalid, "x.toc:2: \"pipe.raw\" is no regular file"},
@@ -279,31 +250,20 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         // cdrdao adds a DATAFILE's bytes to a data track: in an audio track it is no audio.
         {"TRACK AUDIO\nDATAFILE \"a.raw\"\n", invalid, "x.toc:2: DATAFILE in an AUDIO track, which holds audio"},
     };
-    for (const Case& c : cases) {
-        write_bytes(directory + "/x.toc", c.toc);
-        const ChildResult result = run({"x.toc", "t"});
-        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.toc;
-        EXPECT_EQ(result.err, "") << c.toc;
-        EXPECT_EQ(result.exit_code, 3) << c.toc;
-    }
+    expect_refused_sheets(directory, "x.toc", cases);
 }
 
 // The grammar's other refusals, each with the line it is about, also where
 // lines end in CR LF or CR alone.
 TEST_F(TocImage, RefusesEachMisreadStatementAtItsLine) {
-    write_bytes(directory + "/a.raw", ramp(0, 588 * 10, true));
-    write_bytes(directory + "/c.wav", wave_file(ramp(0, 588 * 10, false)));
+    write_file(directory + "/a.raw", ramp(0, 588 * 10, true));
+    write_file(directory + "/c.wav", wave_file(ramp(0, 588 * 10, false)));
     std::string hundred;
     for (int t = 0; t < 100; ++t) {
         hundred += "TRACK AUDIO\nSILENCE 0:0:1\n";
     }
     const std::string invalid = "Drive x.toc is invalid.\n";
-    struct Case {
-        std::string toc;
-        std::string first_line;
-        std::string reason;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedSheet> cases = {
         {"TRACK AUDIO\nNO SWAP\n", invalid, "x.toc:2: NO must be followed by COPY or PRE_EMPHASIS"},
         {"TRACK AUDIO\nPREGAP 0:0:5\nSTART 0:0:1\n", invalid, "x.toc:3: START after PREGAP"},
         {"TRACK AUDIO\nFILE \"a.raw\" 0 0:0:5\nSTART\nSTART 0:0:1\n", invalid, "x.toc:4: a second START"},
@@ -326,21 +286,16 @@ TEST_F(TocImage, RefusesEachMisreadStatementAtItsLine) {
         {"TRACK AUDIO\r\rSILENCE 10\rBOGUS\r", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
         {"TRACK AUDIO\n\rSILENCE 10 // a \"comment\"\r\nBOGUS\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
     };
-    for (const Case& c : cases) {
-        write_bytes(directory + "/x.toc", c.toc);
-        const ChildResult result = run({"x.toc", "t"});
-        EXPECT_EQ(result.out, kBanner + c.first_line + c.reason + "\n") << c.toc;
-        EXPECT_EQ(result.exit_code, 3) << c.toc;
-    }
+    expect_refused_sheets(directory, "x.toc", cases);
 }
 
 // The longest disc a TOC can describe: 255 minutes less the first pregap.
 TEST_F(TocImage, TakesTheLongestDiscAndNoMore) {
     // 254 * 4500 + 58 * 75 = 1147350 sectors, 15298 seconds.
-    write_bytes(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\n");
+    write_file(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\n");
     const ChildResult longest = run({"x.toc", "t"});
     EXPECT_EQ(longest.out, kBanner + kHeader + "01     CDDA  NO       0        1147350  254:58\n");
-    write_bytes(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\nSILENCE 1\n");
+    write_file(directory + "/x.toc", "TRACK AUDIO\nSILENCE 254:58:00\nSILENCE 1\n");
     const ChildResult longer = run({"x.toc", "t"});
     EXPECT_EQ(longer.out, kBanner + "Drive x.toc is invalid.\nx.toc:3: the disc grows longer than a disc can be\n");
 }

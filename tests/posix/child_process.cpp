@@ -184,3 +184,7 @@ std::string read_file(const std::string& path) {
     text << file.rdbuf();
     return text.str();
 }
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}

@@ -50,3 +50,6 @@ void* shared_memory(std::size_t bytes);
 std::string make_temp_directory();
 
 std::string read_file(const std::string& path);
+
+// Creates or replaces the file with exactly these bytes.
+void write_file(const std::string& path, const std::string& bytes);
