@@ -62,6 +62,16 @@ static_assert(sizeof(TrackEntry) == CDROM_TRACK_ENTRY_LENGTH && CDROM_TRACK_ENTR
 static_assert(offsetof(TrackEntry, start) == 0);
 static_assert(offsetof(TrackEntry, control) == CDROM_TRACK_CONTROL_AT && CDROM_TRACK_CONTROL_AT == 4);
 
+// Answer of CDROMDISK_GETREADCAPS.
+struct ReadCaps {
+    Le32 cache_bytes;   // 0: the drive tells none
+    std::uint8_t flags; // READ_CAPS_C2_POINTERS, READ_CAPS_STABLE
+    std::uint8_t reserved;
+};
+static_assert(sizeof(ReadCaps) == CDROM_READ_CAPS_LENGTH && CDROM_READ_CAPS_LENGTH == 6);
+static_assert(offsetof(ReadCaps, cache_bytes) == CDROM_READ_CAPS_CACHE_AT && CDROM_READ_CAPS_CACHE_AT == 0);
+static_assert(offsetof(ReadCaps, flags) == CDROM_READ_CAPS_FLAGS_AT && CDROM_READ_CAPS_FLAGS_AT == 4);
+
 // A track's entry lies at index track - 1 of the track table, one block of
 // (last_track + 2) entries filled by the driver in place.
 using TrackTable = TrackEntry*;

@@ -47,6 +47,23 @@ constexpr std::uint32_t CDROMAUDIO_GETAUDIOTRACK = 0x62;
 // no sessions answers ERROR_BAD_COMMAND.
 constexpr std::uint32_t CDROMAUDIO_GETSESSIONEND = 0x7E;
 
+// This program's own requests for copies that can be checked; a driver that
+// knows neither answers ERROR_BAD_COMMAND.
+// CDROMDISK_GETREADCAPS: how the drive's reads may be trusted, a ReadCaps
+// record (CDROM_READ_CAPS_LENGTH bytes): the bytes of its read cache, 0 when
+// it tells none, and flags: C2 error pointers can be asked for; reads are
+// stable (a disc image: a second read of a sector gives the same bytes).
+// CDROMDISK_READLONG_C2: as CDROMDISK_READLONG, the sectors followed by one
+// byte a sector, non-zero where the drive's C2 error pointers flag any of the
+// sector's bytes; ERROR_BAD_COMMAND where the drive will not give them.
+constexpr std::uint32_t CDROMDISK_GETREADCAPS = 0x7C;
+constexpr std::uint32_t CDROMDISK_READLONG_C2 = 0x7D;
+constexpr std::uint32_t CDROM_READ_CAPS_LENGTH = 6;
+constexpr std::uint32_t CDROM_READ_CAPS_CACHE_AT = 0; // little-endian 32 bits
+constexpr std::uint32_t CDROM_READ_CAPS_FLAGS_AT = 4;
+constexpr std::uint8_t READ_CAPS_C2_POINTERS = 0x01;
+constexpr std::uint8_t READ_CAPS_STABLE = 0x02;
+
 // Every request packet begins with the driver's four-character signature.
 constexpr std::uint32_t CDROM_SIGNATURE_LENGTH = 4;
 constexpr char CDROM_DEFAULT_SIGNATURE[CDROM_SIGNATURE_LENGTH + 1] = "CD01";
