@@ -118,6 +118,23 @@ TEST(Crc32Patch, MatchesFarFromTheEnd) {
     }
 }
 
+// Past what a disc holds: the shift over the bytes after the change, for
+// counts whose high binary digits are set, against zlib's crc32_combine
+// (which shifts a CRC past that many zero bytes) of the same change with
+// nothing after it.
+TEST(Crc32Patch, MatchesZlibCombineForHugeCounts) {
+    const std::vector<std::uint8_t> zeros(CDROM_RAW_SECTOR_BYTES, 0);
+    const std::vector<std::uint8_t> sector = random_bytes(CDROM_RAW_SECTOR_BYTES, 10);
+    const std::uint32_t change = crc32_patch(0, sector.size(), 0, zeros.data(), sector.data(), CDROM_RAW_SECTOR_BYTES);
+    const std::uint64_t afters[] = {(1ull << 32) + 5, (1ull << 40) + 12345, (1ull << 62) + (1ull << 35) + 7};
+    for (const std::uint64_t after : afters) {
+        const auto expected = static_cast<std::uint32_t>(crc32_combine(change, 0, static_cast<z_off_t>(after)));
+        EXPECT_EQ(crc32_patch(0, sector.size() + after, 0, zeros.data(), sector.data(), CDROM_RAW_SECTOR_BYTES),
+                  expected)
+            << after << " bytes after";
+    }
+}
+
 constexpr const char* kAccurateRipChecksum = "/usr/bin/accuraterip-checksum";
 
 // The track's bytes as a WAV file in `directory`.
