@@ -37,14 +37,32 @@ ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std
 
 long long drive_count(const SimulatedDrive& drive, const std::string& name) {
     std::istringstream lines(read_file(drive.counter));
-    std::string key;
-    double value = 0;
-    while (lines >> key >> value) {
-        if (key == name) {
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        double value = 0;
+        if (words >> key >> value && key == name) {
             return static_cast<long long>(name == "drive-seconds" ? value * 1000.0 : value);
         }
     }
     return -1;
+}
+
+long long disc_reads_of(const SimulatedDrive& drive, int sector) {
+    std::istringstream lines(read_file(drive.counter));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        int first = 0;
+        int last = 0;
+        long long reads = 0;
+        if (words >> key >> first >> last >> reads && key == "disc-reads" && sector >= first && sector <= last) {
+            return reads;
+        }
+    }
+    return 0;
 }
 
 std::string bin_sectors(const SimulatedDrive& drive, long first, long count) {
