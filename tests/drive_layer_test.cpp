@@ -312,10 +312,12 @@ TEST(DriveLayer, TheReadCapsComeFromTheCapabilitiesPage) {
 
 // Sectors 98 to 107 read with C2 flags, twice: a sector whose first
 // reading is wrong and flagged, one always wrong and flagged the same way,
-// one whose first reading is wrong without a flag.
-TEST(DriveLayer, AReadWithC2FlagsFlagsTheSectorsTheDriveFlags) {
+// one whose first reading is wrong without a flag; from a drive that gives
+// the C2 pointers alone (`form` empty), or only with their block error byte.
+void flags_the_sectors_the_drive_flags(const std::string& form) {
+    SCOPED_TRACE(form);
     const SimulatedDrive drive =
-        simulate_drive(kAudioTracks, kAudioToc + "c2-wrong-reads 100 1\nc2-fixed 102\nwrong-reads 104 1\n");
+        simulate_drive(kAudioTracks, kAudioToc + form + "c2-wrong-reads 100 1\nc2-fixed 102\nwrong-reads 104 1\n");
     const HFILE handle = open_simulated(drive);
     const std::uint8_t first_flags[10] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0};
     const std::uint8_t second_flags[10] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
@@ -337,6 +339,11 @@ TEST(DriveLayer, AReadWithC2FlagsFlagsTheSectorsTheDriveFlags) {
     EXPECT_EQ(sectors_read(second, 4, 1), sectors_read(first, 4, 1)); // the fixed wrong reading
     EXPECT_TRUE(sectors_read(second, 6, 1) == bin_sectors(drive, 104, 1));
     DosClose(handle);
+}
+
+TEST(DriveLayer, AReadWithC2FlagsFlagsTheSectorsTheDriveFlags) {
+    flags_the_sectors_the_drive_flags("");
+    flags_the_sectors_the_drive_flags("c2-with-block-error\n");
 }
 
 // A drive whose page says it gives C2 pointers and that refuses the field:

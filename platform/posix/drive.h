@@ -84,6 +84,7 @@ struct OpenDrive {
     bool no_pass_through;       // the device takes no commands: reads go through libcdio
     DriveReadCaps read_caps;
     bool c2_refused;                    // the device refused a read with C2 error pointers: asked no more
+    bool c2_with_block_error;           // it gives them only with their block error byte (error field 10b)
     std::uint32_t c2_chunk;             // sectors the device takes in one read with C2 error pointers
     std::vector<std::uint8_t> c2_reads; // a read's sectors with their C2 error pointers, as the drive gave them
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order

@@ -111,6 +111,10 @@ bool read_from_disc(int sector, const Track* track, Reading& reading) {
 // A reading of `sector`: from the cache where the disc's last cache_frames
 // readings hold it, else from the disc.
 const Reading* reading_of(int sector, const Track* track) {
+    static Reading uncached;
+    if (disc.cache_frames <= 0) {
+        return read_from_disc(sector, track, uncached) ? &uncached : nullptr;
+    }
     const auto cached = cache.find(sector);
     if (cached != cache.end() && disc_readings - cached->second.read_at < disc.cache_frames) {
         return &cached->second;
@@ -168,7 +172,8 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
     if (disc.longest_command > 0 && frames > disc.longest_command) {
         return Sense{5, 0x24, 0x00};
     }
-    if (error_field != 0 && (disc.no_c2 || error_field == 0x06)) {
+    if (error_field != 0 &&
+        (disc.no_c2 || error_field == 0x06 || (disc.c2_block_only && error_field == kC2ErrorBits))) {
         return Sense{5, 0x24, 0x00};
     }
     if (disc.short_transfer > 0 && frames > disc.short_transfer) {

@@ -23,8 +23,9 @@ constexpr std::uint8_t kAnySectorType = 0x00;
 constexpr std::uint8_t kWholeSector = 0xF8; // sync, headers, user data, EDC/ECC: 2352 bytes of any track
 constexpr std::uint8_t kReadCdLength = 12;
 constexpr std::uint8_t kC2ErrorBits = 0x02;    // error field 01b: each sector followed by its C2 pointers
+constexpr std::uint8_t kC2AndBlockBits = 0x04; // 10b: the pointers, then their OR and a pad byte
 constexpr std::uint32_t kC2PointerBytes = 294; // a bit for each of the sector's bytes
-constexpr std::uint32_t kC2SectorBytes = CDROM_RAW_SECTOR_BYTES + kC2PointerBytes;
+constexpr std::uint32_t kBlockErrorBytes = 2;
 
 // What one read asks of the drive: the sectors alone, or each followed by
 // its C2 error pointers, which the drive may take in fewer sectors at once.
@@ -34,7 +35,8 @@ struct ReadForm {
 };
 
 constexpr ReadForm kPlainRead{0, CDROM_RAW_SECTOR_BYTES};
-constexpr ReadForm kC2Read{kC2ErrorBits, kC2SectorBytes};
+constexpr ReadForm kC2Read{kC2ErrorBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes};
+constexpr ReadForm kC2AndBlockRead{kC2AndBlockBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes + kBlockErrorBytes};
 
 std::uint32_t& chunk_of(OpenDrive& drive, const ReadForm& form) {
     return form.error_field == 0 ? drive.device_chunk : drive.c2_chunk;
@@ -183,17 +185,24 @@ APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint
     if (drive.c2_chunk == 0) {
         drive.c2_chunk = drive.device_chunk;
     }
-    drive.c2_reads.resize(static_cast<std::size_t>(count) * kC2SectorBytes);
+    const ReadForm& form = drive.c2_with_block_error ? kC2AndBlockRead : kC2Read;
+    drive.c2_reads.resize(static_cast<std::size_t>(count) * form.sector_bytes);
     std::uint32_t done = 0;
-    const APIRET status = read_run(drive, kC2Read, start, count, drive.c2_reads.data(), done);
-    // Refused even for one sector: the drive gives no C2 pointers.
+    const APIRET status = read_run(drive, form, start, count, drive.c2_reads.data(), done);
+    // Refused even for one sector: some drives give the pointers only with
+    // their block error byte; else the drive gives none.
+    if (status == ERROR_BAD_COMMAND && !drive.c2_with_block_error) {
+        drive.c2_with_block_error = true;
+        drive.c2_chunk = drive.device_chunk;
+        return read_cd_device_sectors_c2(drive, start, count, buffer, flags, delivered);
+    }
     if (status == ERROR_BAD_COMMAND) {
         drive.c2_refused = true;
         return status;
     }
     // Each sector's bytes, and a flag where any of its pointers is set.
     for (std::uint32_t i = 0; i < done; ++i) {
-        const std::uint8_t* sector = drive.c2_reads.data() + static_cast<std::size_t>(i) * kC2SectorBytes;
+        const std::uint8_t* sector = drive.c2_reads.data() + static_cast<std::size_t>(i) * form.sector_bytes;
         std::memcpy(buffer + static_cast<std::size_t>(i) * CDROM_RAW_SECTOR_BYTES, sector, CDROM_RAW_SECTOR_BYTES);
         const std::uint8_t* pointers = sector + CDROM_RAW_SECTOR_BYTES;
         flags[i] = std::any_of(pointers, pointers + kC2PointerBytes, [](std::uint8_t bits) { return bits != 0; });
