@@ -292,6 +292,8 @@ TEST(DriveLayer, TheReadCapsComeFromTheCapabilitiesPage) {
         {"c2-unsupported\n", 0, 0},
         {"cache 1000\n", 2296 * 1024, READ_CAPS_C2_POINTERS}, // 1000 * 2352 / 1024 = 2296 KiB
         {"cache 446\nc2-unsupported\n", 1024 * 1024, 0},      // 446 * 2352 / 1024 = 1024 KiB
+        {"block-descriptor\ncache 1000\n", 2296 * 1024, READ_CAPS_C2_POINTERS},
+        {"block-descriptor\nc2-unsupported\n", 0, 0},
         {"no-sg-io\ncache 1000\n", 0, 0},
     };
     for (const auto& c : cases) {
@@ -332,6 +334,13 @@ void flags_the_sectors_the_drive_flags(const std::string& form) {
     for (std::size_t i : {2, 4, 6}) {
         EXPECT_TRUE(sectors_read(first, i, 1) != bin_sectors(drive, 98 + static_cast<long>(i), 1)) << i;
     }
+    // The flags too must fit the data packet.
+    std::uint8_t parm[14] = {'C', 'D', '0', '1', 0, 10, 0, 98};
+    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t data_in = 10 * (CDROM_RAW_SECTOR_BYTES + 1) - 1;
+    EXPECT_EQ(DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG_C2, parm, sizeof parm, &parm_in, first.data(),
+                          data_in, &data_in),
+              ERROR_INVALID_PARAMETER);
     std::vector<std::uint8_t> second;
     EXPECT_EQ(read_sectors(handle, 10, 98, second, CDROMDISK_READLONG_C2).status, NO_ERROR);
     EXPECT_EQ(std::memcmp(second.data() + 10 * CDROM_RAW_SECTOR_BYTES, second_flags, 10), 0);

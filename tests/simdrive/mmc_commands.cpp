@@ -33,10 +33,17 @@ Sense mode_sense(const std::uint8_t* cdb, Transfer& io) {
     if ((cdb[2] & 0x3F) != 0x2A && (cdb[2] & 0x3F) != 0x3F) {
         return Sense{5, 0x24, 0x00};
     }
-    // The capabilities page: reads CD-DA, with accurate streaming.
-    std::uint8_t data[8 + 28] = {};
-    store_be16(data, static_cast<std::uint16_t>(sizeof data - 2));
-    std::uint8_t* page = data + 8;
+    // The capabilities page: reads CD-DA, with accurate streaming; after a
+    // block descriptor of 2048-byte blocks where the description asks.
+    std::uint8_t data[8 + 8 + 28] = {};
+    const std::uint16_t descriptors = disc.block_descriptor ? 8 : 0;
+    const auto size = static_cast<std::uint16_t>(8 + descriptors + 28);
+    store_be16(data, static_cast<std::uint16_t>(size - 2));
+    store_be16(data + 6, descriptors);
+    if (disc.block_descriptor) {
+        store_be32(data + 12, CD_MODE1_DATA_BYTES);
+    }
+    std::uint8_t* page = data + 8 + descriptors;
     page[0] = 0x2A;
     page[1] = 26;
     page[2] = 0x03;
@@ -45,7 +52,7 @@ Sense mode_sense(const std::uint8_t* cdb, Transfer& io) {
     page[6] = 0x29;
     store_be16(page + 8, 8467);                                                              // 52x in kB/s
     store_be16(page + 12, static_cast<std::uint16_t>(disc.cache_frames * kRawBytes / 1024)); // buffer in KiB
-    give(io, data, sizeof data);
+    give(io, data, size);
     return kGood;
 }
 

@@ -66,6 +66,7 @@
 //   c2-unsupported           the capabilities page (2Ah) says the drive gives no C2 pointers
 //   c2-with-block-error      C2 pointers asked for alone (error field 01b) fail with 5/24/00; the
 //                            drive gives them only with their block error byte and a pad (10b)
+//   block-descriptor         MODE SENSE gives a block descriptor before the capabilities page
 //   cache FRAMES             a read of a sector among the last FRAMES sectors read from the disc
 //                            answers from the cache: that reading again, not a new one; the
 //                            capabilities page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
@@ -123,6 +124,7 @@ const struct {
     {"no-c2", &Disc::no_c2},
     {"c2-unsupported", &Disc::c2_unsupported},
     {"c2-with-block-error", &Disc::c2_block_only},
+    {"block-descriptor", &Disc::block_descriptor},
 };
 
 // The ways of naming the sector at fault, by their knob.

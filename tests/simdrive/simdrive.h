@@ -71,7 +71,7 @@ struct Disc {
     std::vector<int> empty_reads;     // a read stops before it with GOOD status
     std::vector<WrongReads> wrong_reads;
     int read_offset; // samples: the drive's sample p is the disc's p - read_offset
-    bool lead_in_readable, no_c2, c2_unsupported, c2_block_only;
+    bool lead_in_readable, no_c2, c2_unsupported, c2_block_only, block_descriptor;
     int lead_out_readable; // frames past the lead-out the drive reads
     int cache_frames;
     int longest_command;

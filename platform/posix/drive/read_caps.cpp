@@ -22,9 +22,6 @@ constexpr std::uint16_t kAnswerBytes = 64;
 // The page from the drive; `known` with nothing set where it gives none.
 DriveReadCaps ask_capabilities(OpenDrive& drive) {
     DriveReadCaps caps{true, false, 0};
-    if (drive.no_pass_through) {
-        return caps;
-    }
     std::uint8_t cdb[kModeSenseLength] = {kModeSense10, 0, kCapabilitiesPage};
     store_be16(cdb + 7, kAnswerBytes);
     std::uint8_t answer[kAnswerBytes] = {};
