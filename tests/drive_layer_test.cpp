@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +34,10 @@ struct Answer {
     std::uint32_t data_length;
 };
 
-Answer read_sectors(HFILE handle, std::uint16_t count, std::int32_t start, std::vector<std::uint8_t>& buffer) {
+// A READLONG, or with `function` READLONG_C2 (a flag byte a sector after the
+// sectors), of `count` sectors from `start`.
+Answer read_sectors(HFILE handle, std::uint16_t count, std::int32_t start, std::vector<std::uint8_t>& buffer,
+                    std::uint32_t function = CDROMDISK_READLONG) {
     const auto s = static_cast<std::uint32_t>(start);
     std::uint8_t parm[14] = {'C',
                              'D',
@@ -43,11 +50,12 @@ Answer read_sectors(HFILE handle, std::uint16_t count, std::int32_t start, std::
                              static_cast<std::uint8_t>(s >> 8),
                              static_cast<std::uint8_t>(s >> 16),
                              static_cast<std::uint8_t>(s >> 24)};
-    buffer.assign(static_cast<std::size_t>(count) * CDROM_RAW_SECTOR_BYTES, 0);
+    const std::size_t sector_bytes = CDROM_RAW_SECTOR_BYTES + (function == CDROMDISK_READLONG_C2 ? 1 : 0);
+    buffer.assign(count * sector_bytes, 0);
     std::uint32_t parm_in = sizeof parm;
     std::uint32_t data_in = static_cast<std::uint32_t>(buffer.size());
-    const APIRET status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG, parm, sizeof parm, &parm_in,
-                                      buffer.data(), data_in, &data_in);
+    const APIRET status =
+        DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm, sizeof parm, &parm_in, buffer.data(), data_in, &data_in);
     return Answer{status, data_in};
 }
 
@@ -231,6 +239,278 @@ TEST(DriveLayer, StatusesFollowTheSenseData) {
         EXPECT_EQ(status_of_sense(c.sense), c.status)
             << int(c.sense.key) << "/" << int(c.sense.code) << "/" << int(c.sense.qualifier);
     }
+}
+
+// An audio CD of two tracks, its lead-out at sector 4500.
+const std::vector<std::string> kAudioTracks{"audio:2250", "audio:2250"};
+const std::string kAudioToc = "track 1 0 0 1\ntrack 2 2250 0 1\nlead-out 1 4500\n";
+
+// The bytes of sectors [first, first + count) of a read's buffer.
+std::string sectors_read(const std::vector<std::uint8_t>& buffer, std::size_t first, std::size_t count) {
+    const auto from = buffer.begin() + static_cast<std::ptrdiff_t>(first * CDROM_RAW_SECTOR_BYTES);
+    return std::string(from, from + static_cast<std::ptrdiff_t>(count * CDROM_RAW_SECTOR_BYTES));
+}
+
+const std::string kSilentSector(CDROM_RAW_SECTOR_BYTES, '\0');
+
+// One of the drive's counts so far: an open and close of the drive's path
+// has it write them out.
+long long count_so_far(const SimulatedDrive& drive, const std::string& name) {
+    const int fd = open(kDrivePath.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    return drive_count(drive, name);
+}
+
+struct Caps {
+    APIRET status;
+    std::uint32_t cache_bytes;
+    std::uint8_t flags;
+};
+
+Caps read_caps(HFILE handle) {
+    std::uint8_t parm[4] = {'C', 'D', '0', '1'};
+    std::uint8_t answer[CDROM_READ_CAPS_LENGTH] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t data_in = sizeof answer;
+    const APIRET status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, parm, sizeof parm, &parm_in,
+                                      answer, sizeof answer, &data_in);
+    EXPECT_EQ(data_in, status == NO_ERROR ? CDROM_READ_CAPS_LENGTH : 0u);
+    return Caps{status, load_le32(answer), answer[4]};
+}
+
+// The capabilities page's C2 bit and buffer size, and nothing from a node
+// that takes no commands; the page is asked for once however often the
+// caps are.
+TEST(DriveLayer, TheReadCapsComeFromTheCapabilitiesPage) {
+    const struct {
+        const char* knobs;
+        std::uint32_t cache_bytes;
+        std::uint8_t flags;
+    } cases[] = {
+        {"", 0, READ_CAPS_C2_POINTERS},
+        {"c2-unsupported\n", 0, 0},
+        {"cache 1000\n", 2296 * 1024, READ_CAPS_C2_POINTERS}, // 1000 * 2352 / 1024 = 2296 KiB
+        {"cache 446\nc2-unsupported\n", 1024 * 1024, 0},      // 446 * 2352 / 1024 = 1024 KiB
+        {"block-descriptor\ncache 1000\n", 2296 * 1024, READ_CAPS_C2_POINTERS},
+        {"block-descriptor\nc2-unsupported\n", 0, 0},
+        {"no-sg-io\ncache 1000\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + c.knobs);
+        const HFILE handle = open_simulated(drive);
+        const long long before = count_so_far(drive, "commands");
+        for (int ask = 0; ask < 3; ++ask) {
+            const Caps caps = read_caps(handle);
+            EXPECT_EQ(caps.status, NO_ERROR) << c.knobs;
+            EXPECT_EQ(caps.cache_bytes, c.cache_bytes) << c.knobs;
+            EXPECT_EQ(caps.flags, c.flags) << c.knobs;
+        }
+        const long long mode_senses = std::string(c.knobs).find("no-sg-io") == std::string::npos ? 1 : 0;
+        EXPECT_EQ(count_so_far(drive, "commands") - before, mode_senses) << c.knobs;
+        DosClose(handle);
+    }
+}
+
+// Sectors 98 to 107 read with C2 flags, twice: a sector whose first
+// reading is wrong and flagged, one always wrong and flagged the same way,
+// one whose first reading is wrong without a flag; from a drive that gives
+// the C2 pointers alone (`form` empty), or only with their block error byte.
+void flags_the_sectors_the_drive_flags(const std::string& form) {
+    SCOPED_TRACE(form);
+    const SimulatedDrive drive =
+        simulate_drive(kAudioTracks, kAudioToc + form + "c2-wrong-reads 100 1\nc2-fixed 102\nwrong-reads 104 1\n");
+    const HFILE handle = open_simulated(drive);
+    const std::uint8_t first_flags[10] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0};
+    const std::uint8_t second_flags[10] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> first;
+    const Answer answer = read_sectors(handle, 10, 98, first, CDROMDISK_READLONG_C2);
+    EXPECT_EQ(answer.status, NO_ERROR);
+    EXPECT_EQ(answer.data_length, 10u * (CDROM_RAW_SECTOR_BYTES + 1));
+    EXPECT_EQ(std::memcmp(first.data() + 10 * CDROM_RAW_SECTOR_BYTES, first_flags, 10), 0);
+    for (std::size_t i : {0, 1, 3, 5, 7, 8, 9}) {
+        EXPECT_TRUE(sectors_read(first, i, 1) == bin_sectors(drive, 98 + static_cast<long>(i), 1)) << i;
+    }
+    for (std::size_t i : {2, 4, 6}) {
+        EXPECT_TRUE(sectors_read(first, i, 1) != bin_sectors(drive, 98 + static_cast<long>(i), 1)) << i;
+    }
+    // The flags too must fit the data packet.
+    std::uint8_t parm[14] = {'C', 'D', '0', '1', 0, 10, 0, 98};
+    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t data_in = 10 * (CDROM_RAW_SECTOR_BYTES + 1) - 1;
+    EXPECT_EQ(DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG_C2, parm, sizeof parm, &parm_in, first.data(),
+                          data_in, &data_in),
+              ERROR_INVALID_PARAMETER);
+    std::vector<std::uint8_t> second;
+    EXPECT_EQ(read_sectors(handle, 10, 98, second, CDROMDISK_READLONG_C2).status, NO_ERROR);
+    EXPECT_EQ(std::memcmp(second.data() + 10 * CDROM_RAW_SECTOR_BYTES, second_flags, 10), 0);
+    EXPECT_TRUE(sectors_read(second, 2, 1) == bin_sectors(drive, 100, 1));
+    EXPECT_EQ(sectors_read(second, 4, 1), sectors_read(first, 4, 1)); // the fixed wrong reading
+    EXPECT_TRUE(sectors_read(second, 6, 1) == bin_sectors(drive, 104, 1));
+    DosClose(handle);
+}
+
+TEST(DriveLayer, AReadWithC2FlagsFlagsTheSectorsTheDriveFlags) {
+    flags_the_sectors_the_drive_flags("");
+    flags_the_sectors_the_drive_flags("c2-with-block-error\n");
+}
+
+// A drive whose page says it gives C2 pointers and that refuses the field:
+// ERROR_BAD_COMMAND, the refusal kept (no more commands for a C2 read, the
+// caps say none) and plain reads still whole commands. A drive whose page
+// says none is not asked.
+TEST(DriveLayer, ADriveThatRefusesC2PointersIsNotAskedAgain) {
+    const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + "no-c2\n");
+    const HFILE handle = open_simulated(drive);
+    std::vector<std::uint8_t> buffer;
+    EXPECT_EQ(read_caps(handle).flags, READ_CAPS_C2_POINTERS);
+    EXPECT_EQ(read_sectors(handle, 27, 100, buffer, CDROMDISK_READLONG_C2).status, ERROR_BAD_COMMAND);
+    const long long refused = count_so_far(drive, "read-commands");
+    EXPECT_EQ(read_sectors(handle, 27, 100, buffer, CDROMDISK_READLONG_C2).status, ERROR_BAD_COMMAND);
+    EXPECT_EQ(read_caps(handle).flags, 0);
+    EXPECT_EQ(count_so_far(drive, "read-commands"), refused);
+    const Answer plain = read_sectors(handle, 27, 100, buffer);
+    EXPECT_EQ(plain.status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 27) == bin_sectors(drive, 100, 27));
+    EXPECT_EQ(count_so_far(drive, "read-commands"), refused + 1);
+    DosClose(handle);
+
+    const SimulatedDrive without = simulate_drive(kAudioTracks, kAudioToc + "c2-unsupported\n");
+    const HFILE other = open_simulated(without);
+    EXPECT_EQ(read_sectors(other, 27, 100, buffer, CDROMDISK_READLONG_C2).status, ERROR_BAD_COMMAND);
+    EXPECT_EQ(count_so_far(without, "read-commands"), 0);
+    DosClose(other);
+}
+
+// Reads before sector 0 and from the lead-out at 4500 on go to the drive,
+// from 00:00:00 (sector -150) to 150 sectors past the lead-out; the drive
+// reads them as silence where it can, else they are sectors not found.
+TEST(DriveLayer, ReadsOutsideTheDiscGoToTheDrive) {
+    const struct {
+        const char* knobs;
+        std::int32_t start;
+        std::uint16_t count;
+        APIRET status;
+        std::uint32_t sectors; // delivered, all silent
+    } cases[] = {
+        {"", -1, 1, ERROR_SECTOR_NOT_FOUND, 0},
+        {"", 4500, 1, ERROR_SECTOR_NOT_FOUND, 0},
+        {"lead-in-readable\n", -1, 1, NO_ERROR, 1},
+        {"lead-in-readable\n", -150, 27, NO_ERROR, 27},
+        {"lead-in-readable\n", -151, 1, ERROR_SECTOR_NOT_FOUND, 0}, // before 00:00:00
+        {"lead-out-readable 20\n", 4500, 20, NO_ERROR, 20},
+        {"lead-out-readable 20\n", 4515, 10, ERROR_SECTOR_NOT_FOUND, 5},
+        {"lead-out-readable 200\n", 4649, 1, NO_ERROR, 1},
+        {"lead-out-readable 200\n", 4650, 1, ERROR_SECTOR_NOT_FOUND, 0}, // past the bound
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + c.knobs);
+        const HFILE handle = open_simulated(drive);
+        std::vector<std::uint8_t> buffer;
+        const Answer answer = read_sectors(handle, c.count, c.start, buffer);
+        EXPECT_EQ(answer.status, c.status) << c.knobs << c.start;
+        EXPECT_EQ(answer.data_length, c.sectors * CDROM_RAW_SECTOR_BYTES) << c.knobs << c.start;
+        for (std::size_t i = 0; i < c.sectors; ++i) {
+            EXPECT_TRUE(sectors_read(buffer, i, 1) == kSilentSector) << c.knobs << c.start << " " << i;
+        }
+        DosClose(handle);
+    }
+}
+
+// A read from sector -5 failing at sector 2: the 7 sectors before it, found
+// from the sense data at once rather than by halving.
+TEST(DriveLayer, AReadFromTheLeadInFailingAfterSectorZeroKeepsWhatItRead) {
+    const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + "lead-in-readable\nmedium-error 2\n");
+    const HFILE handle = open_simulated(drive);
+    std::vector<std::uint8_t> buffer;
+    const Answer answer = read_sectors(handle, 27, -5, buffer);
+    EXPECT_EQ(answer.status, ERROR_CRC);
+    EXPECT_EQ(answer.data_length, 7u * CDROM_RAW_SECTOR_BYTES);
+    EXPECT_TRUE(sectors_read(buffer, 0, 5) == std::string(5 * CDROM_RAW_SECTOR_BYTES, '\0'));
+    EXPECT_TRUE(sectors_read(buffer, 5, 2) == bin_sectors(drive, 0, 2));
+    EXPECT_EQ(count_so_far(drive, "read-commands"), 2); // the 27, then sector 2 alone
+    DosClose(handle);
+}
+
+// A drive with a read offset of N samples gives, for sector s, the disc's
+// samples from s * 588 - N on: the BIN's bytes from s * 2352 - 4N, silence
+// before sector 0.
+TEST(DriveLayer, ADrivesReadOffsetShiftsItsSamples) {
+    const std::string bin = read_file(simulate_drive(kAudioTracks, "").bin);
+    const struct {
+        const char* knobs;
+        std::int32_t start;
+        std::int64_t from; // the BIN's byte where the read's first lies
+    } cases[] = {
+        {"read-offset 6\n", 10, 10 * 2352 - 24},
+        {"read-offset -6\n", 10, 10 * 2352 + 24},
+        {"read-offset 588\n", 10, 9 * 2352},
+        {"read-offset -1000\n", 2000, 2000 * 2352 + 4000},
+        {"read-offset 6\n", 0, -24},
+        {"lead-in-readable\nread-offset -600\n", -1, -2352 + 2400},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + c.knobs);
+        const HFILE handle = open_simulated(drive);
+        std::vector<std::uint8_t> buffer;
+        ASSERT_EQ(read_sectors(handle, 2, c.start, buffer).status, NO_ERROR) << c.knobs;
+        const std::size_t zeros = c.from < 0 ? static_cast<std::size_t>(-c.from) : 0;
+        const std::string expected =
+            std::string(zeros, '\0') + bin.substr(static_cast<std::size_t>(c.from + static_cast<std::int64_t>(zeros)),
+                                                  2 * CDROM_RAW_SECTOR_BYTES - zeros);
+        EXPECT_TRUE(sectors_read(buffer, 0, 2) == expected) << c.knobs;
+        DosClose(handle);
+    }
+}
+
+// wrong-reads 50 K: the first K readings wrong, each unlike the one before,
+// then the disc's bytes; K = 0: wrong every time.
+TEST(DriveLayer, WrongReadingsComeAsOftenAsTheDriveIsSet) {
+    for (const int wrong : {0, 1, 2}) {
+        const SimulatedDrive drive =
+            simulate_drive(kAudioTracks, kAudioToc + "wrong-reads 50 " + std::to_string(wrong));
+        const HFILE handle = open_simulated(drive);
+        std::string before;
+        for (int reading = 1; reading <= 4; ++reading) {
+            std::vector<std::uint8_t> buffer;
+            ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+            const bool right = wrong > 0 && reading > wrong;
+            EXPECT_EQ(sectors_read(buffer, 0, 1) == bin_sectors(drive, 50, 1), right) << wrong << " " << reading;
+            if (!right) {
+                EXPECT_TRUE(sectors_read(buffer, 0, 1) != before) << wrong << " " << reading;
+            }
+            before = sectors_read(buffer, 0, 1);
+        }
+        DosClose(handle);
+        EXPECT_EQ(disc_reads_of(drive, 50), 4);
+    }
+}
+
+// A drive caching the last 100 sectors it read: sector 50 read again after
+// 99 others comes from the cache, the same wrong reading; after 100 others
+// it comes from the disc.
+TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
+    const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + "cache 100\nwrong-reads 50 1\n");
+    const HFILE handle = open_simulated(drive);
+    std::vector<std::uint8_t> first;
+    std::vector<std::uint8_t> buffer;
+    ASSERT_EQ(read_sectors(handle, 1, 50, first).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(first, 0, 1) != bin_sectors(drive, 50, 1));
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1));
+    ASSERT_EQ(read_sectors(handle, 27, 200, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 227, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 254, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 18, 281, buffer).status, NO_ERROR); // 99 others
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1));
+    EXPECT_EQ(count_so_far(drive, "read-commands"), 7);
+    EXPECT_EQ(disc_reads_of(drive, 50), 1);
+    ASSERT_EQ(read_sectors(handle, 1, 299, buffer).status, NO_ERROR); // the 100th
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == bin_sectors(drive, 50, 1));
+    DosClose(handle);
+    EXPECT_EQ(disc_reads_of(drive, 50), 2);
 }
 
 } // namespace

@@ -110,6 +110,25 @@ TEST_F(PosixDriver, ReadsWholeOrNotAtAll) {
     EXPECT_EQ(ask(IOCTL_CDROMDISK, CDROMDISK_READLONG, read_packet(0, 0), buffer.data(), 27 * 2352).status, NO_ERROR);
 }
 
+// An image reads the same bytes every time, without a cache to flush, and
+// has no C2 error pointers to give: not inside the disc, nor outside it.
+TEST_F(PosixDriver, TrustsAnImagesReadsAndGivesNoC2Flags) {
+    std::uint8_t caps[CDROM_READ_CAPS_LENGTH] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    const Answer answer = ask(IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, kSignature, caps, sizeof caps);
+    EXPECT_EQ(answer.status, NO_ERROR);
+    EXPECT_EQ(answer.data_length, 6u);
+    const std::uint8_t expected[5] = {0, 0, 0, 0, READ_CAPS_STABLE};
+    EXPECT_EQ(std::memcmp(caps, expected, 5), 0);
+    EXPECT_EQ(ask(IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, kSignature, caps, 5).status, ERROR_INVALID_PARAMETER);
+
+    std::vector<std::uint8_t> buffer(27 * 2353);
+    for (const std::int32_t start : {0, 740, -1, 750}) {
+        const Answer read = ask(IOCTL_CDROMDISK, CDROMDISK_READLONG_C2, read_packet(1, start), buffer.data(), 2353);
+        EXPECT_EQ(read.status, ERROR_BAD_COMMAND) << start;
+        EXPECT_EQ(read.data_length, 0u) << start;
+    }
+}
+
 TEST_F(PosixDriver, RefusesWhatItDoesNotSpeak) {
     char area[8] = {};
     EXPECT_EQ(ask(0x80, 0x61, {'C', 'D', '0', '2'}, area, 4).status, ERROR_BAD_COMMAND);

@@ -35,16 +35,43 @@ ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std
                        {std::string("LD_PRELOAD=") + SIMDRIVE_LIBRARY, "KORVEX_SIMDRIVE=" + drive.description});
 }
 
-long long drive_count(const SimulatedDrive& drive, const std::string& name) {
+namespace {
+
+// The counter file's lines, each as its words.
+std::vector<std::vector<std::string>> counter_lines(const SimulatedDrive& drive) {
     std::istringstream lines(read_file(drive.counter));
-    std::string key;
-    double value = 0;
-    while (lines >> key >> value) {
-        if (key == name) {
+    std::vector<std::vector<std::string>> words_of_lines;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string>& words_of_line = words_of_lines.emplace_back();
+        for (std::string word; words >> word;) {
+            words_of_line.push_back(word);
+        }
+    }
+    return words_of_lines;
+}
+
+} // namespace
+
+long long drive_count(const SimulatedDrive& drive, const std::string& name) {
+    for (const auto& words : counter_lines(drive)) {
+        if (words.size() == 2 && words[0] == name) {
+            const double value = std::stod(words[1]);
             return static_cast<long long>(name == "drive-seconds" ? value * 1000.0 : value);
         }
     }
     return -1;
+}
+
+long long disc_reads_of(const SimulatedDrive& drive, int sector) {
+    for (const auto& words : counter_lines(drive)) {
+        if (words.size() == 4 && words[0] == "disc-reads" && sector >= std::stoi(words[1]) &&
+            sector <= std::stoi(words[2])) {
+            return std::stoll(words[3]);
+        }
+    }
+    return 0;
 }
 
 std::string bin_sectors(const SimulatedDrive& drive, long first, long count) {

@@ -34,5 +34,9 @@ ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std
 // "frames", "busy-opens"; "drive-seconds" in milliseconds. -1 when it is missing.
 long long drive_count(const SimulatedDrive& drive, const std::string& name);
 
+// How often the drive read `sector` from the disc (not its cache) in a run
+// that has ended.
+long long disc_reads_of(const SimulatedDrive& drive, int sector);
+
 // Sectors [first, first + count) of the disc's BIN.
 std::string bin_sectors(const SimulatedDrive& drive, long first, long count);

@@ -78,8 +78,21 @@ APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint
     return NO_ERROR;
 }
 
-// Reads whole or fails; never writes past the data length it was given.
-APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+APIRET get_read_caps(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.data == nullptr || request.data_max < CDROM_READ_CAPS_LENGTH) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const ReadTrust trust = read_trust(drive);
+    store_le32(request.data + CDROM_READ_CAPS_CACHE_AT, trust.cache_bytes);
+    request.data[CDROM_READ_CAPS_FLAGS_AT] = trust.flags;
+    request.data[CDROM_READ_CAPS_FLAGS_AT + 1] = 0;
+    data_length = CDROM_READ_CAPS_LENGTH;
+    return NO_ERROR;
+}
+
+// Reads whole or fails; never writes past the data length it was given. With
+// `c2`, a flag byte for each sector follows the sectors.
+APIRET read_long(OpenDrive& drive, const Request& request, bool c2, std::uint32_t& data_length) {
     data_length = 0;
     if (request.parm_length < CDROM_READ_PARM_LENGTH || request.parm[CDROM_READ_ADDRESSING_MODE_AT] != 0) {
         return ERROR_INVALID_PARAMETER;
@@ -87,18 +100,29 @@ APIRET read_long(OpenDrive& drive, const Request& request, std::uint32_t& data_l
     const std::uint32_t count = load_le16(request.parm + CDROM_READ_SECTOR_COUNT_AT);
     const auto start = static_cast<std::int32_t>(load_le32(request.parm + CDROM_READ_START_SECTOR_AT));
 
+    // Only a drive that says it gives C2 pointers, and has not refused them,
+    // is asked for them.
+    if (c2 && (read_trust(drive).flags & READ_CAPS_C2_POINTERS) == 0) {
+        return ERROR_BAD_COMMAND;
+    }
     if (count == 0) {
         return NO_ERROR;
     }
-    if (request.data == nullptr || static_cast<std::uint64_t>(count) * CDROM_RAW_SECTOR_BYTES > request.data_max) {
+    const std::uint32_t sector_bytes = c2 ? CDROM_RAW_SECTOR_BYTES + 1 : CDROM_RAW_SECTOR_BYTES;
+    if (request.data == nullptr || static_cast<std::uint64_t>(count) * sector_bytes > request.data_max) {
         return ERROR_INVALID_PARAMETER;
     }
-    if (start < 0 || static_cast<std::int64_t>(start) + count > drive.layout.lead_out) {
+    if (!readable_range(drive, start, count)) {
         return ERROR_SECTOR_NOT_FOUND;
     }
     drive.read_failure.clear();
-    const APIRET status = read_raw_sectors(drive, start, count, request.data, data_length);
+    std::uint8_t* flags = request.data + count * CDROM_RAW_SECTOR_BYTES;
+    const APIRET status = c2 ? read_raw_sectors_c2(drive, start, count, request.data, flags, data_length)
+                             : read_raw_sectors(drive, start, count, request.data, data_length);
     read_failure = status == NO_ERROR ? "" : drive.read_failure;
+    if (c2 && status == NO_ERROR) {
+        data_length += count; // and the flags
+    }
     return status;
 }
 
@@ -134,7 +158,11 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     case IOCTL_CDROMDISK << 8 | CDROMDISK_RESETDRIVE:
         return NO_ERROR; // reset: the drive is ready
     case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG:
-        return read_long(*drive, request, answer_length);
+        return read_long(*drive, request, false, answer_length);
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2:
+        return read_long(*drive, request, true, answer_length);
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_GETREADCAPS:
+        return get_read_caps(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIODISK:
         return get_audio_disk(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:

@@ -66,14 +66,27 @@ struct ImageFileHold {
     std::uint64_t inode;
 };
 
+// What a CD drive tells of its reads in its capabilities page, asked for
+// once, at the first request that needs it.
+struct DriveReadCaps {
+    bool known;
+    bool c2_pointers;          // it can give C2 error pointers with a read
+    std::uint32_t cache_bytes; // its buffer, 0 when it tells none
+};
+
 struct OpenDrive {
     bool in_use;
     DriveKind kind;
     int hold_fd = -1; // the O_EXCL device descriptor or the locked sheet or image file
     _CdIo* cdio;
     DiscLayout layout;
-    std::uint32_t device_chunk;         // sectors the device takes in one command
-    bool no_pass_through;               // the device takes no commands: reads go through libcdio
+    std::uint32_t device_chunk; // sectors the device takes in one command
+    bool no_pass_through;       // the device takes no commands: reads go through libcdio
+    DriveReadCaps read_caps;
+    bool c2_refused;                    // the device refused a read with C2 error pointers: asked no more
+    bool c2_with_block_error;           // it gives them only with their block error byte (error field 10b)
+    std::uint32_t c2_chunk;             // sectors the device takes in one read with C2 error pointers
+    std::vector<std::uint8_t> c2_reads; // a read's sectors with their C2 error pointers, as the drive gave them
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order
     std::vector<ImageFileHold> files;   // an image's open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image
@@ -87,6 +100,25 @@ OpenDrive* drive_for_handle(HFILE handle);
 // inside the disc. Sets `delivered` to the bytes written, also on failure.
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered);
+
+// The same with one flag byte a sector after them in `flags`, 1 where the
+// drive's C2 error pointers flag the sector; ERROR_BAD_COMMAND from a drive
+// that gives none and from an image.
+APIRET read_raw_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                           std::uint8_t* flags, std::uint32_t& delivered);
+
+// How far the drive's reads may be trusted: its cache and C2 pointers for a
+// CD drive; an image's reads are stable.
+struct ReadTrust {
+    std::uint32_t cache_bytes;
+    std::uint8_t flags; // READ_CAPS_*
+};
+ReadTrust read_trust(OpenDrive& drive);
+
+// The sectors a read may ask for: a CD drive is asked also for the lead-in's
+// pregap and as much past the lead-out, which many drives read; an image
+// has only the disc's own sectors.
+bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t count);
 
 // Checks a layout made from a sheet, handed over by a library or read from
 // a drive: tracks numbered within 1 to 99, starts increasing from 0 and

@@ -1,4 +1,5 @@
-// The one read of raw sectors, handed to the room of the drive's kind.
+// The one read of raw sectors, with or without C2 error pointers, and what
+// may be read and trusted, handed to the room of the drive's kind.
 #include "platform/posix/drive.h"
 #include "platform/posix/drive/cd_drive.h"
 #include "platform/posix/image/disc_image.h"
@@ -15,4 +16,31 @@ APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t coun
     }
     delivered = 0;
     return ERROR_GEN_FAILURE;
+}
+
+APIRET read_raw_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                           std::uint8_t* flags, std::uint32_t& delivered) {
+    delivered = 0;
+    if (drive.kind != DriveKind::device) {
+        return ERROR_BAD_COMMAND;
+    }
+    return read_cd_device_sectors_c2(drive, start, count, buffer, flags, delivered);
+}
+
+ReadTrust read_trust(OpenDrive& drive) {
+    if (drive.kind != DriveKind::device) {
+        return ReadTrust{0, READ_CAPS_STABLE};
+    }
+    const DriveReadCaps& caps = cd_device_read_caps(drive);
+    const bool c2 = caps.c2_pointers && !drive.c2_refused;
+    return ReadTrust{caps.cache_bytes, c2 ? READ_CAPS_C2_POINTERS : std::uint8_t{0}};
+}
+
+bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t count) {
+    // From 00:00:00 to 150 sectors past the lead-out: further than any read
+    // offset correction reaches, short of what no drive reads. libcdio's
+    // reads fail outside the disc with no status to tell why.
+    const bool asks_the_drive = drive.kind == DriveKind::device && !drive.no_pass_through;
+    const std::int32_t margin = asks_the_drive ? CD_PREGAP_SECTORS : 0;
+    return start >= -margin && static_cast<std::int64_t>(start) + count <= drive.layout.lead_out + margin;
 }

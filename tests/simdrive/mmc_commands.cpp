@@ -1,6 +1,7 @@
 // simdrive's answers to the MMC commands: INQUIRY, MODE SENSE, GET
-// CONFIGURATION, READ TOC formats 0, 1 and 2, READ CD and TEST UNIT READY,
-// with the sense data of a failed one in the form the description asks for.
+// CONFIGURATION, READ TOC formats 0, 1 and 2 and TEST UNIT READY (READ CD in
+// read_cd.cpp), with the sense data of a failed one in the form the
+// description asks for.
 #include "tests/simdrive/simdrive.h"
 
 #include "platform/big_endian.h"
@@ -14,26 +15,6 @@
 namespace simdrive {
 
 namespace {
-
-double stream_start;
-
-const Track* track_of(int lba) {
-    for (int t = disc.first_track; t <= disc.last_track; ++t) {
-        if (lba >= disc.tracks[t].start && lba < disc.tracks[t].end) {
-            return &disc.tracks[t];
-        }
-    }
-    return nullptr;
-}
-
-bool listed(const std::vector<int>& sectors, int sector) {
-    for (int listed_sector : sectors) {
-        if (listed_sector == sector) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void give(Transfer& io, const std::uint8_t* bytes, std::uint32_t size) {
     const std::uint32_t n = size < io.length ? size : io.length;
@@ -52,18 +33,26 @@ Sense mode_sense(const std::uint8_t* cdb, Transfer& io) {
     if ((cdb[2] & 0x3F) != 0x2A && (cdb[2] & 0x3F) != 0x3F) {
         return Sense{5, 0x24, 0x00};
     }
-    // The capabilities page: reads CD-DA, with accurate streaming.
-    std::uint8_t data[8 + 28] = {};
-    store_be16(data, static_cast<std::uint16_t>(sizeof data - 2));
-    std::uint8_t* page = data + 8;
+    // The capabilities page: reads CD-DA, with accurate streaming; after a
+    // block descriptor of 2048-byte blocks where the description asks.
+    std::uint8_t data[8 + 8 + 28] = {};
+    const std::uint16_t descriptors = disc.block_descriptor ? 8 : 0;
+    const auto size = static_cast<std::uint16_t>(8 + descriptors + 28);
+    store_be16(data, static_cast<std::uint16_t>(size - 2));
+    store_be16(data + 6, descriptors);
+    if (disc.block_descriptor) {
+        store_be32(data + 12, CD_MODE1_DATA_BYTES);
+    }
+    std::uint8_t* page = data + 8 + descriptors;
     page[0] = 0x2A;
     page[1] = 26;
     page[2] = 0x03;
     page[4] = 0x71;
-    page[5] = 0x03;
+    page[5] = disc.c2_unsupported ? 0x03 : 0x13; // C2 pointers unless the knob says none
     page[6] = 0x29;
-    store_be16(page + 8, 8467); // 52x in kB/s
-    give(io, data, sizeof data);
+    store_be16(page + 8, 8467);                                                              // 52x in kB/s
+    store_be16(page + 12, static_cast<std::uint16_t>(disc.cache_frames * kRawBytes / 1024)); // buffer in KiB
+    give(io, data, size);
     return kGood;
 }
 
@@ -172,90 +161,6 @@ Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
         data.insert(data.end(), stray, stray + 11);
     }
     give(io, data.data(), static_cast<std::uint32_t>(data.size()));
-    return kGood;
-}
-
-// READ CD: the raw sectors, or a data sector's user data alone.
-Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
-    ++counts.read_commands;
-    const State state = drive_state();
-    if (state != State::ready) {
-        return not_ready_sense(state);
-    }
-    const int expected = cdb[1] >> 2 & 0x07;
-    const int lba = static_cast<int>(load_be32(cdb + 2));
-    int frames = static_cast<int>(load_be24(cdb + 6));
-    const int command_end = lba + frames;
-    const int fields = cdb[9] & 0xF8;
-    if (disc.longest_command > 0 && frames > disc.longest_command) {
-        return Sense{5, 0x24, 0x00};
-    }
-    if (disc.short_transfer > 0 && frames > disc.short_transfer) {
-        frames = disc.short_transfer;
-    }
-    std::uint32_t done = 0;
-    for (int i = 0; i < frames; ++i) {
-        const int sector = lba + i;
-        const Track* track = track_of(sector);
-        if (track == nullptr) {
-            return Sense{5, 0x21, 0x00, sector, command_end};
-        }
-        const bool data = (track->control & 0x04) != 0;
-        if (data && expected == 1) {
-            return Sense{5, 0x64, 0x00, sector, command_end};
-        }
-        if ((!data && expected > 1) || (data && disc.no_raw_data && fields != 0x10)) {
-            return Sense{5, 0x64, 0x00, sector, command_end};
-        }
-        if (listed(disc.empty_reads, sector)) {
-            break; // GOOD, the sectors before it moved
-        }
-        if (listed(disc.medium_errors, sector)) {
-            return Sense{3, 0x11, 0x00, sector, command_end};
-        }
-        for (int& marginal : disc.marginal_errors) {
-            if (marginal == sector) {
-                marginal = -1;
-                return Sense{3, 0x11, 0x00, sector, command_end};
-            }
-        }
-        if (disc.tray_opens_after > 0 && counts.frames >= disc.tray_opens_after) {
-            return Sense{2, 0x3A, 0x02};
-        }
-        std::uint8_t raw[kRawBytes] = {};
-        const off_t offset = static_cast<off_t>(track->bin_sector + (sector - track->start)) * kRawBytes;
-        if (pread(bin_fd, raw, kRawBytes, offset) != kRawBytes) {
-            return Sense{3, 0x11, 0x05, sector, command_end};
-        }
-        // Raw frames, or a data sector's 2048 bytes of user data.
-        const bool user_data_only = data && fields == 0x10;
-        const std::uint8_t* from = user_data_only ? raw + 16 : raw;
-        const std::uint32_t size = user_data_only ? CD_MODE1_DATA_BYTES : CDROM_RAW_SECTOR_BYTES;
-        if (done + size > io.length) {
-            return Sense{5, 0x24, 0x00};
-        }
-        if (disc.partial_transfer > 0 && done + size > static_cast<std::uint32_t>(disc.partial_transfer)) {
-            const std::uint32_t part = static_cast<std::uint32_t>(disc.partial_transfer) - done;
-            std::memcpy(io.buffer + done, from, part);
-            std::memset(io.buffer + done + part, 0xEE, size - part);
-            io.moved = done + part;
-            break;
-        }
-        std::memcpy(io.buffer + done, from, size);
-        done += size;
-        io.moved = done;
-        ++counts.frames;
-    }
-    // The drive streams at its speed from its first read on, reading ahead:
-    // a command ends when the disc has passed under the head up to its last
-    // frame, or at once when the host comes late.
-    if (disc.speed > 0) {
-        if (counts.drive_seconds == 0) {
-            stream_start = now();
-        }
-        counts.drive_seconds += frames / (double{CD_SECTORS_PER_SECOND} * disc.speed);
-        sleep_for(stream_start + counts.drive_seconds - now());
-    }
     return kGood;
 }
 

@@ -47,12 +47,34 @@
 //                            kernel's for a disc gone from the drive
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
 //   speed N                  N-times speed: the disc streams at 75 N frames a second
-//   counter PATH             written at exit: the commands and ioctls seen
+//   counter PATH             written at exit and at each close of the drive: the commands and
+//                            ioctls seen
 //   virtual-clock            the program's sleeps pass at once: nanosleep adds its time to what
 //                            clock_gettime(CLOCK_MONOTONIC) tells, so waits take no real time
+//   read-offset N            the drive's sample p is the disc's sample p - N: a read of an audio
+//                            sector s gives the disc's samples from s * 588 - N on, silence where
+//                            they lie in no track (the BIN holds the disc's true samples)
+//   lead-in-readable         sectors -150 to -1 are read too (silence, or the disc's samples that
+//                            the read offset brings there)
+//   lead-out-readable FRAMES that many sectors from the last lead-out on are read too
+//   wrong-reads LBA K        the first K readings of that sector from the disc give wrong bytes
+//                            without an error; K = 0: every reading, each wrong in another way
+//   c2-wrong-reads LBA K     the same, the wrong bytes flagged in the C2 error pointers
+//   c2-fixed LBA             every reading of that sector gives the same wrong bytes, flagged
+//   no-c2                    a read asking for C2 error pointers fails with 5/24/00, though the
+//                            capabilities page says the drive gives them
+//   c2-unsupported           the capabilities page (2Ah) says the drive gives no C2 pointers
+//   c2-with-block-error      C2 pointers asked for alone (error field 01b) fail with 5/24/00; the
+//                            drive gives them only with their block error byte and a pad (10b)
+//   block-descriptor         MODE SENSE gives a block descriptor before the capabilities page
+//   cache FRAMES             a read of a sector among the last FRAMES sectors read from the disc
+//                            answers from the cache: that reading again, not a new one; the
+//                            capabilities page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
 // A sector in no track (a gap between sessions, past the lead-out) fails
 // with 5/21/00; a data track read as audio with 5/64/00. A read that fails at
-// a sector names it in the sense data's INFORMATION field.
+// a sector names it in the sense data's INFORMATION field. The counter file
+// also tells how often each sector was read from the disc (not the cache):
+// a line "disc-reads FIRST LAST N" for each run of sectors read N times.
 //
 // This file reads the description and keeps the drive's state;
 // mmc_commands.cpp answers the MMC commands, kernel_ioctls.cpp the ioctls of
@@ -66,6 +88,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace simdrive {
 
@@ -97,6 +120,11 @@ const struct {
     {"descriptor-sense", &Disc::descriptor_sense},
     {"toc-trailing-bytes", &Disc::toc_trailing_bytes},
     {"virtual-clock", &Disc::virtual_clock},
+    {"lead-in-readable", &Disc::lead_in_readable},
+    {"no-c2", &Disc::no_c2},
+    {"c2-unsupported", &Disc::c2_unsupported},
+    {"c2-with-block-error", &Disc::c2_block_only},
+    {"block-descriptor", &Disc::block_descriptor},
 };
 
 // The ways of naming the sector at fault, by their knob.
@@ -121,6 +149,15 @@ void lay_out_bin() {
     }
 }
 
+struct AtExit {
+    ~AtExit() {
+        write_counter();
+    }
+};
+AtExit at_exit;
+
+} // namespace
+
 void write_counter() {
     if (disc.counter.empty()) {
         return;
@@ -134,17 +171,19 @@ void write_counter() {
                  "drive-seconds %.6f\nbusy-opens %lld\n",
                  counts.ioctls, counts.commands, counts.read_commands, counts.failed_commands, counts.frames,
                  counts.drive_seconds, counts.busy_opens);
+    // Runs of sectors read from the disc equally often.
+    const auto& readings = counts.sector_readings;
+    for (auto run = readings.begin(); run != readings.end();) {
+        auto last = run;
+        auto next_one = std::next(run);
+        while (next_one != readings.end() && next_one->first == last->first + 1 && next_one->second == run->second) {
+            last = next_one++;
+        }
+        std::fprintf(file, "disc-reads %d %d %lld\n", run->first, last->first, run->second);
+        run = next_one;
+    }
     std::fclose(file);
 }
-
-struct AtExit {
-    ~AtExit() {
-        write_counter();
-    }
-};
-AtExit at_exit;
-
-} // namespace
 
 double now() {
     timespec t{};
@@ -174,6 +213,7 @@ void load() {
     loaded_from = name;
     disc = Disc{};
     counts = Counts{};
+    empty_cache();
     if (bin_fd >= 0) {
         next<int (*)(int)>("close")(bin_fd);
         bin_fd = -1;
@@ -248,6 +288,17 @@ void load() {
             disc.tray_opens_after = std::atoll(text);
         } else if (key == "speed") {
             disc.speed = std::atoi(text);
+        } else if ((key == "wrong-reads" || key == "c2-wrong-reads") &&
+                   std::sscanf(line, "%*s %d %d", &start, &n) == 2 && n >= 0) {
+            disc.wrong_reads.push_back(WrongReads{start, n, key == "c2-wrong-reads", false});
+        } else if (key == "c2-fixed") {
+            disc.wrong_reads.push_back(WrongReads{std::atoi(text), 0, true, true});
+        } else if (key == "read-offset") {
+            disc.read_offset = std::atoi(text);
+        } else if (key == "lead-out-readable") {
+            disc.lead_out_readable = std::atoi(text);
+        } else if (key == "cache") {
+            disc.cache_frames = std::atoi(text);
         } else if (key == "counter") {
             disc.counter = text;
         }

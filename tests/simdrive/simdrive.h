@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ enum class Naming {
     wide,          // INFORMATION valid, 2^32 past the sector after the one at fault (descriptor format)
 };
 
+// Readings of a sector that give wrong bytes without an error.
+struct WrongReads {
+    int sector;
+    int first_reads; // the first this many readings from the disc, or 0 for every one
+    bool flagged;    // the C2 pointers flag the wrong bytes
+    bool fixed;      // the same wrong bytes every time
+};
+
 struct Disc {
     bool loaded;
     bool configured;
@@ -60,6 +69,11 @@ struct Disc {
     std::vector<int> medium_errors;
     std::vector<int> marginal_errors; // fail once, then read
     std::vector<int> empty_reads;     // a read stops before it with GOOD status
+    std::vector<WrongReads> wrong_reads;
+    int read_offset; // samples: the drive's sample p is the disc's p - read_offset
+    bool lead_in_readable, no_c2, c2_unsupported, c2_block_only, block_descriptor;
+    int lead_out_readable; // frames past the lead-out the drive reads
+    int cache_frames;
     int longest_command;
     int adapter_longest;
     int short_transfer;
@@ -78,7 +92,8 @@ struct Counts {
     long long failed_commands;
     long long frames;
     double drive_seconds;
-    long long busy_opens; // exclusive opens refused with EBUSY
+    long long busy_opens;                     // exclusive opens refused with EBUSY
+    std::map<int, long long> sector_readings; // how often each sector was read from the disc, not the cache
 };
 
 extern Disc disc;
@@ -95,6 +110,9 @@ F next(const char* name) {
 // The program's monotonic clock, in seconds: virtual where it is.
 double now();
 void sleep_for(double seconds);
+
+// The counts into the counter file the description names, if any.
+void write_counter();
 
 // Reads the description named by KORVEX_SIMDRIVE, again whenever it names
 // another file.
@@ -124,6 +142,12 @@ struct Transfer {
     std::uint32_t length;
     std::uint32_t moved;
 };
+
+// Forgets the readings the drive's cache holds: a new disc.
+void empty_cache();
+
+// READ CD's answer, its data in `io`.
+Sense read_cd(const std::uint8_t* cdb, Transfer& io);
 
 // An MMC command's answer, its data in `io`.
 Sense run_command(const std::uint8_t* cdb, Transfer& io);

@@ -194,6 +194,7 @@ int close(int fd) {
     if (is_ours(fd)) {
         our_fd[fd] = false;
         exclusive_fd[fd] = false;
+        write_counter(); // for a program that has the drive preloaded into itself
     }
     return next<int (*)(int)>("close")(fd);
 }

@@ -19,6 +19,17 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive);
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                               std::uint32_t& delivered);
 
+// The same sectors, each followed in `flags` by one byte, 1 where the
+// drive's C2 error pointers flag any of its bytes. ERROR_BAD_COMMAND where
+// the drive gives no C2 pointers: it refused them (from then on at once),
+// or the node takes no commands.
+APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                                 std::uint8_t* flags, std::uint32_t& delivered);
+
+// What the drive's capabilities page tells of its reads, asked for at the
+// first call; nothing for a node that takes no commands.
+const DriveReadCaps& cd_device_read_caps(OpenDrive& drive);
+
 // libcdio logs through a handler that would print to standard error and end
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
 void silence_cdio_log();

@@ -1,7 +1,8 @@
 // Reading a CD drive's raw sectors: READ CD through the SCSI pass-through, the
 // residue and the sector the sense data names, halving to find a bad sector
 // the drive does not name, the command size the drive takes, and libcdio's
-// reads for a node without pass-through.
+// reads for a node without pass-through; the same reads with the sectors'
+// C2 error pointers.
 #include "platform/posix/drive/cd_drive.h"
 
 #include "platform/big_endian.h"
@@ -11,7 +12,9 @@
 
 #include <cdio/cdio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -19,13 +22,34 @@ constexpr std::uint8_t kReadCd = 0xBE;
 constexpr std::uint8_t kAnySectorType = 0x00;
 constexpr std::uint8_t kWholeSector = 0xF8; // sync, headers, user data, EDC/ECC: 2352 bytes of any track
 constexpr std::uint8_t kReadCdLength = 12;
+constexpr std::uint8_t kC2ErrorBits = 0x02;    // error field 01b: each sector followed by its C2 pointers
+constexpr std::uint8_t kC2AndBlockBits = 0x04; // 10b: the pointers, then their OR and a pad byte
+constexpr std::uint32_t kC2PointerBytes = 294; // a bit for each of the sector's bytes
+constexpr std::uint32_t kBlockErrorBytes = 2;
+
+// What one read asks of the drive: the sectors alone, or each followed by
+// its C2 error pointers, which the drive may take in fewer sectors at once.
+struct ReadForm {
+    std::uint8_t error_field; // bits 1-2 of READ CD's byte 9
+    std::uint32_t sector_bytes;
+};
+
+constexpr ReadForm kPlainRead{0, CDROM_RAW_SECTOR_BYTES};
+constexpr ReadForm kC2Read{kC2ErrorBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes};
+constexpr ReadForm kC2AndBlockRead{kC2AndBlockBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes + kBlockErrorBytes};
+
+std::uint32_t& chunk_of(OpenDrive& drive, const ReadForm& form) {
+    return form.error_field == 0 ? drive.device_chunk : drive.c2_chunk;
+}
 
 // The sectors of a failed read of [lba, lba + count) before the one its
 // sense data names as at fault; none when it names none. A sector outside
 // the command is no sector the command failed at: the sense data is wrong,
 // and the sectors after the true fault would be taken as read.
 std::uint32_t sectors_before_fault(const Sense& sense, std::uint32_t lba, std::uint32_t count) {
-    if (!sense.info_valid || sense.information < lba || sense.information - lba >= count) {
+    // Counted modulo 2^32, as the drive numbers the lead-in's sectors: a read
+    // from before sector 0 may fail after it.
+    if (!sense.info_valid || sense.information - lba >= count) {
         return 0;
     }
     return sense.information - lba;
@@ -41,25 +65,25 @@ APIRET read_through_cdio(const OpenDrive& drive, std::int32_t start, std::uint32
 
 // One READ CD of `count` whole sectors into `buffer`; `moved` counts the
 // whole sectors the drive transferred, also when it fails.
-APIRET read_command(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                    std::uint32_t& moved, bool& refused) {
+APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, std::uint32_t count,
+                    std::uint8_t* buffer, std::uint32_t& moved, bool& refused) {
     moved = 0;
     refused = false;
     if (drive.no_pass_through) {
-        return read_through_cdio(drive, start, count, buffer, moved);
+        // libcdio reads no C2 error pointers.
+        return form.error_field == 0 ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
     }
     const auto lba = static_cast<std::uint32_t>(start);
     std::uint8_t cdb[kReadCdLength] = {kReadCd, kAnySectorType};
     store_be32(cdb + 2, lba);
     cdb[6] = static_cast<std::uint8_t>(count >> 16); // the count's three bytes
     store_be16(cdb + 7, static_cast<std::uint16_t>(count));
-    cdb[9] = kWholeSector;
+    cdb[9] = kWholeSector | form.error_field;
     // cdb[10]: no subchannel
-    const CommandResult result =
-        run_read_command(drive.hold_fd, cdb, kReadCdLength, buffer, count * CDROM_RAW_SECTOR_BYTES);
+    const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadCdLength, buffer, count * form.sector_bytes);
     if (!result.sent && means_no_pass_through(result.error)) {
         drive.no_pass_through = true;
-        return read_through_cdio(drive, start, count, buffer, moved);
+        return form.error_field == 0 ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
     }
     if (!result.sent) {
         // The kernel fails a transfer longer than the adapter takes with EIO.
@@ -74,7 +98,7 @@ APIRET read_command(OpenDrive& drive, std::int32_t start, std::uint32_t count, s
         moved = refused ? 0 : sectors_before_fault(result.sense, lba, count);
         return status_of_sense(result.sense);
     }
-    moved = result.moved / CDROM_RAW_SECTOR_BYTES;
+    moved = result.moved / form.sector_bytes;
     // A good status that moved nothing is no read.
     return moved == 0 ? ERROR_CRC : NO_ERROR;
 }
@@ -84,22 +108,24 @@ APIRET read_command(OpenDrive& drive, std::int32_t start, std::uint32_t count, s
 // does not name is found by halving the failing run, without keeping the
 // smaller size for the reads after it; a command the drive refuses as too
 // long is halved for good.
-APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer, std::uint32_t& done) {
+APIRET read_run(OpenDrive& drive, const ReadForm& form, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                std::uint32_t& done) {
     done = 0;
+    std::uint32_t& longest = chunk_of(drive, form);
     while (done < count) {
         const std::uint32_t left = count - done;
-        const std::uint32_t chunk = left < drive.device_chunk ? left : drive.device_chunk;
+        const std::uint32_t chunk = left < longest ? left : longest;
         std::uint32_t moved = 0;
         bool refused = false;
         const std::int32_t at = start + static_cast<std::int32_t>(done);
-        std::uint8_t* into = buffer + done * CDROM_RAW_SECTOR_BYTES;
-        const APIRET status = read_command(drive, at, chunk, into, moved, refused);
+        std::uint8_t* into = buffer + done * form.sector_bytes;
+        const APIRET status = read_command(drive, form, at, chunk, into, moved, refused);
         done += moved;
         if (status == NO_ERROR) {
             continue; // a short transfer asks for the rest
         }
         if (refused && chunk > 1) {
-            drive.device_chunk = chunk / 2;
+            longest = chunk / 2;
             continue;
         }
         // Only a medium error is worth searching for the sector at fault:
@@ -112,8 +138,8 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
         // rather than halving through it again.
         if (moved > 0) {
             std::uint32_t again_done = 0;
-            const APIRET again = read_run(drive, start + static_cast<std::int32_t>(done), 1,
-                                          buffer + done * CDROM_RAW_SECTOR_BYTES, again_done);
+            const APIRET again = read_run(drive, form, start + static_cast<std::int32_t>(done), 1,
+                                          buffer + done * form.sector_bytes, again_done);
             done += again_done;
             if (again != NO_ERROR) {
                 return again;
@@ -124,14 +150,14 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
         const std::uint32_t failing = chunk - moved;
         std::uint32_t half_done = 0;
         const std::int32_t from = start + static_cast<std::int32_t>(done);
-        const APIRET first = read_run(drive, from, failing / 2, buffer + done * CDROM_RAW_SECTOR_BYTES, half_done);
+        const APIRET first = read_run(drive, form, from, failing / 2, buffer + done * form.sector_bytes, half_done);
         done += half_done;
         if (first != NO_ERROR) {
             return first;
         }
         const std::uint32_t rest_count = failing - failing / 2;
-        const APIRET rest = read_run(drive, start + static_cast<std::int32_t>(done), rest_count,
-                                     buffer + done * CDROM_RAW_SECTOR_BYTES, half_done);
+        const APIRET rest = read_run(drive, form, start + static_cast<std::int32_t>(done), rest_count,
+                                     buffer + done * form.sector_bytes, half_done);
         done += half_done;
         if (rest != NO_ERROR) {
             return rest;
@@ -145,7 +171,42 @@ APIRET read_run(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                               std::uint32_t& delivered) {
     std::uint32_t done = 0;
-    const APIRET status = read_run(drive, start, count, buffer, done);
+    const APIRET status = read_run(drive, kPlainRead, start, count, buffer, done);
+    delivered = done * CDROM_RAW_SECTOR_BYTES;
+    return status;
+}
+
+APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                                 std::uint8_t* flags, std::uint32_t& delivered) {
+    delivered = 0;
+    if (drive.c2_refused) {
+        return ERROR_BAD_COMMAND;
+    }
+    if (drive.c2_chunk == 0) {
+        drive.c2_chunk = drive.device_chunk;
+    }
+    const ReadForm& form = drive.c2_with_block_error ? kC2AndBlockRead : kC2Read;
+    drive.c2_reads.resize(static_cast<std::size_t>(count) * form.sector_bytes);
+    std::uint32_t done = 0;
+    const APIRET status = read_run(drive, form, start, count, drive.c2_reads.data(), done);
+    // Refused even for one sector: some drives give the pointers only with
+    // their block error byte; else the drive gives none.
+    if (status == ERROR_BAD_COMMAND && !drive.c2_with_block_error) {
+        drive.c2_with_block_error = true;
+        drive.c2_chunk = drive.device_chunk;
+        return read_cd_device_sectors_c2(drive, start, count, buffer, flags, delivered);
+    }
+    if (status == ERROR_BAD_COMMAND) {
+        drive.c2_refused = true;
+        return status;
+    }
+    // Each sector's bytes, and a flag where any of its pointers is set.
+    for (std::uint32_t i = 0; i < done; ++i) {
+        const std::uint8_t* sector = drive.c2_reads.data() + static_cast<std::size_t>(i) * form.sector_bytes;
+        std::memcpy(buffer + static_cast<std::size_t>(i) * CDROM_RAW_SECTOR_BYTES, sector, CDROM_RAW_SECTOR_BYTES);
+        const std::uint8_t* pointers = sector + CDROM_RAW_SECTOR_BYTES;
+        flags[i] = std::any_of(pointers, pointers + kC2PointerBytes, [](std::uint8_t bits) { return bits != 0; });
+    }
     delivered = done * CDROM_RAW_SECTOR_BYTES;
     return status;
 }
