@@ -75,6 +75,8 @@ int ask_yes_no();
 struct CopySettings {
     std::uint32_t track;
     std::uint16_t sectors_per_read;
+    std::int32_t read_offset; // samples the copy is moved by
+    bool verify;              // read twice, compare, print the checksums
 };
 
 // Copies one track into "Track%d.Wav" in passes of raw reads, with a progress
