@@ -88,8 +88,8 @@ struct FakeDrive {
     CallLog* log;                // where calls are recorded; may be null
     bool caps_known;             // GETREADCAPS answers `caps`; else ERROR_BAD_COMMAND
     std::uint8_t caps[6];
-    bool c2_refused;      // READLONG_C2 answers ERROR_BAD_COMMAND
-    bool limited;         // sectors outside [readable_first, readable_end) are not found
+    bool c2_refused; // READLONG_C2 answers ERROR_BAD_COMMAND
+    bool limited;    // sectors outside [readable_first, readable_end) are not found
     std::int32_t readable_first;
     std::int32_t readable_end;
     FakeBadSector bad[kMaxBadSectors];
