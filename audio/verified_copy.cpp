@@ -188,20 +188,11 @@ void free_checks(const TrackCopy& copy, SectorCheck* checks) {
     DosFreeMem(checks);
 }
 
-} // namespace
-
-VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::int32_t disc_lead_out) {
-    // 1. A hash a sector, for the first pass's readings.
+// The passes and the further reads over the copy's sectors.
+VerifyResult check_and_repeat(TrackCopy& copy, SectorCheck* checks, std::uint32_t cache_sectors,
+                              std::int32_t disc_lead_out) {
     const auto sectors = static_cast<std::uint32_t>(copy.stream.disc_end - copy.stream.disc_first);
-    void* memory = nullptr;
-    if (DosAllocMem(&memory, sectors * static_cast<std::uint32_t>(sizeof(SectorCheck)),
-                    PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
-        std::printf("Error: Not enough memory.\n");
-        return VerifyResult{CopyEnd::failed, 0, 0};
-    }
-    auto* checks = static_cast<SectorCheck*>(memory);
-
-    // 2. The whole track once, then, past the cache, again, written this time.
+    // 1. The whole track once, then, past the cache, again, written this time.
     copy.label = "Reading";
     CopyEnd end = copy_pass(copy, Pass::first, checks);
     if (end != CopyEnd::finished) {
@@ -217,7 +208,7 @@ VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::
         return VerifyResult{end, 0, 0};
     }
 
-    // 3. The sectors that differed, until two readings agree. Before each
+    // 2. The sectors that differed, until two readings agree. Before each
     // round the cache is pushed out unless enough was read since.
     for (std::uint32_t round = 0; round < kMoreReads; ++round) {
         const Unsettled left = unsettled_sectors(copy, checks);
@@ -236,6 +227,24 @@ VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::
         }
     }
     const Unsettled left = unsettled_sectors(copy, checks);
-    free_checks(copy, checks);
     return VerifyResult{CopyEnd::finished, left.count, left.first};
+}
+
+} // namespace
+
+VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::int32_t disc_lead_out) {
+    // A hash a sector, for the first pass's readings; released however the
+    // copy ends.
+    const auto sectors = static_cast<std::uint32_t>(copy.stream.disc_end - copy.stream.disc_first);
+    void* memory = nullptr;
+    if (DosAllocMem(&memory, sectors * static_cast<std::uint32_t>(sizeof(SectorCheck)),
+                    PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
+        std::printf("Error: Not enough memory.\n");
+        return VerifyResult{CopyEnd::failed, 0, 0};
+    }
+    auto* checks = static_cast<SectorCheck*>(memory);
+    std::memset(checks, 0, sectors * sizeof(SectorCheck));
+    const VerifyResult result = check_and_repeat(copy, checks, cache_sectors, disc_lead_out);
+    free_checks(copy, checks);
+    return result;
 }
