@@ -161,6 +161,34 @@ TEST_F(CopyTest, AReadingFlaggedByC2NeverCounts) {
     EXPECT_EQ(wave_problem(wave(2), track2_with(300, 1, true)), "");
 }
 
+TEST_F(CopyTest, TwoAlikeReadingsCountOnlyWhenNeitherIsFlagged) {
+    // Right bytes each time, but C2 flags the first pass's reading of 300 and
+    // the second pass's of 400: each needs a third reading.
+    fake_caps(0, READ_CAPS_C2_POINTERS);
+    fake_flag(300, 1);
+    fake_flag(400, 2);
+    const ChildResult result = grab({"g", "2", "v"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+    std::map<std::int32_t, int> counts = reads_per_sector(sector_reads_made());
+    EXPECT_EQ(counts[300], 3);
+    EXPECT_EQ(counts[400], 3);
+    EXPECT_EQ(counts[301], 2);
+}
+
+TEST_F(CopyTest, TheCacheIsPushedOutBeforeEachFurtherRead) {
+    // Past a cache of 100 no flush is needed between the passes, but 540's
+    // further readings follow each other closely: wrong on its first three,
+    // each one taken again from the cache would agree with itself.
+    fake_caps(100 * CDROM_RAW_SECTOR_BYTES, 0);
+    fake_drive.cache_sectors = 100;
+    fake_bad_sector(540, 3, false);
+    const ChildResult result = grab({"g", "2", "v"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+    EXPECT_EQ(reads_per_sector(sector_reads_made())[540], 5);
+}
+
 TEST_F(CopyTest, ADriveThatRefusesC2FlagsIsVerifiedByReadsAlone) {
     fake_caps(0, READ_CAPS_C2_POINTERS);
     fake_drive.c2_refused = true;

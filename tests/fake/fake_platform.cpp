@@ -64,8 +64,8 @@ std::uint32_t reading_of(std::int32_t sector) {
             return d.cached_reading[i];
         }
     }
-    FakeBadSector* bad = bad_sector(sector);
-    const std::uint32_t reading = bad != nullptr ? ++bad->reads : 1;
+    const std::int32_t index = sector - kFirstCounted;
+    const std::uint32_t reading = index >= 0 && index < kCountedSectors ? ++d.disc_reads[index] : 1;
     if (d.cache_sectors > 0) {
         const std::uint32_t size = d.cache_sectors < kMaxCachedSectors ? d.cache_sectors : kMaxCachedSectors;
         d.cached[d.cache_next] = sector;
@@ -76,16 +76,25 @@ std::uint32_t reading_of(std::int32_t sector) {
     return reading;
 }
 
+bool listed_flag(std::int32_t address, std::uint32_t reading) {
+    for (int i = 0; i < fake_drive.flagged_count; ++i) {
+        if (fake_drive.flagged[i].sector == address && fake_drive.flagged[i].reading == reading) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // One sector's bytes as read now; gives whether C2 flags it.
 bool read_sector(std::uint8_t* sector, std::int32_t address) {
     const std::uint32_t reading = reading_of(address);
     const FakeBadSector* bad = bad_sector(address);
     if (bad == nullptr || (bad->bad_reads != 0 && reading > bad->bad_reads)) {
         fill_pattern_sector(sector, address);
-        return false;
+        return listed_flag(address, reading);
     }
     fake_bad_bytes(sector, address, reading, bad->same_each_time);
-    return bad->flagged;
+    return bad->flagged || listed_flag(address, reading);
 }
 
 void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std::uint32_t delivered,
@@ -140,7 +149,11 @@ void fake_caps(std::uint32_t cache_bytes, std::uint8_t flags) {
 }
 
 void fake_bad_sector(std::int32_t sector, std::uint32_t bad_reads, bool same_each_time, bool flagged) {
-    fake_drive.bad[fake_drive.bad_count++] = FakeBadSector{sector, bad_reads, same_each_time, flagged, 0};
+    fake_drive.bad[fake_drive.bad_count++] = FakeBadSector{sector, bad_reads, same_each_time, flagged};
+}
+
+void fake_flag(std::int32_t sector, std::uint32_t reading) {
+    fake_drive.flagged[fake_drive.flagged_count++] = FakeFlag{sector, reading};
 }
 
 void fake_bad_bytes(std::uint8_t* sector, std::int32_t address, std::uint32_t reading, bool same_each_time) {

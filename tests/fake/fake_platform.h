@@ -64,11 +64,20 @@ struct FakeBadSector {
     std::uint32_t bad_reads;
     bool same_each_time;
     bool flagged;
-    std::uint32_t reads; // readings from the disc so far
 };
 
 constexpr int kMaxBadSectors = 8;
+
+// A reading of a sector that C2 flags, whatever its bytes.
+struct FakeFlag {
+    std::int32_t sector;
+    std::uint32_t reading; // from 1
+};
 constexpr std::uint32_t kMaxCachedSectors = 1024;
+
+// Readings from the disc are counted for sectors [kFirstCounted, kFirstCounted + kCountedSectors).
+constexpr std::int32_t kFirstCounted = -300;
+constexpr std::int32_t kCountedSectors = 1400;
 
 struct FakeDrive {
     APIRET open_status;
@@ -94,6 +103,9 @@ struct FakeDrive {
     std::int32_t readable_end;
     FakeBadSector bad[kMaxBadSectors];
     int bad_count;
+    std::uint32_t disc_reads[kCountedSectors]; // readings from the disc so far, by sector
+    FakeFlag flagged[kMaxBadSectors];
+    int flagged_count;
     std::uint32_t cache_sectors; // the last this many sectors read come again from memory; 0 for no cache
     std::int32_t cached[kMaxCachedSectors];
     std::uint32_t cached_reading[kMaxCachedSectors];
@@ -121,6 +133,9 @@ void fake_caps(std::uint32_t cache_bytes, std::uint8_t flags);
 
 // Adds a sector whose reads come out wrong (see FakeBadSector).
 void fake_bad_sector(std::int32_t sector, std::uint32_t bad_reads, bool same_each_time, bool flagged = false);
+
+// Makes reading `reading` (from 1) of the sector flagged by C2.
+void fake_flag(std::int32_t sector, std::uint32_t reading);
 
 // The wrong bytes the fake gives at reading `reading` (from 1) of a bad
 // sector: the pattern with one byte changed.
