@@ -44,13 +44,19 @@ inline std::map<std::int32_t, int> reads_per_sector(const std::vector<RecordedCa
     return counts;
 }
 
+// The example disc in the fake drive, a clock that runs 500 ms a reading,
+// and a new directory to copy into, which it gives.
+inline std::string prepare_example_copy() {
+    insert_example_disc();
+    fake_drive.clock_ms = 1000;
+    fake_drive.clock_step_ms = 500;
+    return make_temp_directory();
+}
+
 class CopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = make_temp_directory();
-        insert_example_disc();
-        fake_drive.clock_ms = 1000;
-        fake_drive.clock_step_ms = 500;
+        directory = prepare_example_copy();
     }
 
     // Each copy starts in an empty directory, so none asks to overwrite.
