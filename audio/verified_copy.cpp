@@ -237,13 +237,15 @@ VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::
     // copy ends.
     const auto sectors = static_cast<std::uint32_t>(copy.stream.disc_end - copy.stream.disc_first);
     void* memory = nullptr;
-    if (DosAllocMem(&memory, sectors * static_cast<std::uint32_t>(sizeof(SectorCheck)),
+    // A block of no bytes is not to be asked for: an empty track gets one entry.
+    const std::uint32_t entries = sectors > 0 ? sectors : 1;
+    if (DosAllocMem(&memory, entries * static_cast<std::uint32_t>(sizeof(SectorCheck)),
                     PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
         std::printf("Error: Not enough memory.\n");
         return VerifyResult{CopyEnd::failed, 0, 0};
     }
     auto* checks = static_cast<SectorCheck*>(memory);
-    std::memset(checks, 0, sectors * sizeof(SectorCheck));
+    std::memset(checks, 0, entries * sizeof(SectorCheck));
     const VerifyResult result = check_and_repeat(copy, checks, cache_sectors, disc_lead_out);
     free_checks(copy, checks);
     return result;

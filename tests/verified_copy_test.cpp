@@ -273,6 +273,19 @@ TEST_F(CopyTest, AVerifiedCopyWithAnOffsetChecksTheSectorsItReaches) {
     EXPECT_EQ(reads_per_sector(sector_reads_made())[555], 3);
 }
 
+TEST_F(CopyTest, AnEmptyTrackHasTheFiguresOfNothing) {
+    // Track 2 starts where track 3 does: no read, an empty WAV.
+    const FakeTrack tracks[] = {{0, 2, 0, 0}, {0, 5, 0, 0}, {0, 5, 0, TRACK_CONTROL_DATA}};
+    fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
+    const ChildResult result = grab({"g", "2", "v"});
+    EXPECT_EQ(result.exit_code, 0);
+    // The disc: 0 + 225 + 750 = 975; 1*1 + 225*2 + 750*3 = 2701; seconds 2, 5, 5.
+    EXPECT_EQ(result.out.substr(result.out.find("CRC32")), "CRC32 00000000\n"
+                                                           "AccurateRip v1 00000000, v2 00000000\n"
+                                                           "AccurateRip disc 002-000003cf-00000a8d-0c000a03\n");
+    EXPECT_EQ(wave_problem(wave(2), ""), "");
+}
+
 TEST_F(CopyTest, RefusedMemoryForTheHashesEndsTheCopy) {
     fake_drive.refused_allocation = 330 * 24; // a hash, a flag and a pointer a sector
     const ChildResult result = grab({"g", "2", "v"});
