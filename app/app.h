@@ -16,6 +16,8 @@ struct RunSettings {
     std::uint8_t actions;
     std::uint32_t grab_track;
     std::uint16_t sectors_per_read;
+    std::int32_t read_offset; // samples, from "o"
+    bool verify;              // "v"
 };
 
 struct NumberReading {

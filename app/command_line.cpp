@@ -26,6 +26,9 @@ constexpr const char* kUsage = "Usage: KORVEX.EXE drive [options]\n"
                                "KORVEX.EXE j: g 1\n"
                                "KORVEX.EXE j: t g 1 i CD02 s 10\n";
 
+// Ten sectors of samples either way: more than any drive's offset.
+constexpr std::int32_t kMaxReadOffset = 5880;
+
 [[noreturn]] void fail(const char* message) {
     std::fputs(message, stdout);
     std::exit(1);
@@ -138,6 +141,23 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             }
             settings.sectors_per_read = static_cast<std::uint16_t>(sectors.value);
             ++i;
+        } else if (is_option(word, 'o')) {
+            if (value == nullptr) {
+                fail("Error: You must supply read offset.\n");
+            }
+            const NumberReading offset = read_number(value);
+            if (!offset.ok) {
+                fail("Error: Converting read offset.\n");
+            }
+            const auto samples = static_cast<std::int32_t>(offset.value);
+            if (samples < -kMaxReadOffset || samples > kMaxReadOffset) {
+                std::printf("Error: Read offset (%d) must be between -5880 and 5880.\n", samples);
+                std::exit(1);
+            }
+            settings.read_offset = samples;
+            ++i;
+        } else if (is_option(word, 'v')) {
+            settings.verify = true;
         }
     }
 }

@@ -13,7 +13,9 @@ RunSettings settings = {.drive_name = {},
                         .device_signature = {},
                         .actions = 0,
                         .grab_track = 0,
-                        .sectors_per_read = CDROM_MAX_SECTORS_PER_READ};
+                        .sectors_per_read = CDROM_MAX_SECTORS_PER_READ,
+                        .read_offset = 0,
+                        .verify = false};
 CdParmPacket parm_packet;
 WaveHeader wave_header;
 DiscInfo disc_info;
@@ -51,7 +53,7 @@ int run_korvex(int argc, char** argv) {
         }
     }
     if ((settings.actions & kActionGrab) != 0) {
-        const CopySettings copy{settings.grab_track, settings.sectors_per_read};
+        const CopySettings copy{settings.grab_track, settings.sectors_per_read, settings.read_offset, settings.verify};
         if (!extract_track(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header)) {
             return 1;
         }

@@ -63,6 +63,10 @@ bool reserve_wave_header(WaveFile& file);
 // Appends n bytes of sector data and counts them in data_size.
 bool write_wave_data(WaveFile& file, WaveHeader& header, const void* bytes, std::uint32_t n);
 
+// Writes n bytes again over the data at `at` (from the data's start) and
+// returns to the end.
+bool rewrite_wave_data(WaveFile& file, std::uint64_t at, const void* bytes, std::uint32_t n);
+
 // Writes out the data, puts the finished header at the head of the file and
 // closes it; false when any of that failed. The file is closed either way.
 bool finish_wave_file(WaveFile& file, WaveHeader& header);
@@ -75,6 +79,8 @@ int ask_yes_no();
 struct CopySettings {
     std::uint32_t track;
     std::uint16_t sectors_per_read;
+    std::int32_t read_offset; // samples the copy is moved by
+    bool verify;              // read twice, compare, print the checksums
 };
 
 // Copies one track into "Track%d.Wav" in passes of raw reads, with a progress

@@ -38,6 +38,12 @@ bool write_wave_data(WaveFile& file, WaveHeader& header, const void* bytes, std:
     return n == 0 || std::fwrite(bytes, 1, n, file.stream) == n;
 }
 
+bool rewrite_wave_data(WaveFile& file, std::uint64_t at, const void* bytes, std::uint32_t n) {
+    const auto place = static_cast<long>(sizeof(WaveHeader) + at);
+    return std::fseek(file.stream, place, SEEK_SET) == 0 && std::fwrite(bytes, 1, n, file.stream) == n &&
+           std::fseek(file.stream, 0, SEEK_END) == 0;
+}
+
 bool finish_wave_file(WaveFile& file, WaveHeader& header) {
     store_le32(header.riff_size, load_le32(header.data_size) + 36);
     // Moving to the head writes out the data still in the buffer.

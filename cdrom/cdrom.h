@@ -114,6 +114,15 @@ struct ReadResult {
 // buffer the driver is told holds `length` bytes. Prints nothing.
 ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);
 
+// The same with a C2 flag byte a sector behind the sectors' bytes;
+// ERROR_BAD_COMMAND where the drive will not give them. Prints nothing.
+ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);
+
+// How far the drive's reads may be trusted. A driver that does not know the
+// request (ERROR_BAD_COMMAND), or refuses it otherwise, gives no C2 flags and
+// is not stable; a cache of unknown size is taken as 8 MiB. Prints nothing.
+ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet);
+
 // Sector number of an address; 00:02:00 is sector 0.
 std::int32_t msf_to_sector(MsfAddress address);
 

@@ -24,6 +24,19 @@ bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, 
     return true;
 }
 
+// A read of raw sectors with the whole 14-byte packet.
+ReadResult raw_read(DriveHandle drive, std::uint32_t function, CdParmPacket& packet, void* buffer,
+                    std::uint32_t length) {
+    std::uint32_t parm_in = sizeof packet;
+    std::uint32_t data_in = length;
+    const APIRET status =
+        DosDevIOCtl(drive, IOCTL_CDROMDISK, function, &packet, sizeof packet, &parm_in, buffer, length, &data_in);
+    return ReadResult{status, data_in};
+}
+
+// What a drive that tells no cache size is taken to hold.
+constexpr std::uint32_t kAssumedCacheBytes = 8u << 20;
+
 // The parameter packet that names one track.
 TrackParmPacket track_packet(const CdParmPacket& packet, std::uint8_t track) {
     TrackParmPacket named;
@@ -66,9 +79,23 @@ APIRET get_session_end(DriveHandle drive, const CdParmPacket& packet, std::uint8
 }
 
 ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length) {
-    std::uint32_t parm_in = sizeof packet;
-    std::uint32_t data_in = length;
-    const APIRET status = DosDevIOCtl(drive, IOCTL_CDROMDISK, CDROMDISK_READLONG, &packet, sizeof packet, &parm_in,
-                                      buffer, length, &data_in);
-    return ReadResult{status, data_in};
+    return raw_read(drive, CDROMDISK_READLONG, packet, buffer, length);
+}
+
+ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length) {
+    return raw_read(drive, CDROMDISK_READLONG_C2, packet, buffer, length);
+}
+
+ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet) {
+    char signature[CDROM_SIGNATURE_LENGTH];
+    std::memcpy(signature, packet.signature, sizeof signature);
+    ReadCaps caps{};
+    if (send(drive, IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, signature, sizeof signature, &caps, sizeof caps) !=
+        NO_ERROR) {
+        caps = ReadCaps{};
+    }
+    if (load_le32(caps.cache_bytes) == 0) {
+        store_le32(caps.cache_bytes, kAssumedCacheBytes);
+    }
+    return caps;
 }

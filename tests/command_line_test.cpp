@@ -74,6 +74,16 @@ TEST(CommandLine, EndsTheRunWithItsMessageAndStatus) {
         // The first bad value ends the run; later words are not looked at.
         {{"j:", "g", "x", "s", "0"}, "Error: Converting track to grab.\n", 1},
         {{"j:", "s", "0", "g"}, "Error: Sectorsize (0) must be between 1 and 27.\n", 1},
+        {{"j:", "o"}, "Error: You must supply read offset.\n", 1},
+        {{"j:", "g", "1", "O"}, "Error: You must supply read offset.\n", 1},
+        {{"j:", "o", "x6"}, "Error: Converting read offset.\n", 1},
+        {{"j:", "o", "v"}, "Error: Converting read offset.\n", 1},
+        {{"j:", "o", "5881"}, "Error: Read offset (5881) must be between -5880 and 5880.\n", 1},
+        {{"j:", "o", "-5881"}, "Error: Read offset (-5881) must be between -5880 and 5880.\n", 1},
+        {{"j:", "o", "2147483648"}, "Error: Read offset (-2147483648) must be between -5880 and 5880.\n", 1},
+        {{"j:", "o", "-1", "o", "3000000000"}, "Error: Read offset (-1294967296) must be between -5880 and 5880.\n", 1},
+        {{"j:", "o", "99999999999"}, "Error: Read offset (2147483647) must be between -5880 and 5880.\n", 1},
+        {{"j:", "o", "-99999999999"}, "Error: Read offset (-2147483648) must be between -5880 and 5880.\n", 1},
     };
     for (const ExitCase& c : cases) {
         fake_drive.open_status = NO_ERROR;
@@ -98,7 +108,7 @@ RunSettings parsed(const std::vector<std::string>& arguments) {
         for (std::string& word : words) {
             argv.push_back(word.data());
         }
-        *settings = RunSettings{{}, {}, 0, 0, 27};
+        *settings = RunSettings{{}, {}, 0, 0, 27, 0, false};
         parse_command_line(static_cast<int>(words.size()), argv.data(), *settings);
         return 0;
     });
@@ -152,6 +162,39 @@ TEST(CommandLine, FillsTheRunSettings) {
         EXPECT_EQ(settings.actions, c.actions) << shown;
         EXPECT_EQ(settings.grab_track, c.grab_track) << shown;
         EXPECT_EQ(settings.sectors_per_read, c.sectors_per_read) << shown;
+    }
+}
+
+struct CopyOptionCase {
+    std::vector<std::string> arguments;
+    std::int32_t read_offset;
+    bool verify;
+};
+
+TEST(CommandLine, ReadsTheReadOffsetAndTheVerifyFlag) {
+    const CopyOptionCase cases[] = {
+        {{"j:", "g", "1"}, 0, false},
+        {{"j:", "o", "6"}, 6, false},
+        {{"j:", "O", "-6"}, -6, false},
+        {{"j:", "o", "+667"}, 667, false},
+        {{"j:", "o", "5880"}, 5880, false},
+        {{"j:", "o", "-5880"}, -5880, false},
+        {{"j:", "o", " 12abc"}, 12, false},
+        {{"j:", "o", "4294967290"}, -6, false}, // read as 32 bits, then signed
+        {{"j:", "o", "3", "o", "-2"}, -2, false},
+        {{"j:", "v"}, 0, true},
+        {{"j:", "V", "g", "2"}, 0, true},
+        {{"j:", "g", "2", "v", "o", "48"}, 48, true},
+        {{"j:", "vv", "-v", "ov"}, 0, false}, // words matched whole
+    };
+    for (const CopyOptionCase& c : cases) {
+        const RunSettings settings = parsed(c.arguments);
+        std::string shown;
+        for (const std::string& word : c.arguments) {
+            shown += "'" + word + "' ";
+        }
+        EXPECT_EQ(settings.read_offset, c.read_offset) << shown;
+        EXPECT_EQ(settings.verify, c.verify) << shown;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "tests/copy_test_support.h"
 #include "tests/fake/fake_run.h"
 #include "tests/pattern_bytes.h"
 #include "tests/read_packet.h"
@@ -61,10 +62,7 @@ int beeps() {
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = make_temp_directory();
-        insert_example_disc();
-        fake_drive.clock_ms = 1000;
-        fake_drive.clock_step_ms = 500;
+        directory = prepare_example_copy();
     }
 
     ChildResult grab(const std::vector<std::string>& options, const std::function<void()>& prepare = nullptr) {

@@ -46,15 +46,77 @@ const ScriptedFailure* failure_for(std::uint32_t category, std::uint32_t functio
     return nullptr;
 }
 
-void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std::uint32_t delivered) {
+FakeBadSector* bad_sector(std::int32_t sector) {
+    for (int i = 0; i < fake_drive.bad_count; ++i) {
+        if (fake_drive.bad[i].sector == sector) {
+            return &fake_drive.bad[i];
+        }
+    }
+    return nullptr;
+}
+
+// The reading a read of the sector gets: the cached one while the sector is
+// in the cache, else a new reading from the disc, which the cache then keeps.
+std::uint32_t reading_of(std::int32_t sector) {
+    FakeDrive& d = fake_drive;
+    for (std::uint32_t i = 0; i < d.cache_used; ++i) {
+        if (d.cached[i] == sector) {
+            return d.cached_reading[i];
+        }
+    }
+    const std::int32_t index = sector - kFirstCounted;
+    const std::uint32_t reading = index >= 0 && index < kCountedSectors ? ++d.disc_reads[index] : 1;
+    if (d.cache_sectors > 0) {
+        const std::uint32_t size = d.cache_sectors < kMaxCachedSectors ? d.cache_sectors : kMaxCachedSectors;
+        d.cached[d.cache_next] = sector;
+        d.cached_reading[d.cache_next] = reading;
+        d.cache_next = (d.cache_next + 1) % size;
+        d.cache_used = d.cache_used < size ? d.cache_used + 1 : size;
+    }
+    return reading;
+}
+
+bool listed_flag(std::int32_t address, std::uint32_t reading) {
+    for (int i = 0; i < fake_drive.flagged_count; ++i) {
+        if (fake_drive.flagged[i].sector == address && fake_drive.flagged[i].reading == reading) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One sector's bytes as read now; gives whether C2 flags it.
+bool read_sector(std::uint8_t* sector, std::int32_t address) {
+    const std::uint32_t reading = reading_of(address);
+    const FakeBadSector* bad = bad_sector(address);
+    if (bad == nullptr || (bad->bad_reads != 0 && reading > bad->bad_reads)) {
+        fill_pattern_sector(sector, address);
+        return listed_flag(address, reading);
+    }
+    fake_bad_bytes(sector, address, reading, bad->same_each_time);
+    return bad->flagged || listed_flag(address, reading);
+}
+
+void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std::uint32_t delivered,
+               std::uint8_t* flags = nullptr) {
     const auto start = static_cast<std::int32_t>(load_le32(parm + 7));
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::uint8_t sector[CDROM_RAW_SECTOR_BYTES];
     for (std::uint32_t at = 0; at < delivered && at < data_max; at += CDROM_RAW_SECTOR_BYTES) {
-        fill_pattern_sector(sector, start + static_cast<std::int32_t>(at / CDROM_RAW_SECTOR_BYTES));
+        const bool flagged = read_sector(sector, start + static_cast<std::int32_t>(at / CDROM_RAW_SECTOR_BYTES));
+        if (flags != nullptr) {
+            flags[at / CDROM_RAW_SECTOR_BYTES] = flagged ? 1 : 0;
+        }
         const std::uint32_t n = delivered - at < CDROM_RAW_SECTOR_BYTES ? delivered - at : CDROM_RAW_SECTOR_BYTES;
         std::memcpy(bytes + at, sector, n);
     }
+}
+
+// Whether the fake disc has every sector of the read.
+bool readable(const std::uint8_t* parm) {
+    const auto start = static_cast<std::int32_t>(load_le32(parm + 7));
+    const auto count = static_cast<std::int32_t>(load_le16(parm + 5));
+    return !fake_drive.limited || (start >= fake_drive.readable_first && start + count <= fake_drive.readable_end);
 }
 
 } // namespace
@@ -77,6 +139,26 @@ void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_se
         entry[3] = 0;
         entry[4] = tracks[i].control;
     }
+}
+
+void fake_caps(std::uint32_t cache_bytes, std::uint8_t flags) {
+    fake_drive.caps_known = true;
+    store_le32(fake_drive.caps, cache_bytes);
+    fake_drive.caps[4] = flags;
+    fake_drive.caps[5] = 0;
+}
+
+void fake_bad_sector(std::int32_t sector, std::uint32_t bad_reads, bool same_each_time, bool flagged) {
+    fake_drive.bad[fake_drive.bad_count++] = FakeBadSector{sector, bad_reads, same_each_time, flagged};
+}
+
+void fake_flag(std::int32_t sector, std::uint32_t reading) {
+    fake_drive.flagged[fake_drive.flagged_count++] = FakeFlag{sector, reading};
+}
+
+void fake_bad_bytes(std::uint8_t* sector, std::int32_t address, std::uint32_t reading, bool same_each_time) {
+    fill_pattern_sector(sector, address);
+    sector[100] = static_cast<std::uint8_t>(sector[100] ^ (same_each_time ? 0x5Au : reading));
 }
 
 void fake_key(int code, std::uint32_t after_reads) {
@@ -157,14 +239,43 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG: {
         const std::uint32_t count = load_le16(parm_bytes + 5);
         const std::uint32_t delivered = count * CDROM_RAW_SECTOR_BYTES;
+        *data_length = 0;
         if (delivered > data_length_max) {
-            *data_length = 0;
             return ERROR_INVALID_PARAMETER;
+        }
+        if (!readable(parm_bytes)) {
+            return ERROR_SECTOR_NOT_FOUND;
         }
         fill_read(data, data_length_max, parm_bytes, delivered);
         *data_length = delivered;
         break;
     }
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2: {
+        const std::uint32_t count = load_le16(parm_bytes + 5);
+        const std::uint32_t delivered = count * (CDROM_RAW_SECTOR_BYTES + 1);
+        *data_length = 0;
+        if (fake_drive.c2_refused) {
+            return ERROR_BAD_COMMAND;
+        }
+        if (delivered > data_length_max) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (!readable(parm_bytes)) {
+            return ERROR_SECTOR_NOT_FOUND;
+        }
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        fill_read(bytes, data_length_max, parm_bytes, count * CDROM_RAW_SECTOR_BYTES,
+                  bytes + count * CDROM_RAW_SECTOR_BYTES);
+        *data_length = delivered;
+        break;
+    }
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_GETREADCAPS:
+        if (!fake_drive.caps_known) {
+            return ERROR_BAD_COMMAND;
+        }
+        std::memcpy(data, fake_drive.caps, sizeof fake_drive.caps);
+        *data_length = sizeof fake_drive.caps;
+        break;
     default:
         break;
     }
@@ -186,7 +297,8 @@ APIRET DosBeep(std::uint32_t frequency, std::uint32_t duration) {
 
 bool key_waiting() {
     return fake_drive.keys_taken < fake_drive.key_count &&
-           fake_drive.keys[fake_drive.keys_taken].after_reads <= calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG);
+           fake_drive.keys[fake_drive.keys_taken].after_reads <=
+               calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG) + calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG_C2);
 }
 
 int read_key() {

@@ -56,6 +56,29 @@ struct ScriptedKey {
 
 constexpr int kMaxKeys = 32;
 
+// A sector whose reads from the disc come out wrong: its first `bad_reads`
+// readings, or every one when 0; the same wrong bytes each time or new ones
+// each read; flagged in the C2 flags or not.
+struct FakeBadSector {
+    std::int32_t sector;
+    std::uint32_t bad_reads;
+    bool same_each_time;
+    bool flagged;
+};
+
+constexpr int kMaxBadSectors = 8;
+
+// A reading of a sector that C2 flags, whatever its bytes.
+struct FakeFlag {
+    std::int32_t sector;
+    std::uint32_t reading; // from 1
+};
+constexpr std::uint32_t kMaxCachedSectors = 1024;
+
+// Readings from the disc are counted for sectors [kFirstCounted, kFirstCounted + kCountedSectors).
+constexpr std::int32_t kFirstCounted = -300;
+constexpr std::int32_t kCountedSectors = 1400;
+
 struct FakeDrive {
     APIRET open_status;
     const char* open_reason;            // what open_failure_reason gives after a failed open
@@ -72,6 +95,22 @@ struct FakeDrive {
     std::uint32_t clock_ms;      // the clock's next reading
     std::uint32_t clock_step_ms; // added after each reading
     CallLog* log;                // where calls are recorded; may be null
+    bool caps_known;             // GETREADCAPS answers `caps`; else ERROR_BAD_COMMAND
+    std::uint8_t caps[6];
+    bool c2_refused; // READLONG_C2 answers ERROR_BAD_COMMAND
+    bool limited;    // sectors outside [readable_first, readable_end) are not found
+    std::int32_t readable_first;
+    std::int32_t readable_end;
+    FakeBadSector bad[kMaxBadSectors];
+    int bad_count;
+    std::uint32_t disc_reads[kCountedSectors]; // readings from the disc so far, by sector
+    FakeFlag flagged[kMaxBadSectors];
+    int flagged_count;
+    std::uint32_t cache_sectors; // the last this many sectors read come again from memory; 0 for no cache
+    std::int32_t cached[kMaxCachedSectors];
+    std::uint32_t cached_reading[kMaxCachedSectors];
+    std::uint32_t cache_used;
+    std::uint32_t cache_next;
 };
 
 // The script the fake answers from; tests fill it before each run.
@@ -88,6 +127,19 @@ void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_se
 
 void fake_fail(std::uint32_t category, std::uint32_t function, std::uint32_t occurrence, APIRET status,
                std::uint32_t delivered = 0);
+
+// Makes GETREADCAPS answer a cache of `cache_bytes` and these flags.
+void fake_caps(std::uint32_t cache_bytes, std::uint8_t flags);
+
+// Adds a sector whose reads come out wrong (see FakeBadSector).
+void fake_bad_sector(std::int32_t sector, std::uint32_t bad_reads, bool same_each_time, bool flagged = false);
+
+// Makes reading `reading` (from 1) of the sector flagged by C2.
+void fake_flag(std::int32_t sector, std::uint32_t reading);
+
+// The wrong bytes the fake gives at reading `reading` (from 1) of a bad
+// sector: the pattern with one byte changed.
+void fake_bad_bytes(std::uint8_t* sector, std::int32_t address, std::uint32_t reading, bool same_each_time);
 
 // Adds a key that is waiting once `after_reads` reads have been made.
 void fake_key(int code, std::uint32_t after_reads = 0);
