@@ -52,7 +52,8 @@ TEST(CheckedCopyDrive, AReadOffsetCorrectionUndoesTheDrivesOffset) {
 
 // Sectors outside the disc that the offset reaches into: the drive's
 // samples where it reads them, silence where it fails with 5/21/00. Its
-// offset of -1000 (or 1000) puts the disc's samples there.
+// offset puts the disc's samples there: the most a copy corrects, 5879 or
+// 5880 samples, reaches 10 sectors out.
 TEST(CheckedCopyDrive, BeyondTheDiscTheCopyTakesWhatTheDriveReads) {
     const struct {
         const char* knobs;
@@ -61,8 +62,11 @@ TEST(CheckedCopyDrive, BeyondTheDiscTheCopyTakesWhatTheDriveReads) {
     } cases[] = {
         {"read-offset -1000\nlead-in-readable\n", 1, 0, 300, -600, -1000, -150, 1000},
         {"read-offset -1000\n", 1, 0, 300, -600, -1000, 0, 1000},
-        {"read-offset 1000\nlead-out-readable 10\n", 3, 700, 1000, 600, 1000, 0, 1010},
+        {"read-offset -5880\nlead-in-readable\n", 1, 0, 300, -5879, -5880, -150, 1000},
+        {"read-offset 1000\nlead-out-readable 20\n", 3, 700, 1000, 600, 1000, 0, 1020},
         {"read-offset 1000\n", 3, 700, 1000, 600, 1000, 0, 1000},
+        {"read-offset 5880\nlead-out-readable 20\n", 3, 700, 1000, 5879, 5880, 0, 1020},
+        {"read-offset 5880\nlead-out-readable 5\n", 3, 700, 1000, 5879, 5880, 0, 1005},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kTracks, kToc + c.knobs);
@@ -141,6 +145,8 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsAgainUntilTwoReadingsAgree) {
         {"no-c2\nwrong-reads 400 1\n", 3, true},
         {"c2-unsupported\nwrong-reads 400 1\n", 3, true},
         {"c2-with-block-error\nc2-wrong-reads 400 2\n", 4, true},
+        // Its wrong bytes would agree with themselves but for the flags.
+        {"c2-with-block-error\nc2-fixed 400\n", 18, false},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kTracks, kToc + c.knobs);

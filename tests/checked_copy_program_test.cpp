@@ -39,26 +39,31 @@ protected:
 
 // The copy holds the image's samples from start * 588 + K to end * 588 + K,
 // silence before sector 0 and from the lead-out on; it prints what the copy
-// without `o` prints.
+// without `o` prints, also where the sector behind the track that a part of
+// a sector needs is a read of its own (s 25: tracks 1 and 3 are 9 and 4
+// reads of 25).
 TEST_F(CheckedCopyProgram, AReadOffsetMovesTheCopyByItsSamples) {
-    for (int track = 1; track <= 3; ++track) {
-        const std::string number = std::to_string(track);
-        const ChildResult plain = run_korvex_program({"disc.cue", "g", number}, directory);
-        ASSERT_EQ(plain.exit_code, 0) << plain.out;
-        const std::size_t plain_size = wave(track).size();
-        for (const int offset : {6, -6, 588 + 6, -1176}) {
-            const std::string shown = "track " + number + " o " + std::to_string(offset);
+    for (const char* per_read : {"27", "25"}) {
+        for (int track = 1; track <= 3; ++track) {
+            const std::string number = std::to_string(track);
+            const ChildResult plain = run_korvex_program({"disc.cue", "s", per_read, "g", number}, directory);
+            ASSERT_EQ(plain.exit_code, 0) << plain.out;
+            const std::size_t plain_size = wave(track).size();
+            for (const int offset : {6, -6, 588 + 6, -1176}) {
+                const std::string shown = "track " + number + " s " + per_read + " o " + std::to_string(offset);
+                std::remove((directory + "/Track" + number + ".Wav").c_str());
+                const ChildResult moved = run_korvex_program(
+                    {"disc.cue", "s", per_read, "o", std::to_string(offset), "g", number}, directory);
+                EXPECT_EQ(moved.exit_code, 0) << shown << moved.out;
+                EXPECT_EQ(without_thruput(moved.out), without_thruput(plain.out)) << shown;
+                const auto& t = tracks[track - 1];
+                const std::int64_t first = std::int64_t{t.start} * 588 + offset;
+                const std::string expected = drive_samples(bin, first, std::int64_t{t.end - t.start} * 588, 0, 0, 655);
+                const std::string file = wave(track);
+                EXPECT_EQ(file.size(), plain_size) << shown;
+                EXPECT_EQ(wave_problem(file, expected), "") << shown;
+            }
             std::remove((directory + "/Track" + number + ".Wav").c_str());
-            const ChildResult moved =
-                run_korvex_program({"disc.cue", "o", std::to_string(offset), "g", number}, directory);
-            EXPECT_EQ(moved.exit_code, 0) << shown << moved.out;
-            EXPECT_EQ(without_thruput(moved.out), without_thruput(plain.out)) << shown;
-            const auto& t = tracks[track - 1];
-            const std::int64_t first = std::int64_t{t.start} * 588 + offset;
-            const std::string expected = drive_samples(bin, first, std::int64_t{t.end - t.start} * 588, 0, 0, 655);
-            const std::string file = wave(track);
-            EXPECT_EQ(file.size(), plain_size) << shown;
-            EXPECT_EQ(wave_problem(file, expected), "") << shown;
         }
     }
 }
