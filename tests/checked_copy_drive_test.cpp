@@ -2,13 +2,13 @@
 // corrected, reads into the lead-in and past the lead-out where the drive
 // gives them, and verified reads through wrong readings, C2 error pointers
 // and the drive's cache, as the drive's counter tells them.
+#include "tests/copy_figures.h"
 #include "tests/disc_images.h"
 #include "tests/offset_samples.h"
 #include "tests/posix/system.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
 
@@ -92,10 +92,8 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsEachSectorTwice) {
     for (int sector = 0; sector < 1000; ++sector) {
         EXPECT_EQ(disc_reads_of(drive, sector), sector >= 300 && sector < 700 ? 2 : 1) << "sector " << sector;
     }
-    char crc_line[32];
-    std::snprintf(crc_line, sizeof crc_line, "CRC32 %08lX\n",
-                  crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    const std::size_t figures = result.out.find(std::string("Second\n") + crc_line);
+    const std::string crc_line = crc32_line(data);
+    const std::size_t figures = result.out.find("Second\n" + crc_line);
     EXPECT_NE(figures, std::string::npos) << result.out;
     // Tracks at 0, 300, 700, the lead-out at 1000: 2000 = 0x7d0; 1 * 1 +
     // 300 * 2 + 700 * 3 + 1000 * 4 = 6701 = 0x1a2d; FreeDB: seconds 2, 6,
@@ -104,13 +102,10 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsEachSectorTwice) {
     EXPECT_TRUE(result.out.size() > disc_line.size() &&
                 result.out.substr(result.out.size() - disc_line.size()) == disc_line)
         << result.out;
-    const char* reference = "/usr/bin/accuraterip-checksum";
-    if (!tool_installed(reference)) {
+    const std::string ar_line = accuraterip_line(drive.directory, "Track2.Wav", 2, 3);
+    if (ar_line.empty()) {
         GTEST_SKIP() << "accuraterip-checksum (Debian whipper) is not installed: AccurateRip sums not checked";
     }
-    const ChildResult v1 = run_program({reference, "--accuraterip-v1", "Track2.Wav", "2", "3"}, drive.directory);
-    const ChildResult v2 = run_program({reference, "--accuraterip-v2", "Track2.Wav", "2", "3"}, drive.directory);
-    const std::string ar_line = "AccurateRip v1 " + v1.out.substr(0, 8) + ", v2 " + v2.out.substr(0, 8) + "\n";
     EXPECT_NE(result.out.find(crc_line + ar_line + disc_line), std::string::npos) << result.out;
 }
 
@@ -127,26 +122,35 @@ TEST(CheckedCopyDrive, AVerifiedCopyWithAnOffsetReadsItsExtraSectorTwice) {
 
 // Sector 400 of track 2 read wrong: verified, the copy is the disc's, read
 // as often as it takes two equal unflagged readings; where none come, the
-// copy is written all the same, the figures printed, then the error line.
+// copy is written all the same (that sector as its most frequent reading),
+// the figures printed, the CRC32 the written file's, then the error line.
 TEST(CheckedCopyDrive, AVerifiedCopyReadsAgainUntilTwoReadingsAgree) {
     const std::string unsettled = "Error: 1 of the 400 sectors of track 2 did not read the same twice, the first at "
                                   "sector 400.\n";
+    // The wrong bytes that c2-fixed gives, as a plain copy takes them.
+    const SimulatedDrive fixed_drive = simulate_drive(kTracks, kToc + "c2-fixed 400\n");
+    ASSERT_EQ(run_korvex_on_drive(fixed_drive, {"g", "2"}).exit_code, 0);
+    const std::string fixed_reading = wave_data(fixed_drive, 2).substr(100 * 2352, 2352);
     const struct {
         const char* knobs;
         long long reads; // of sector 400 from the disc
         bool settles;
+        bool keeps_fixed; // the WAV holds c2-fixed's reading, else not the disc's
     } cases[] = {
-        {"wrong-reads 400 1\n", 3, true},    // wrong, right, right
-        {"c2-wrong-reads 400 2\n", 4, true}, // two flagged, then two right
-        {"wrong-reads 400 0\n", 18, false},  // each reading another: 2 + 16
-        {"c2-fixed 400\n", 18, false},       // the same wrong bytes, always flagged
+        {"wrong-reads 400 1\n", 3, true, false},    // wrong, right, right
+        {"c2-wrong-reads 400 2\n", 4, true, false}, // two flagged, then two right
+        {"wrong-reads 400 0\n", 18, false, false},  // each reading another: 2 + 16
+        {"c2-fixed 400\n", 18, false, true},        // the same wrong bytes, always flagged
+        // Two other readings first, both in the two passes: the 16 alike
+        // after them are the most frequent, and replace the second's.
+        {"wrong-reads 400 2\nc2-fixed 400\n", 18, false, true},
         // No C2 pointers, or only with their block error byte: repeated
         // reads settle it all the same.
-        {"no-c2\nwrong-reads 400 1\n", 3, true},
-        {"c2-unsupported\nwrong-reads 400 1\n", 3, true},
-        {"c2-with-block-error\nc2-wrong-reads 400 2\n", 4, true},
+        {"no-c2\nwrong-reads 400 1\n", 3, true, false},
+        {"c2-unsupported\nwrong-reads 400 1\n", 3, true, false},
+        {"c2-with-block-error\nc2-wrong-reads 400 2\n", 4, true, false},
         // Its wrong bytes would agree with themselves but for the flags.
-        {"c2-with-block-error\nc2-fixed 400\n", 18, false},
+        {"c2-with-block-error\nc2-fixed 400\n", 18, false, true},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kTracks, kToc + c.knobs);
@@ -160,7 +164,13 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsAgainUntilTwoReadingsAgree) {
         EXPECT_TRUE(data.substr(0, at) == disc.substr(0, at) && data.substr(at + 2352) == disc.substr(at + 2352))
             << c.knobs << ": the sectors read right differ";
         EXPECT_EQ(data.substr(at, 2352) == disc.substr(at, 2352), c.settles) << c.knobs;
-        const std::size_t figures = result.out.find("\nCRC32 ");
+        if (c.keeps_fixed) {
+            EXPECT_TRUE(data.substr(at, 2352) == fixed_reading) << c.knobs << ": not the most frequent reading";
+        }
+        // The figures of the file as written; the AccurateRip sums where
+        // the reference is installed.
+        const std::size_t figures =
+            result.out.find("Second\n" + crc32_line(data) + accuraterip_line(drive.directory, "Track2.Wav", 2, 3));
         const std::size_t disc_line = result.out.find("\nAccurateRip disc 003-");
         EXPECT_NE(figures, std::string::npos) << c.knobs << result.out;
         EXPECT_NE(disc_line, std::string::npos) << c.knobs << result.out;

@@ -1,13 +1,13 @@
 // Checked copies by the real program from generated images: `o` moves the
 // copy by a read offset, silence past the image's ends; `v` reads the image
 // once and prints the copy's CRC32 and AccurateRip figures.
+#include "tests/copy_figures.h"
 #include "tests/disc_images.h"
 #include "tests/offset_samples.h"
 #include "tests/posix/system.h"
 #include "tests/wave_check.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <regex>
 
@@ -85,8 +85,6 @@ TEST_F(CheckedCopyProgram, PastTheImagesEndsTheCopyIsSilence) {
 // `v` on an image: one read ("Reading" lines only, no second pass), the copy
 // as without it, then the three figure lines after the throughput.
 TEST_F(CheckedCopyProgram, AVerifiedCopyOfAnImagePrintsItsFigures) {
-    const char* reference = "/usr/bin/accuraterip-checksum";
-    const bool have_reference = tool_installed(reference);
     // Tracks at 0, 225, 555, the lead-out at 655: 0 + 225 + 555 + 655 =
     // 1435 = 0x59b; 1 * 1 + 225 * 2 + 555 * 3 + 655 * 4 = 4736 = 0x1280;
     // FreeDB: seconds (start + 150) / 75 = 2, 5, 9, digit sums 16 = 0x10,
@@ -108,27 +106,18 @@ TEST_F(CheckedCopyProgram, AVerifiedCopyOfAnImagePrintsItsFigures) {
         ASSERT_NE(figures, std::string::npos) << verified.out;
         EXPECT_EQ(without_thruput(verified.out.substr(0, figures)), without_thruput(plain.out));
         const std::string data = plain_file.substr(44);
-        char crc_line[32];
-        std::snprintf(crc_line, sizeof crc_line, "CRC32 %08lX\n",
-                      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        const std::string crc_line = crc32_line(data);
         const std::string lines = verified.out.substr(figures);
-        EXPECT_EQ(lines.substr(0, std::strlen(crc_line)), crc_line) << "track " << number;
+        EXPECT_EQ(lines.substr(0, crc_line.size()), crc_line) << "track " << number;
         EXPECT_TRUE(lines.size() >= disc_line.size() && lines.substr(lines.size() - disc_line.size()) == disc_line)
             << lines;
-        if (!have_reference) {
+        const std::string ar_line = accuraterip_line(directory, "Track" + number + ".Wav", track, 3);
+        if (ar_line.empty()) {
             continue;
-        }
-        std::string ar_line = "AccurateRip v1 ";
-        for (const char* version : {"--accuraterip-v1", "--accuraterip-v2"}) {
-            const ChildResult sum =
-                run_program({reference, version, "Track" + number + ".Wav", number, "3"}, directory);
-            ASSERT_EQ(sum.exit_code, 0) << sum.err;
-            ar_line += sum.out.substr(0, sum.out.find('\n'));
-            ar_line += version[15] == '1' ? ", v2 " : "\n";
         }
         EXPECT_EQ(lines, crc_line + ar_line + disc_line) << "track " << number;
     }
-    if (!have_reference) {
+    if (!tool_installed("/usr/bin/accuraterip-checksum")) {
         GTEST_SKIP() << "accuraterip-checksum (Debian whipper) is not installed: AccurateRip sums not checked";
     }
 }
