@@ -4,6 +4,7 @@
 #include "tests/copy_figures.h"
 #include "tests/disc_images.h"
 #include "tests/offset_samples.h"
+#include "tests/posix/pseudo_terminal.h"
 #include "tests/posix/system.h"
 #include "tests/wave_check.h"
 
@@ -120,6 +121,25 @@ TEST_F(CheckedCopyProgram, AVerifiedCopyOfAnImagePrintsItsFigures) {
     if (!tool_installed("/usr/bin/accuraterip-checksum")) {
         GTEST_SKIP() << "accuraterip-checksum (Debian whipper) is not installed: AccurateRip sums not checked";
     }
+}
+
+// Esc stops a verified copy as any copy: a valid shorter WAV of the
+// image's first sectors, status 0, and no figure lines.
+TEST_F(CheckedCopyProgram, EscStopsAVerifiedCopyWithoutItsFigures) {
+    make_disc(directory, "long", {"audio:3000"}, {"--noise"});
+    TerminalRun run = start_on_terminal(korvex_command({"long.cue", "g", "1", "s", "1", "v"}), directory);
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
+    type_keys(run, "\x1b");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_NE(result.out.find("Thruput "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("CRC32"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("AccurateRip"), std::string::npos) << result.out;
+    const std::string file = wave(1);
+    ASSERT_GT(file.size(), 44u);
+    const std::string data = file.substr(44);
+    EXPECT_LT(data.size(), 3000u * 2352) << "stopped before the end";
+    EXPECT_EQ(wave_problem(file, read_file(directory + "/long.bin").substr(0, data.size())), "");
 }
 
 // The offset's refusals, before any drive is opened: status 1.
