@@ -213,3 +213,28 @@ TEST_F(CookedTrack, DataTrackFirstWithAnIndexOrAFileStaysRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// Cooked sectors are built whole: a piece that would split one is refused.
+TEST_F(CookedTrack, TocPiecesThatSplitACookedSectorAreRefused) {
+    write_file(directory + "/data.bin", std::string(10 * 2048, 'd'));
+    const std::string invalid = "Drive x.toc is invalid.\n";
+    expect_refused_sheets(directory, "x.toc",
+                          {{"CD_ROM\nTRACK MODE1\nDATAFILE \"data.bin\" 1000\nDATAFILE \"data.bin\"\n", invalid,
+                            "x.toc:4: data that does not start on a block"},
+                           {"CD_ROM\nTRACK AUDIO\nSILENCE 00:00:10\nZERO MODE1 1000\n", invalid,
+                            "x.toc:4: ZERO MODE1 that is no whole number of blocks"}});
+}
+
+// Mode 0 sectors are not built: their reads fail as before.
+TEST_F(CookedTrack, TocMode0TrackIsListedButNotCopied) {
+    write_file(directory + "/zero.toc", "CD_ROM\nTRACK MODE0\nZERO 00:00:10\n");
+    expect_listing("zero.toc", {"01     DATA  NO       0        10       00:00"});
+    const ChildResult copied = run({"zero.toc", "g", "1"});
+    EXPECT_NE(copied.out.find("\n\nError: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
+        << copied.out;
+    EXPECT_EQ(copied.exit_code, 1);
+}
+
+} // namespace
