@@ -13,25 +13,6 @@
 
 namespace {
 
-std::string listing_of(const std::vector<std::string>& rows) {
-    std::string text = kHeader;
-    for (const std::string& row : rows) {
-        text += row + "\n";
-    }
-    return text;
-}
-
-// Bytes that differ from sector to sector and place to place.
-std::string varied_bytes(std::size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    std::uint32_t state = seed * 2654435761U + 7;
-    for (char& byte : bytes) {
-        state = state * 1103515245U + 12345U;
-        byte = static_cast<char>(state >> 16);
-    }
-    return bytes;
-}
-
 const std::string kForm1SubHeader("\x00\x00\x08\x00\x00\x00\x08\x00", 8);
 const std::string kForm2SubHeader("\x00\x00\x20\x00\x00\x00\x20\x00", 8);
 

@@ -17,14 +17,6 @@ namespace {
 // Three audio tracks of 300, 450 and 225 sectors, the first copy-permitted.
 const std::vector<std::string> kTracks = {"audio:300:dcp", "audio:450", "audio:225:pre"};
 
-std::string listing_of(const std::vector<std::string>& rows) {
-    std::string text = kHeader;
-    for (const std::string& row : rows) {
-        text += row + "\n";
-    }
-    return text;
-}
-
 const std::string kListing =
     listing_of({"01     CDDA  YES      0        300      00:04", "02     CDDA  NO       300      450      00:06",
                 "03     CDDA  NO       750      225      00:03"});

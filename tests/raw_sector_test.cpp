@@ -9,17 +9,6 @@
 
 namespace {
 
-// Bytes that differ from sector to sector and place to place.
-std::string stored_bytes(std::size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    std::uint32_t state = seed * 2654435761U + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245U + 12345U;
-        byte = static_cast<char>(state >> 16);
-    }
-    return bytes;
-}
-
 std::string built(std::int32_t sector, CookedForm form, const std::string& stored) {
     std::uint8_t raw[2352];
     build_raw_sector(sector, form, reinterpret_cast<const std::uint8_t*>(stored.data()), raw);
@@ -47,7 +36,7 @@ TEST(RawSector, StoresEachFormsUserDataInItsBytes) {
 const std::int32_t kSectors[] = {0, 44849, 44850};
 
 TEST(RawSector, HeaderIsTheAddressInBcdAndTheMode) {
-    const std::string data = stored_bytes(2336, 1);
+    const std::string data = varied_bytes(2336, 1);
     const struct {
         std::int32_t sector;
         CookedForm form;
@@ -83,7 +72,7 @@ TEST(RawSector, Mode1AndDefaultFormsMatchTheStandardsConstruction) {
     for (const auto& c : cases) {
         for (const std::int32_t sector : kSectors) {
             const std::string data =
-                stored_bytes(c.data, static_cast<unsigned>(sector + static_cast<std::int32_t>(c.data)));
+                varied_bytes(c.data, static_cast<unsigned>(sector + static_cast<std::int32_t>(c.data)));
             EXPECT_TRUE(built(sector, c.form, data) == reference_sector(sector, c.reference, c.sub_header, data))
                 << "form " << static_cast<int>(c.form) << " sector " << sector;
         }
@@ -112,8 +101,8 @@ TEST(RawSector, XaSectorsTakeTheirFormFromTheStoredSubHeader) {
     for (const auto& c : cases) {
         for (const std::int32_t sector : kSectors) {
             // What follows the data in the file (an old EDC and parity) is made anew.
-            const std::string data = stored_bytes(c.data, static_cast<unsigned>(sector) + 7);
-            const std::string stored = c.sub_header + data + stored_bytes(2336 - 8 - c.data, 99);
+            const std::string data = varied_bytes(c.data, static_cast<unsigned>(sector) + 7);
+            const std::string stored = c.sub_header + data + varied_bytes(2336 - 8 - c.data, 99);
             EXPECT_TRUE(built(sector, CookedForm::mode2_xa, stored) ==
                         reference_sector(sector, c.reference, c.sub_header, data))
                 << "sub-header " << static_cast<int>(c.sub_header[2]) << " sector " << sector;

@@ -160,3 +160,13 @@ std::string reference_sector(std::int32_t sector, ReferenceForm form, const std:
     }
     return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
 }
+
+std::string varied_bytes(std::size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = seed * 2654435761U + 7;
+    for (char& byte : bytes) {
+        state = state * 1103515245U + 12345U;
+        byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}

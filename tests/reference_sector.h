@@ -14,3 +14,6 @@ enum class ReferenceForm { mode1, form1, form2, formless };
 // bytes) in their places, sync, header, EDC and parity as the form has them.
 std::string reference_sector(std::int32_t sector, ReferenceForm form, const std::string& sub_header,
                              const std::string& data);
+
+// Bytes that differ from sector to sector and place to place, as user data.
+std::string varied_bytes(std::size_t count, unsigned seed);
