@@ -17,14 +17,6 @@ namespace {
 // Three audio tracks of 300, 450 and 225 sectors, the first copy-permitted.
 const std::vector<std::string> kTracks = {"audio:300:dcp", "audio:450", "audio:225:pre"};
 
-std::string listing_of(const std::vector<std::string>& rows) {
-    std::string text = kHeader;
-    for (const std::string& row : rows) {
-        text += row + "\n";
-    }
-    return text;
-}
-
 const std::string kListing =
     listing_of({"01     CDDA  YES      0        300      00:04", "02     CDDA  NO       300      450      00:06",
                 "03     CDDA  NO       750      225      00:03"});
@@ -139,20 +131,6 @@ TEST_F(CueImage, TheLockCoversTheSheet) {
         EXPECT_EQ(result.exit_code, 3);
     }
     release_lock(held);
-}
-
-TEST_F(CueImage, ListsCookedDataTracksButCannotReadThemRaw) {
-    make_disc(directory, "audio", {"audio:300"});
-    write_file(directory + "/data.iso", std::string(100 * 2048, 'd'));
-    write_file(directory + "/mixed.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                         "FILE \"data.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n");
-    const ChildResult listed = run({"mixed.cue", "t"});
-    EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        300      00:04",
-                                                "02     DATA  NO       300      100      00:01"}));
-    const ChildResult copied = run({"mixed.cue", "g", "2"});
-    EXPECT_NE(copied.out.find("\n\nError: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
-        << copied.out;
-    EXPECT_EQ(copied.exit_code, 1);
 }
 
 std::string wave_header(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::uint32_t data_bytes) {

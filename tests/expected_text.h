@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline const std::string kBanner = "\nKorvex - The Digital CDROM grabber, version 0.95 / beta (Jul  9 1996)\n"
                                    "Copies audio tracks off a CD into WAV files and lists the disc's contents.\n"
@@ -18,6 +19,15 @@ inline const std::string kUsage = "Usage: KORVEX.EXE drive [options]\n\nOptions:
 inline const std::string kHeader = "Track  Data  Digital  Start\n"
                                    "No.    Type  Copy OK  Sector   Sectors  Time\n"
                                    "---------------------------------------------\n";
+
+// A listing of these track rows.
+inline std::string listing_of(const std::vector<std::string>& rows) {
+    std::string text = kHeader;
+    for (const std::string& row : rows) {
+        text += row + "\n";
+    }
+    return text;
+}
 
 // The example disc: audio tracks at 00:02:00 (copy permitted) and 00:05:00, a
 // data track at 00:09:30, the lead-out at 00:12:00.

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string listing_of(const std::vector<std::string>& rows) {
-    std::string text = kHeader;
-    for (const std::string& row : rows) {
-        text += row + "\n";
-    }
-    return text;
-}
-
 const std::vector<std::string> kTracks = {"audio:300:dcp", "audio:450", "audio:225"};
 const std::string kListing =
     listing_of({"01     CDDA  YES      0        300      00:04", "02     CDDA  NO       300      450      00:06",

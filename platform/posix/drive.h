@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/audio_file/audio_file.h"
+#include "platform/posix/image/raw_sector.h"
 
 #include <cstdint>
 #include <string>
@@ -39,7 +40,8 @@ enum class DriveKind {
 enum class SpanKind : std::uint8_t {
     file,      // bytes of a file of the image
     silence,   // pregap, postgap and padding in no file: zeros
-    cooked,    // data sectors stored without their raw headers: not readable raw
+    cooked,    // data sectors stored without their raw parts, built raw as they are read
+    mode0,     // mode 0 sectors of a TOC file: not built raw, reads fail
     no_sector, // the lead-out and lead-in between two sessions: no sector to read
     decoded,   // samples of a FLAC or WavPack file of the image, decoded as they are read
 };
@@ -52,10 +54,12 @@ struct ImageSpan {
     std::int64_t bytes;
     SpanKind kind;
     bool swap;                      // the file holds big-endian samples: swap each pair of bytes
-    int fd;                         // for SpanKind::file
+    int fd;                         // for SpanKind::file and cooked; -1 for a cooked span of zeros
     std::int64_t file_offset;       // where the span's first byte lies in the file, or in its decoded samples
-    std::int32_t file_sector_bytes; // a sector's bytes in the file: 2352, or 2448 with sub-channel data after it
+    std::int32_t file_sector_bytes; // a sector's bytes in the file: 2352, or 2448 with sub-channel data after it;
+                                    // for SpanKind::cooked, cooked_bytes(cooked_form) or more with sub-channel
     std::int32_t decoder;           // for SpanKind::decoded: which of the drive's decoders
+    CookedForm cooked_form;         // for SpanKind::cooked: how each sector is stored
 };
 
 // A file of a disc image, open while the image is: named once however often

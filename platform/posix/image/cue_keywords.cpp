@@ -11,21 +11,22 @@ struct TrackMode {
     std::int32_t sector_bytes;
     bool audio;
     bool raw;
+    CookedForm form; // of a track that is not raw
 };
 
 const TrackMode kModes[] = {
-    {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true},
-    {"CDG", CD_RAW_SUBCHANNEL_SECTOR_BYTES, true, true},
-    {"MODE1/2048", CD_MODE1_DATA_BYTES, false, false},
-    {"MODE1/2352", CDROM_RAW_SECTOR_BYTES, false, true},
-    {"MODE1/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true},
-    {"MODE2/2048", CD_MODE1_DATA_BYTES, false, false},
-    {"MODE2/2324", CD_FORM2_DATA_BYTES, false, false},
-    {"MODE2/2336", CD_MODE2_DATA_BYTES, false, false},
-    {"MODE2/2352", CDROM_RAW_SECTOR_BYTES, false, true},
-    {"MODE2/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true},
-    {"CDI/2336", CD_MODE2_DATA_BYTES, false, false},
-    {"CDI/2352", CDROM_RAW_SECTOR_BYTES, false, true},
+    {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true, CookedForm::mode1},
+    {"CDG", CD_RAW_SUBCHANNEL_SECTOR_BYTES, true, true, CookedForm::mode1},
+    {"MODE1/2048", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode1},
+    {"MODE1/2352", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
+    {"MODE1/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true, CookedForm::mode1},
+    {"MODE2/2048", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode2_form1},
+    {"MODE2/2324", CD_FORM2_DATA_BYTES, false, false, CookedForm::mode2_form2},
+    {"MODE2/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_xa},
+    {"MODE2/2352", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
+    {"MODE2/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true, CookedForm::mode1},
+    {"CDI/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_xa},
+    {"CDI/2352", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
 };
 
 // Commands that describe the disc's text and codes and lay out nothing.
@@ -114,6 +115,7 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
                                             known.sector_bytes,
                                             known.audio,
                                             known.raw,
+                                            known.form,
                                             control,
                                             0,
                                             0,
@@ -244,13 +246,30 @@ bool cue_line(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     return refuse(refusal, line.number, "unknown keyword \"" + line.words[0].text + "\"");
 }
 
-// A ripper that did not copy a data track may still list it last, with no
-// INDEX and no file of its own: the disc is its audio tracks.
-void drop_uncopied_data_track(CueSheet& sheet) {
-    if (sheet.tracks.size() > 1 && !sheet.tracks.back().audio && sheet.tracks.back().indexes.empty() &&
-        !sheet.tracks.back().file_after) {
+// A track a ripper lists for a data track it did not copy: data, with no
+// INDEX at all.
+bool uncopied_data_track(const CueTrack& track) {
+    return !track.audio && track.indexes.empty();
+}
+
+// A ripper that did not copy a data track may still list it, last or first,
+// with no INDEX and no file of its own: the disc is its audio tracks. The
+// first one has none where every FILE between it and the next TRACK holds
+// that track's first INDEX.
+void drop_uncopied_data_tracks(CueSheet& sheet) {
+    if (sheet.tracks.size() > 1 && uncopied_data_track(sheet.tracks.back()) && !sheet.tracks.back().file_after) {
         sheet.tracks.pop_back();
     }
+    if (sheet.tracks.size() < 2 || !uncopied_data_track(sheet.tracks[0]) || sheet.tracks[1].indexes.empty()) {
+        return;
+    }
+    for (std::size_t f = 0; f < sheet.files.size(); ++f) {
+        const int line = sheet.files[f].line;
+        if (line > sheet.tracks[0].line && line < sheet.tracks[1].line && f != sheet.tracks[1].indexes.front().file) {
+            return;
+        }
+    }
+    sheet.tracks.erase(sheet.tracks.begin());
 }
 } // namespace
 
@@ -268,7 +287,7 @@ bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& ref
             return false;
         }
     }
-    drop_uncopied_data_track(sheet);
+    drop_uncopied_data_tracks(sheet);
     if (sheet.tracks.empty()) {
         return refuse(refusal, 0, "names no TRACK");
     }

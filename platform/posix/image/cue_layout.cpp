@@ -167,7 +167,7 @@ bool lay_file(CueLayout& lay, std::size_t f, const ImageSource& source, SheetRef
                            track.audio && source.big_endian, track.sector_bytes);
             pad_to_sector(lay.drive.spans);
         } else {
-            lay_bytes(lay.drive.spans, SpanKind::cooked, frames * kSectorBytes);
+            lay_cooked_sectors(lay.drive.spans, source.fd, byte, frames, track.form, track.sector_bytes);
         }
         byte += frames * track.sector_bytes;
         if (!within_disc(lay, region.line, refusal)) {

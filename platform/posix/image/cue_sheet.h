@@ -29,7 +29,8 @@ struct CueTrack {
     std::string mode;
     std::int32_t sector_bytes; // in the file
     bool audio;
-    bool raw; // readable as 2352-byte sectors
+    bool raw;        // readable as 2352-byte sectors
+    CookedForm form; // how a track that is not raw is stored
     std::uint8_t control;
     std::int64_t pregap;
     std::int64_t postgap;

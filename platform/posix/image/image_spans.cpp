@@ -18,8 +18,9 @@ void add_span(std::vector<ImageSpan>& spans, const ImageSpan& span) {
     }
     // Bytes in no file after bytes of the same kind are one span: a sheet's
     // gaps and padding stay few.
-    const bool in_no_file = span.kind != SpanKind::file && span.kind != SpanKind::decoded;
-    if (!spans.empty() && in_no_file && spans.back().kind == span.kind) {
+    const bool in_no_file = span.kind != SpanKind::file && span.kind != SpanKind::decoded && span.fd < 0;
+    if (!spans.empty() && in_no_file && spans.back().kind == span.kind && spans.back().fd < 0 &&
+        spans.back().cooked_form == span.cooked_form) {
         spans.back().bytes += span.bytes;
         return;
     }
@@ -46,6 +47,33 @@ bool read_span_bytes(const ImageSpan& span, std::int64_t within, std::int64_t by
     return true;
 }
 
+// Disc bytes [within, within + bytes) of a cooked span into `into`: its
+// sectors' stored bytes read at once, each built into its raw sector. The
+// span starts on a sector.
+bool read_cooked_bytes(const ImageSpan& span, std::int64_t within, std::int64_t bytes, std::uint8_t* into) {
+    const std::int64_t first = within / kSectorBytes;
+    const std::int64_t sectors = (within + bytes + kSectorBytes - 1) / kSectorBytes - first;
+    const std::int64_t stored_bytes = cooked_bytes(span.cooked_form);
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(sectors * span.file_sector_bytes));
+    if (span.fd >= 0 && !read_whole(span.fd, stored.data(),
+                                    static_cast<std::size_t>((sectors - 1) * span.file_sector_bytes + stored_bytes),
+                                    span.file_offset + first * span.file_sector_bytes)) {
+        return false;
+    }
+    std::uint8_t raw[kSectorBytes];
+    const auto sector_zero = static_cast<std::int32_t>(span.disc_byte / kSectorBytes + first);
+    for (std::int64_t s = 0; s < sectors; ++s) {
+        build_raw_sector(sector_zero + static_cast<std::int32_t>(s), span.cooked_form,
+                         stored.data() + s * span.file_sector_bytes, raw);
+        const std::int64_t from = s == 0 ? within % kSectorBytes : 0;
+        const std::int64_t n = std::min(bytes, kSectorBytes - from);
+        std::memcpy(into, raw + from, static_cast<std::size_t>(n));
+        into += n;
+        bytes -= n;
+    }
+    return true;
+}
+
 // Big-endian samples to the little-endian ones a drive delivers; `bytes`
 // starts on a sample, as every file span does.
 void swap_byte_pairs(std::uint8_t* bytes, std::int64_t count) {
@@ -62,16 +90,25 @@ std::int64_t spans_end(const std::vector<ImageSpan>& spans) {
 
 void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t bytes, bool swap,
                     std::int32_t file_sector_bytes) {
-    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::file, swap, fd, file_offset, file_sector_bytes, -1});
+    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::file, swap, fd, file_offset, file_sector_bytes, -1,
+                              CookedForm::mode1});
+}
+
+void lay_cooked_sectors(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t sectors,
+                        CookedForm form, std::int32_t file_sector_bytes) {
+    pad_to_sector(spans);
+    add_span(spans, ImageSpan{spans_end(spans), sectors * kSectorBytes, SpanKind::cooked, false, fd, file_offset,
+                              file_sector_bytes, -1, form});
 }
 
 void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes) {
-    add_span(spans,
-             ImageSpan{spans_end(spans), bytes, SpanKind::decoded, false, -1, offset, CDROM_RAW_SECTOR_BYTES, decoder});
+    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::decoded, false, -1, offset, CDROM_RAW_SECTOR_BYTES,
+                              decoder, CookedForm::mode1});
 }
 
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes) {
-    add_span(spans, ImageSpan{spans_end(spans), bytes, kind, false, -1, 0, CDROM_RAW_SECTOR_BYTES, -1});
+    add_span(spans,
+             ImageSpan{spans_end(spans), bytes, kind, false, -1, 0, CDROM_RAW_SECTOR_BYTES, -1, CookedForm::mode1});
 }
 
 void pad_to_sector(std::vector<ImageSpan>& spans) {
@@ -123,7 +160,12 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
             std::memset(buffer, 0, static_cast<std::size_t>(n));
             break;
         case SpanKind::cooked:
-            return ERROR_READ_FAULT; // stored without the raw sector's headers
+            if (!read_cooked_bytes(*span, within, n, buffer)) {
+                return ERROR_READ_FAULT;
+            }
+            break;
+        case SpanKind::mode0:
+            return ERROR_READ_FAULT;
         case SpanKind::no_sector:
             return ERROR_SECTOR_NOT_FOUND;
         }

@@ -12,6 +12,12 @@ std::int64_t spans_end(const std::vector<ImageSpan>& spans);
 void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t bytes, bool swap,
                     std::int32_t file_sector_bytes);
 
+// `sectors` data sectors stored cooked in `form` from `file_offset` on, a
+// sector every `file_sector_bytes` of the file; zeros of the form where `fd`
+// is -1. They start on a sector: a part sector before them is padded.
+void lay_cooked_sectors(std::vector<ImageSpan>& spans, int fd, std::int64_t file_offset, std::int64_t sectors,
+                        CookedForm form, std::int32_t file_sector_bytes);
+
 // `bytes` disc bytes of the samples decoder `decoder` gives from `offset` on.
 void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes);
 

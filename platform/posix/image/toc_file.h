@@ -12,7 +12,8 @@ struct TocMode {
     const char* name;
     std::int32_t block_bytes; // in the file, without sub-channel data
     bool audio;
-    bool raw; // readable as 2352-byte sectors
+    bool raw;        // readable as 2352-byte sectors
+    CookedForm form; // how a data mode that is not raw is stored
 };
 
 // The track modes cdrdao writes, with what a block of each holds.
@@ -23,6 +24,7 @@ enum class PieceKind { file, zeros };
 // A part of a track's data, in the order the track is made of them.
 struct TocPiece {
     PieceKind kind;
+    const TocMode* zero_mode; // ZERO's own data mode where it names one, else nullptr
     std::string name;
     bool swap;
     std::int64_t offset; // #offset: bytes of the file before its audio or data

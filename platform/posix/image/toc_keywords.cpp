@@ -3,11 +3,15 @@
 #include "platform/posix/image/toc_words.h"
 
 const TocMode kTocModes[9] = {
-    {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true},      {"MODE0", CD_MODE2_DATA_BYTES, false, false},
-    {"MODE1", CD_MODE1_DATA_BYTES, false, false},       {"MODE1_RAW", CDROM_RAW_SECTOR_BYTES, false, true},
-    {"MODE2", CD_MODE2_DATA_BYTES, false, false},       {"MODE2_FORM1", CD_MODE1_DATA_BYTES, false, false},
-    {"MODE2_FORM2", CD_FORM2_DATA_BYTES, false, false}, {"MODE2_FORM_MIX", CD_MODE2_DATA_BYTES, false, false},
-    {"MODE2_RAW", CDROM_RAW_SECTOR_BYTES, false, true},
+    {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true, CookedForm::mode1},
+    {"MODE0", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_formless},
+    {"MODE1", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode1},
+    {"MODE1_RAW", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
+    {"MODE2", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_formless},
+    {"MODE2_FORM1", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode2_form1},
+    {"MODE2_FORM2", CD_FORM2_DATA_BYTES, false, false, CookedForm::mode2_form2},
+    {"MODE2_FORM_MIX", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_xa},
+    {"MODE2_RAW", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
 };
 
 namespace {
@@ -33,7 +37,7 @@ bool toc_offset(TocWords& in, TocPiece& piece, SheetRefusal& refusal) {
 // DATAFILE "name" [#offset] [length]; a length of 0 or none is the rest of
 // the file.
 bool toc_file_piece(TocWords& in, TocTrack& track, bool audio, SheetRefusal& refusal) {
-    TocPiece piece{PieceKind::file, "", false, 0, 0, 0, line_here(in)};
+    TocPiece piece{PieceKind::file, nullptr, "", false, 0, 0, 0, line_here(in)};
     if (!string_word(in, piece.name, refusal)) {
         return false;
     }
@@ -74,18 +78,22 @@ bool toc_data_file(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
 // ZERO [mode] [sub-channel mode] length, SILENCE length; as cdrdao counts
 // them, SILENCE in samples, ZERO in bytes.
 bool toc_zeros(TocWords& in, bool silence, TocTrack& track, SheetRefusal& refusal) {
+    TocPiece piece{PieceKind::zeros, nullptr, "", false, 0, 0, 0, 0};
     for (int skipped = 0; skipped < 2 && more(in) && !peek(in).quoted && !next_is_amount(in); ++skipped) {
         const std::string word = upper_case(peek(in).text);
         bool mode = sub_channel_mode(word);
         for (const TocMode& known : kTocModes) {
-            mode = mode || word == known.name;
+            if (word == known.name) {
+                mode = true;
+                piece.zero_mode = &known;
+            }
         }
         if (!mode) {
             break;
         }
         ++in.at;
     }
-    TocPiece piece{PieceKind::zeros, "", false, 0, 0, 0, line_here(in)};
+    piece.line = line_here(in);
     if (!amount(in, track, silence && track.mode.audio, piece.length, refusal)) {
         return false;
     }
@@ -150,7 +158,7 @@ bool toc_pregap(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     if (!msf_amount(in, track, bytes, refusal)) {
         return false;
     }
-    track.pieces.push_back(TocPiece{PieceKind::zeros, "", false, 0, 0, bytes, line});
+    track.pieces.push_back(TocPiece{PieceKind::zeros, nullptr, "", false, 0, 0, bytes, line});
     track.start_bytes = bytes;
     track.pregap_given = true;
     return true;

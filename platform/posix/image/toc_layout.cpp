@@ -22,16 +22,52 @@ APIRET refuse_piece(SheetRefusal& refusal, int line, APIRET status, const std::s
     return status;
 }
 
+// Sectors of a cooked data mode: built raw, but mode 0's, which fail to read.
+void lay_data_blocks(const TocMode& mode, int fd, std::int64_t first, std::int64_t blocks, std::int32_t block_bytes,
+                     OpenDrive& drive) {
+    if (std::string(mode.name) == "MODE0") {
+        pad_to_sector(drive.spans);
+        lay_bytes(drive.spans, SpanKind::mode0, blocks * kSectorBytes);
+        return;
+    }
+    lay_cooked_sectors(drive.spans, fd, first, blocks, mode.form, block_bytes);
+}
+
+// The cooked data mode a ZERO piece lays zeros of: its own where it names
+// one (a fast TOC read puts a data track's pregap as ZERO MODE1 in the audio
+// track before it), else the track's; nullptr for silence.
+const TocMode* cooked_zero_mode(const TocTrack& track, const TocPiece& piece) {
+    const TocMode* mode = piece.zero_mode != nullptr && !piece.zero_mode->audio ? piece.zero_mode : &track.mode;
+    return mode->raw ? nullptr : mode;
+}
+
+// Zeros: silence in an audio or raw track, sectors of zero user data in a
+// data mode stored cooked.
+APIRET lay_zeros(const TocTrack& track, const TocPiece& piece, OpenDrive& drive, std::int64_t& track_bytes,
+                 SheetRefusal& refusal) {
+    const TocMode* mode = cooked_zero_mode(track, piece);
+    if (mode == nullptr) {
+        lay_bytes(drive.spans, SpanKind::silence, disc_bytes_in_file(piece.length, track.file_block_bytes));
+        track_bytes += piece.length;
+        return NO_ERROR;
+    }
+    if (piece.length % track.file_block_bytes != 0) {
+        return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE,
+                            std::string("ZERO ") + mode->name + " that is no whole number of blocks");
+    }
+    // After audio of a part block, the data sectors start on the next one.
+    track_bytes = (track_bytes + track.file_block_bytes - 1) / track.file_block_bytes * track.file_block_bytes;
+    const std::int64_t blocks = piece.length / track.file_block_bytes;
+    lay_data_blocks(*mode, -1, 0, blocks, static_cast<std::int32_t>(cooked_bytes(mode->form)), drive);
+    track_bytes += piece.length;
+    return NO_ERROR;
+}
+
 // Lays one piece of a track; `track_bytes` counts the track's bytes so far.
-// A cooked data track's pieces are only counted: the track is laid whole.
 APIRET lay_piece(const TocTrack& track, const TocPiece& piece, const std::string& folder, bool exclusive,
                  OpenDrive& drive, std::int64_t& track_bytes, SheetRefusal& refusal) {
     if (piece.kind == PieceKind::zeros) {
-        if (track.mode.raw) {
-            lay_bytes(drive.spans, SpanKind::silence, disc_bytes_in_file(piece.length, track.file_block_bytes));
-        }
-        track_bytes += piece.length;
-        return NO_ERROR;
+        return lay_zeros(track, piece, drive, track_bytes, refusal);
     }
     if (piece.name == "-") {
         return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE,
@@ -74,6 +110,13 @@ APIRET lay_piece(const TocTrack& track, const TocPiece& piece, const std::string
         }
         lay_file_bytes(drive.spans, fd, first, disc_bytes_in_file(length, track.file_block_bytes),
                        track.mode.audio && (source.big_endian != piece.swap), track.file_block_bytes);
+    } else {
+        // Cooked sectors are built whole: each piece is whole blocks but
+        // the track's last, whose part block the track's own check refuses.
+        if (track_bytes % track.file_block_bytes != 0) {
+            return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE, "data that does not start on a block");
+        }
+        lay_data_blocks(track.mode, fd, first, length / track.file_block_bytes, track.file_block_bytes, drive);
     }
     track_bytes += length;
     return NO_ERROR;
@@ -113,11 +156,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
             return ERROR_INVALID_DRIVE;
         }
         const std::int64_t blocks = (track_bytes + track.file_block_bytes - 1) / track.file_block_bytes;
-        if (track.mode.raw) {
-            pad_to_sector(drive.spans);
-        } else {
-            lay_bytes(drive.spans, SpanKind::cooked, blocks * kSectorBytes);
-        }
+        pad_to_sector(drive.spans);
         const std::int64_t pregap = track.start_bytes < 0 ? 0 : track.start_bytes / track.file_block_bytes;
         if (pregap >= blocks) {
             refuse(refusal, track.line, "START at or after the end of its track");

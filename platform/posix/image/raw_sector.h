@@ -1,0 +1,21 @@
+// Data sectors stored without their raw parts, built back into the raw
+// 2352-byte sectors a drive reads: sync, header, sub-header, user data, and
+// the EDC and ECC of ECMA-130.
+#pragma once
+
+#include <cstdint>
+
+// The forms a data sector is stored in without its raw parts.
+enum class CookedForm : std::uint8_t {
+    mode1,          // 2048 bytes of user data
+    mode2_form1,    // 2048 bytes of user data; the sub-header is the form's default
+    mode2_form2,    // 2324 bytes of user data; the default form 2 sub-header
+    mode2_formless, // 2336 bytes of user data, mode 2 without forms (no EDC, no ECC)
+    mode2_xa,       // 2336 bytes: the sub-header (8) and what follows it, as stored; the form from the sub-header
+};
+
+// The stored bytes of one sector of that form.
+std::uint32_t cooked_bytes(CookedForm form);
+
+// The raw 2352-byte sector at disc sector `sector` from its stored bytes.
+void build_raw_sector(std::int32_t sector, CookedForm form, const std::uint8_t* stored, std::uint8_t* raw);
