@@ -72,7 +72,7 @@ bool read_cue_points(const std::uint8_t* data, std::uint32_t length, bool extend
         }
         if (point[2] == 1) {
             image.tracks.push_back(NrgTrack{number, static_cast<std::uint8_t>(session + 1),
-                                            static_cast<std::uint8_t>(point[0] >> 4), 0, 0, 0, 0, 0, sector});
+                                            static_cast<std::uint8_t>(point[0] & 0xF0), 0, 0, 0, 0, 0, sector});
         }
     }
     if (!lead_out) {
@@ -165,7 +165,7 @@ bool read_tao_tracks(const std::uint8_t* data, std::uint32_t length, bool extend
         const bool audio = mode == 7 || mode == 16;
         image.tracks.push_back(NrgTrack{static_cast<std::uint8_t>(image.tracks.size() + 1),
                                         static_cast<std::uint8_t>(session + 1),
-                                        static_cast<std::uint8_t>(audio ? 0 : 4), static_cast<std::uint8_t>(mode),
+                                        audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, static_cast<std::uint8_t>(mode),
                                         sector_bytes, offset, offset + bytes, start, start});
     }
     return true;

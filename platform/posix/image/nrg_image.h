@@ -13,7 +13,7 @@
 struct NrgTrack {
     std::uint8_t number;
     std::uint8_t session;       // from 1
-    std::uint8_t control;       // 0 audio, 4 data, from the cue points or the track's mode
+    std::uint8_t control;       // as TrackLayout keeps it, from the cue points or the track's mode
     std::uint8_t mode;          // Nero's track mode byte
     std::uint32_t sector_bytes; // 2352, 2448, 2048 or 2336
     std::int64_t file_start;    // the first byte of its index 0 (or 1) part in the file
