@@ -2,6 +2,7 @@
 // image file itself) held with a lock, and the sheet's reader chosen.
 #include "platform/posix/image/disc_image.h"
 
+#include "platform/posix/image/clonecd_image.h"
 #include "platform/posix/image/image_name.h"
 #include "platform/posix/image/image_sheets.h"
 #include "platform/posix/image/nrg_image.h"
@@ -46,6 +47,7 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
     const APIRET status = format == ImageFormat::cue   ? open_cue_sheet(path, exclusive, drive, refusal)
                           : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)
                           : format == ImageFormat::nrg ? open_nrg_image(drive, refusal.reason)
+                          : format == ImageFormat::ccd ? open_clonecd_image(path, exclusive, drive, refusal)
                                                        : open_lone_bin(drive, refusal);
     if (status != NO_ERROR && !refusal.reason.empty()) {
         // Appended piece by piece: GCC 12 warns falsely of overlapping copies
