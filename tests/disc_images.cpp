@@ -13,7 +13,7 @@ std::string make_disc(const std::string& directory, const std::string& base, con
     EXPECT_EQ(made.exit_code, 0) << made.err;
     std::string extension = ".cue";
     for (const std::string& option : options) {
-        extension = option == "--toc" ? ".toc" : option == "--nrg" ? ".nrg" : extension;
+        extension = option == "--toc" ? ".toc" : option == "--nrg" ? ".nrg" : option == "--ccd" ? ".ccd" : extension;
     }
     return directory + "/" + base + extension;
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options,
-// or BASE.nrg alone with "--nrg") in `directory`; returns the path of the
+// or BASE.nrg alone with "--nrg", or BASE.ccd, BASE.img and BASE.sub with
+// "--ccd") in `directory`; returns the path of the
 // sheet or image.
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
