@@ -23,11 +23,7 @@ protected:
     }
 
     std::string copy(const std::string& image, int t) {
-        const std::string wav = directory + "/Track" + std::to_string(t) + ".Wav";
-        std::remove(wav.c_str());
-        const ChildResult copied = run({image, "g", std::to_string(t)});
-        const std::string file = copied.exit_code == 0 ? read_file(wav) : "";
-        return file.size() < 44 ? "" : file.substr(44);
+        return copied_track(directory, image, t);
     }
 
     std::string directory;

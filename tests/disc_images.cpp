@@ -37,3 +37,11 @@ void expect_refused_sheets(const std::string& directory, const std::string& name
         EXPECT_EQ(result.exit_code, 3) << c.text;
     }
 }
+
+std::string copied_track(const std::string& directory, const std::string& image, int track) {
+    const std::string wav = directory + "/Track" + std::to_string(track) + ".Wav";
+    std::remove(wav.c_str());
+    const ChildResult copied = run_korvex_program({image, "g", std::to_string(track)}, directory);
+    const std::string file = copied.exit_code == 0 ? read_file(wav) : "";
+    return file.size() < 44 ? "" : file.substr(44);
+}

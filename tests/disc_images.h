@@ -33,3 +33,8 @@ std::vector<std::string> korvex_command(const std::vector<std::string>& argument
 // korvex with these arguments, run in `directory`.
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
                                const RunLimits& limits = {0, 0});
+
+// The audio data of track `track` copied by korvex from `image` in
+// `directory` (the WAV file without its 44-byte header), or "" when the
+// copy failed.
+std::string copied_track(const std::string& directory, const std::string& image, int track);

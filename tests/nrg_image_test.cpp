@@ -32,16 +32,8 @@ protected:
         return run_korvex_program(arguments, directory);
     }
 
-    // The WAV data of track t copied from `image`, or "" when the copy failed.
     std::string copy(const std::string& image, int t) {
-        const std::string wav = directory + "/Track" + std::to_string(t) + ".Wav";
-        std::remove(wav.c_str());
-        const ChildResult copied = run({image, "g", std::to_string(t)});
-        if (copied.exit_code != 0) {
-            return "";
-        }
-        const std::string file = read_file(wav);
-        return file.size() < 44 ? "" : file.substr(44);
+        return copied_track(directory, image, t);
     }
 
     std::string directory;
