@@ -103,6 +103,8 @@ TEST_F(CloneCdImage, RefusesDamagedSheetsWithTheirReason) {
              "x.ccd: holds scrambled data tracks (DataTracksScrambled=1)"},
             {replaced(kHandSheet, "pmin=0\npsec=6", "pmin=0\npsec=7"), open,
              "x.ccd: \"x.img\" holds 300 sectors, not the 375 of the table of contents"},
+            {replaced(kHandSheet, "psec=6\npframe=0", "psec=6\npframe=1"), open,
+             "x.ccd: \"x.img\" holds 300 sectors, not the 301 of the table of contents"},
             {replaced(kHandSheet, "[clonecd]", "[other]"), open,
              "x.ccd: is no CloneCD sheet: no [CloneCD] section, TocEntries or Sessions"},
         });

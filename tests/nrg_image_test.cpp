@@ -121,7 +121,15 @@ TEST_F(NrgImage, RefusesDamagedImagesWithTheirReason) {
         {with_be32(good, kChunks + 4, 60), "nero.nrg: has a cue chunk of 60 bytes, not cue points of 8"},
         {with_be32(good, third_end, 1764000 - 2352),
          "nero.nrg: holds 99 sectors of track 3, not the 100 the disc gives it"},
-        {with_be32(good, third_end, 1764000 + 2352), "nero.nrg: has track 3 with no sectors inside the file"},
+        {with_be32(good, third_end, 1764000 + 2352),
+         "nero.nrg: has track 3 with sectors outside those before its chunks"},
+        // Track 3 moved 200 bytes on: its end inside the chunks, not past the file's end.
+        {with_be32(with_be32(with_be32(good, third_end - 16, 1528800 + 200), third_end - 8, 1528800 + 200), third_end,
+                   1764000 + 200),
+         "nero.nrg: has track 3 with sectors outside those before its chunks"},
+        // Track 2 ending a sector later (1528800 + 2352) than its cue points tell.
+        {with_be32(good, third_end - 42, 1531152),
+         "nero.nrg: holds 201 sectors of track 2, not the 200 the disc gives it"},
         {good.substr(0, kDaoxData - 8) + "DAOZ" + good.substr(kDaoxData - 4),
          "nero.nrg: has a chunk DAOZ that no Nero image holds"},
         {good.substr(0, 20), "nero.nrg: ends in no Nero footer"},

@@ -197,6 +197,7 @@ bool read_nrg_chunks(int fd, NrgImage& image, std::string& reason) {
     }
     // 2. The chunks, each inside the file, up to END!; a session's cue
     // points come before its track chunk, and SINF closes the session.
+    const std::int64_t first_chunk = at;
     std::size_t session = 0;
     std::vector<std::uint8_t> data;
     for (;;) {
@@ -242,8 +243,8 @@ bool read_nrg_chunks(int fd, NrgImage& image, std::string& reason) {
     }
     // 3. Every track's sectors inside the file, before the chunks.
     for (const NrgTrack& track : image.tracks) {
-        if (track.sector_bytes == 0 || track.file_end > file_bytes - 12 || track.file_end <= track.file_start) {
-            reason = "has track " + std::to_string(track.number) + " with no sectors inside the file";
+        if (track.sector_bytes == 0 || track.file_end > first_chunk || track.file_end <= track.file_start) {
+            reason = "has track " + std::to_string(track.number) + " with sectors outside those before its chunks";
             return false;
         }
     }
