@@ -8,6 +8,8 @@
 
 #include "tests/posix/system.h"
 
+#include "platform/platform.h"
+
 namespace {
 
 const std::vector<std::string> kTracks = {"audio:300:dcp", "mode1:200", "audio:100"};
@@ -64,6 +66,50 @@ TEST_F(CloneCdImage, ReadsAnEnhancedCdWithItsAudioSessionEndingAtItsLeadOut) {
     // The data track's first sector: sync, then its address 11900 + 150 =
     // 12050 = 02:40:50 as BCD, mode 1.
     EXPECT_EQ(data.substr(0, 16), std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x02\x40\x50\x01", 16));
+}
+
+// One raw sector read from the image, as the program's reads go: the
+// status of a READLONG of sector `sector`.
+APIRET read_one_sector(const std::string& image, std::int32_t sector) {
+    HFILE handle = 0;
+    std::uint32_t action = 0;
+    if (DosOpen(image.c_str(), &handle, &action, 0, 0, 1, 0xE090, nullptr) != NO_ERROR) {
+        return ERROR_INVALID_DRIVE;
+    }
+    const auto s = static_cast<std::uint32_t>(sector);
+    std::uint8_t parm[14] = {'C',
+                             'D',
+                             '0',
+                             '1',
+                             0,
+                             1,
+                             0,
+                             static_cast<std::uint8_t>(s),
+                             static_cast<std::uint8_t>(s >> 8),
+                             static_cast<std::uint8_t>(s >> 16),
+                             static_cast<std::uint8_t>(s >> 24)};
+    std::uint8_t data[CDROM_RAW_SECTOR_BYTES];
+    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t data_in = sizeof data;
+    const APIRET status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG, parm, sizeof parm, &parm_in, data,
+                                      sizeof data, &data_in);
+    DosClose(handle);
+    return status;
+}
+
+// Between the sessions of an Enhanced CD, from the lead-out at 500 to the
+// data session's pregap at 11900 - 150 = 11750, lies no sector, in a
+// CloneCD image as in a Nero one.
+TEST_F(CloneCdImage, FindsNoSectorBetweenSessions) {
+    make_disc(directory, "enhanced", {"audio:300", "audio:200", "mode1:300:session"}, {"--ccd"});
+    make_disc(directory, "enhanced", {"audio:300", "audio:200", "mode1:300:session"}, {"--nrg", "--dao"});
+    for (const char* image : {"/enhanced.ccd", "/enhanced.nrg"}) {
+        const std::string path = directory + image;
+        EXPECT_EQ(read_one_sector(path, 499), NO_ERROR) << image;
+        EXPECT_EQ(read_one_sector(path, 500), ERROR_SECTOR_NOT_FOUND) << image;
+        EXPECT_EQ(read_one_sector(path, 11749), ERROR_SECTOR_NOT_FOUND) << image;
+        EXPECT_EQ(read_one_sector(path, 11750), NO_ERROR) << image;
+    }
 }
 
 // A sheet written by hand: keys in lower case, LF line ends, addresses as
