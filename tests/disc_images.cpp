@@ -13,7 +13,7 @@ std::string make_disc(const std::string& directory, const std::string& base, con
     EXPECT_EQ(made.exit_code, 0) << made.err;
     std::string extension = ".cue";
     for (const std::string& option : options) {
-        extension = option == "--toc" ? ".toc" : option == "--nrg" ? ".nrg" : extension;
+        extension = option == "--toc" ? ".toc" : option == "--nrg" ? ".nrg" : option == "--ccd" ? ".ccd" : extension;
     }
     return directory + "/" + base + extension;
 }
@@ -36,4 +36,12 @@ void expect_refused_sheets(const std::string& directory, const std::string& name
         EXPECT_EQ(result.err, "") << c.text;
         EXPECT_EQ(result.exit_code, 3) << c.text;
     }
+}
+
+std::string copied_track(const std::string& directory, const std::string& image, int track) {
+    const std::string wav = directory + "/Track" + std::to_string(track) + ".Wav";
+    std::remove(wav.c_str());
+    const ChildResult copied = run_korvex_program({image, "g", std::to_string(track)}, directory);
+    const std::string file = copied.exit_code == 0 ? read_file(wav) : "";
+    return file.size() < 44 ? "" : file.substr(44);
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Makes BASE.bin and BASE.cue (or BASE.toc with "--toc" among the options,
-// or BASE.nrg alone with "--nrg") in `directory`; returns the path of the
+// or BASE.nrg alone with "--nrg", or BASE.ccd, BASE.img and BASE.sub with
+// "--ccd") in `directory`; returns the path of the
 // sheet or image.
 std::string make_disc(const std::string& directory, const std::string& base, const std::vector<std::string>& tracks,
                       const std::vector<std::string>& options = {});
@@ -32,3 +33,8 @@ std::vector<std::string> korvex_command(const std::vector<std::string>& argument
 // korvex with these arguments, run in `directory`.
 ChildResult run_korvex_program(const std::vector<std::string>& arguments, const std::string& directory,
                                const RunLimits& limits = {0, 0});
+
+// The audio data of track `track` copied by korvex from `image` in
+// `directory` (the WAV file without its 44-byte header), or "" when the
+// copy failed.
+std::string copied_track(const std::string& directory, const std::string& image, int track);

@@ -20,7 +20,7 @@ bool read_count(const char* text, std::int32_t& value) {
 }
 
 bool parse_track(const std::string& text, TrackShape& track) {
-    track = TrackShape{TrackMode::audio, 0, false, false, false};
+    track = TrackShape{TrackMode::audio, 0, false, false, false, false};
     std::vector<std::string> parts;
     std::size_t from = 0;
     for (std::size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1) {
@@ -44,6 +44,8 @@ bool parse_track(const std::string& text, TrackShape& track) {
             track.pre_emphasis = true;
         } else if (parts[i] == "4ch") {
             track.four_channels = true;
+        } else if (parts[i] == "session") {
+            track.new_session = true;
         } else {
             return false;
         }
@@ -97,6 +99,14 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.toc = true;
         } else if (option == "--nrg") {
             options.nrg = true;
+        } else if (option == "--dao" || option == "--v1" || option == "--sub" || option == "--cooked") {
+            bool& flag = option == "--dao"   ? options.dao
+                         : option == "--v1"  ? options.nero_v1
+                         : option == "--sub" ? options.with_sub
+                                             : options.cooked;
+            flag = true;
+        } else if (option == "--ccd") {
+            options.ccd = true;
         } else if (option == "--tone") {
             options.tone = true;
         } else if (option == "--gaps-after") {
@@ -132,7 +142,14 @@ bool parse_options(int argc, char** argv, Options& options) {
         }
         options.tracks.push_back(track);
     }
-    const bool one_audio_track = options.tracks.size() == 1 && options.tracks[0].mode == TrackMode::audio;
-    return !options.tracks.empty() &&
-           (!options.nrg || (one_audio_track && !options.toc && !options.split && !options.tone));
+    bool sessions = false;
+    for (const TrackShape& track : options.tracks) {
+        sessions = sessions || track.new_session;
+    }
+    const bool one_image = options.nrg || options.ccd;
+    const bool nero_options = options.dao || options.nero_v1 || options.with_sub || options.cooked;
+    return !options.tracks.empty() && !options.tracks[0].new_session && (!sessions || one_image) &&
+           (!nero_options || options.nrg) && !(options.nrg && options.ccd) &&
+           (!one_image ||
+            (!options.toc && !options.split && !options.lossless && options.pregap == 0 && options.index0 == 0));
 }

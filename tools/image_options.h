@@ -16,11 +16,17 @@ struct TrackShape {
     bool copy_permitted;
     bool pre_emphasis;
     bool four_channels;
+    bool new_session; // the first track of a session after the first
 };
 
 struct Options {
     bool toc = false;
     bool nrg = false;
+    bool dao = false;      // an NRG of cue points and DAOX (DAOI) track chunks, not a track-at-once list
+    bool nero_v1 = false;  // an NRG of 32-bit chunks with the NERO footer
+    bool with_sub = false; // an NRG's raw tracks with 96 bytes of sub-channel after each sector
+    bool cooked = false;   // an NRG's data tracks without their raw parts: 2048 (mode 1) or 2336 (mode 2) bytes
+    bool ccd = false;
     bool tone = false;
     bool split = false;
     bool wav = false;

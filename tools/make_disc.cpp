@@ -2,10 +2,16 @@
 // the demo and benchmarks.
 //
 //   korvex-make-disc [options] BASE TRACK...
-//   TRACK = audio:SECTORS[:dcp][:pre][:4ch] | mode1:SECTORS | mode2:SECTORS
+//   TRACK = audio:SECTORS[:dcp][:pre][:4ch][:session] | mode1:SECTORS[:session] | mode2:SECTORS[:session]
+//           (session: the track begins a new session; --nrg and --ccd only)
 //
 //   --toc        a cdrdao TOC instead of a CUE sheet (one BIN)
-//   --nrg        a Nero image, BASE.nrg, of one audio track, instead of both
+//   --nrg        a Nero image, BASE.nrg, instead of both: a track-at-once list
+//   --dao        with --nrg: cue points and DAO track chunks instead
+//   --v1         with --nrg: 32-bit chunks and the NERO footer
+//   --sub        with --nrg: raw sectors with 96 bytes of sub-channel after each
+//   --cooked     with --nrg: data tracks as 2048 (mode 1) or 2336 (mode 2) bytes a sector
+//   --ccd        a CloneCD image, BASE.ccd, BASE.img and BASE.sub, instead of both
 //   --tone       audio tracks hold a sine tone, a different pitch a track
 //   --split      one BIN a track, BASE-NN.bin
 //   --wav        one WAV a track, BASE-NN.wav (audio tracks only)
@@ -26,8 +32,10 @@
 //
 // The sectors hold the address pattern of tools/sector_pattern.h: each one
 // its own disc address, so that every sector read can be traced.
+#include "tools/clonecd_image.h"
 #include "tools/image_files.h"
 #include "tools/image_options.h"
+#include "tools/nero_image.h"
 #include "tools/sheet_writers.h"
 #include "tools/track_places.h"
 
@@ -40,18 +48,18 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, options)) {
         std::fprintf(
             stderr,
-            "usage: korvex-make-disc [--toc] [--nrg] [--tone] [--noise] [--split] [--wav] [--flac] [--wavpack] "
+            "usage: korvex-make-disc [--toc] [--nrg [--dao] [--v1] [--sub] [--cooked]] [--ccd] [--tone] [--noise] "
+            "[--split] [--wav] [--flac] [--wavpack] "
             "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] [--gaps-after] "
             "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }
     const std::vector<TrackPlace> places = lay_out(options);
     if (options.nrg) {
-        const std::string path = options.base + ".nrg";
-        return write_file(options, places, path, 0, places.back().end) &&
-                       append_text(path, nrg_footer(places.back().end))
-                   ? 0
-                   : 1;
+        return write_nero_image(options, places) ? 0 : 1;
+    }
+    if (options.ccd) {
+        return write_clonecd_image(options, places) ? 0 : 1;
     }
     if (!write_files(options, places)) {
         return 1;

@@ -1,6 +1,5 @@
 #include "tools/sheet_writers.h"
 
-#include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
 
 #include <cstdio>
@@ -17,17 +16,6 @@ std::string msf_text(std::int32_t sectors) {
 std::string file_line(const Options& options, std::size_t t) {
     const bool audio_file = options.wav || options.lossless;
     return "FILE \"" + file_part(track_file(options, t)) + "\" " + (audio_file ? "WAVE" : "BINARY") + "\n";
-}
-
-void append_be32(std::string& bytes, std::uint32_t value) {
-    std::uint8_t field[4];
-    store_be32(field, value);
-    bytes.append(reinterpret_cast<const char*>(field), sizeof field);
-}
-
-void append_be64(std::string& bytes, std::uint64_t value) {
-    append_be32(bytes, static_cast<std::uint32_t>(value >> 32));
-    append_be32(bytes, static_cast<std::uint32_t>(value));
 }
 
 } // namespace
@@ -105,23 +93,4 @@ std::string toc_file(const Options& options, const std::vector<TrackPlace>& plac
         }
     }
     return text;
-}
-
-// What follows the sectors in a Nero image, all big-endian: the track list
-// (ETN2: the track's offset and length in bytes, mode 7 for audio, its first
-// sector), the end chunk, then "NER5" and the offset of the first chunk.
-std::string nrg_footer(std::int32_t sectors) {
-    const std::uint64_t data_bytes = static_cast<std::uint64_t>(sectors) * CDROM_RAW_SECTOR_BYTES;
-    std::string footer = "ETN2";
-    append_be32(footer, 32); // the chunk's length: one track
-    append_be64(footer, 0);
-    append_be64(footer, data_bytes);
-    append_be32(footer, 7); // audio
-    append_be32(footer, 0);
-    append_be64(footer, 0);
-    footer += "END!";
-    append_be32(footer, 0);
-    footer += "NER5";
-    append_be64(footer, data_bytes);
-    return footer;
 }

@@ -14,6 +14,3 @@ std::string cue_sheet(const Options& options, const std::vector<TrackPlace>& pla
 
 // The cdrdao TOC file of the tracks in one BIN.
 std::string toc_file(const Options& options, const std::vector<TrackPlace>& places);
-
-// What follows the sectors in a Nero image of one audio track of `sectors`.
-std::string nrg_footer(std::int32_t sectors);

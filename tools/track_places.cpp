@@ -1,5 +1,7 @@
 #include "tools/track_places.h"
 
+#include "platform/disc_arithmetic.h"
+
 #include <cstdio>
 
 namespace {
@@ -16,8 +18,13 @@ const char* extension_of(const Options& options) {
 std::vector<TrackPlace> lay_out(const Options& options) {
     std::vector<TrackPlace> places;
     std::int32_t position = 0;
+    int session = 1;
     for (std::size_t t = 0; t < options.tracks.size(); ++t) {
         position += t > 0 ? options.pregap : 0;
+        // Between sessions: the lead-out, the next lead-in and the next first track's pregap.
+        if (options.tracks[t].new_session) {
+            position += session++ == 1 ? CD_GAP_AFTER_FIRST_SESSION : CD_GAP_AFTER_LATER_SESSION;
+        }
         places.push_back(TrackPlace{position, position + options.tracks[t].sectors});
         position += options.tracks[t].sectors;
     }

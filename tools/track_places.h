@@ -16,7 +16,8 @@ struct TrackPlace {
     std::int32_t end;
 };
 
-// The tracks one after the other, a PREGAP of silence before each but the first.
+// The tracks one after the other, a PREGAP of silence before each but the
+// first, and the gap between two sessions before a session's first track.
 std::vector<TrackPlace> lay_out(const Options& options);
 
 // Whether disc sector `address` lies in a file, and the track t it lies in

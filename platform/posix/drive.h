@@ -32,9 +32,8 @@ struct DiscLayout {
 };
 
 enum class DriveKind {
-    device,     // a CD drive, through libcdio
-    cdio_image, // an NRG image, through libcdio
-    image,      // a CUE sheet, a cdrdao TOC file or a lone BIN, read by our own code
+    device, // a CD drive, through libcdio
+    image,  // a CUE sheet, a cdrdao TOC file, an NRG image or a lone BIN, read by our own code
 };
 
 enum class SpanKind : std::uint8_t {

@@ -9,8 +9,6 @@ APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t coun
     switch (drive.kind) {
     case DriveKind::device:
         return read_cd_device_sectors(drive, start, count, buffer, delivered);
-    case DriveKind::cdio_image:
-        return read_cdio_image_sectors(drive, start, count, buffer, delivered);
     case DriveKind::image:
         return read_image_sectors(drive, start, count, buffer, delivered);
     }

@@ -34,11 +34,4 @@ const DriveReadCaps& cd_device_read_caps(OpenDrive& drive);
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
 void silence_cdio_log();
 
-// Opens an NRG image into drive.cdio and reads its layout; `reason` says what
-// is wrong with a layout that is refused.
-APIRET open_cdio_image(const char* path, OpenDrive& drive, std::string& reason);
-
-APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                               std::uint32_t& delivered);
-
 void close_cdio(OpenDrive& drive);

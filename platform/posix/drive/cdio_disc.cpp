@@ -75,34 +75,9 @@ void silence_cdio_log() {
     cdio_log_set_handler(ignore_cdio_message);
 }
 
-APIRET open_cdio_image(const char* path, OpenDrive& drive, std::string& reason) {
-    drive.cdio = cdio_open_nrg(path);
-    if (drive.cdio == nullptr) {
-        return ERROR_INVALID_DRIVE;
-    }
-    // An image that parses but describes no usable disc is no disc image;
-    // what the library hands over is checked as our own sheets are.
-    DiscLayout layout{};
-    if (read_cdio_layout(drive.cdio, layout) != NO_ERROR) {
-        return ERROR_INVALID_DRIVE;
-    }
-    return settle_disc_layout(layout, drive, reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
-}
-
 void close_cdio(OpenDrive& drive) {
     if (drive.cdio != nullptr) {
         cdio_destroy(drive.cdio);
         drive.cdio = nullptr;
     }
-}
-
-APIRET read_cdio_image_sectors(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                               std::uint32_t& delivered) {
-    delivered = 0;
-    const driver_return_code_t code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
-    if (code != DRIVER_OP_SUCCESS) {
-        return status_of_cdio(code, ERROR_READ_FAULT);
-    }
-    delivered = count * CDROM_RAW_SECTOR_BYTES;
-    return NO_ERROR;
 }

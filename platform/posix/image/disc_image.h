@@ -1,7 +1,6 @@
-// The disc image room: a CUE sheet, a cdrdao TOC file or a lone BIN (and an
-// NRG image, through the drive room's libcdio) opened as the disc it
-// describes, and its raw sectors read back.
-// Keeps to itself: the sheet text, the CUE and TOC grammars, the image's
+// The disc image room: a CUE sheet, a cdrdao TOC file, an NRG image or a
+// lone BIN opened as the disc it describes, and its raw sectors read back.
+// Keeps to itself: the sheet text, the CUE and TOC grammars, the Nero chunks, the image's
 // files and what they hold, the spans the disc is laid out as.
 #pragma once
 

@@ -21,5 +21,8 @@ ImageFormat image_format_of(const char* path) {
     if (strcasecmp(dot, ".nrg") == 0) {
         return ImageFormat::nrg;
     }
+    if (strcasecmp(dot, ".ccd") == 0) {
+        return ImageFormat::ccd;
+    }
     return ImageFormat::none;
 }

@@ -2,9 +2,10 @@
 // image file itself) held with a lock, and the sheet's reader chosen.
 #include "platform/posix/image/disc_image.h"
 
-#include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/image/clonecd_image.h"
 #include "platform/posix/image/image_name.h"
 #include "platform/posix/image/image_sheets.h"
+#include "platform/posix/image/nrg_image.h"
 #include "platform/posix/system_status.h"
 
 #include <fcntl.h>
@@ -41,17 +42,12 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
     if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
         return status_of_errno(errno);
     }
-    if (format == ImageFormat::nrg) {
-        drive.kind = DriveKind::cdio_image;
-        std::string reason;
-        const APIRET status = open_cdio_image(path.c_str(), drive, reason);
-        failure_reason = reason.empty() ? "" : path.substr(path.rfind('/') + 1) + ": " + reason;
-        return status;
-    }
     drive.kind = DriveKind::image;
     SheetRefusal refusal{0, ""};
     const APIRET status = format == ImageFormat::cue   ? open_cue_sheet(path, exclusive, drive, refusal)
                           : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)
+                          : format == ImageFormat::nrg ? open_nrg_image(drive, refusal.reason)
+                          : format == ImageFormat::ccd ? open_clonecd_image(path, exclusive, drive, refusal)
                                                        : open_lone_bin(drive, refusal);
     if (status != NO_ERROR && !refusal.reason.empty()) {
         // Appended piece by piece: GCC 12 warns falsely of overlapping copies

@@ -1,0 +1,142 @@
+// The disc a CloneCD image describes: its table of contents from the .ccd's
+// entries, its sectors from the .img, which holds each session from its
+// first track's pregap (the first from sector 0) to its lead-out, one after
+// the other without the lead-out and lead-in between them.
+#include "platform/posix/image/clonecd_image.h"
+
+#include "platform/disc_arithmetic.h"
+#include "platform/posix/image/cue_sheet.h"
+#include "platform/posix/image/image_sheets.h"
+#include "platform/posix/image/image_source.h"
+#include "platform/posix/image/image_spans.h"
+
+namespace {
+
+constexpr int kFirstTrackPoint = 0xA0;
+constexpr int kLastTrackPoint = 0xA1;
+constexpr int kLeadOutPoint = 0xA2;
+
+// The tracks and sessions from the entries: each session's A0 and A1 name
+// its first and last track, its A2 its lead-out, and each of its tracks
+// has its own entry. Entries come session after session, tracks in order.
+bool lay_out_entries(const CcdSheet& sheet, DiscLayout& layout, SheetRefusal& refusal) {
+    if (!sheet.clonecd || sheet.toc_entries < 0 || sheet.sessions < 1 || sheet.sessions > kMaxTracks) {
+        return refuse(refusal, 0, "is no CloneCD sheet: no [CloneCD] section, TocEntries or Sessions");
+    }
+    if (sheet.scrambled) {
+        return refuse(refusal, 0, "holds scrambled data tracks (DataTracksScrambled=1)");
+    }
+    if (static_cast<int>(sheet.entries.size()) != sheet.toc_entries) {
+        return refuse(refusal, 0,
+                      "has " + std::to_string(sheet.entries.size()) + " entries, not the " +
+                          std::to_string(sheet.toc_entries) + " of its TocEntries");
+    }
+    int first[kMaxTracks + 1] = {};
+    int last[kMaxTracks + 1] = {};
+    bool lead_out[kMaxTracks + 1] = {};
+    int session = 1;
+    int track = 0;
+    for (const CcdEntry& entry : sheet.entries) {
+        if (entry.session < session || entry.session > sheet.sessions) {
+            return refuse(refusal, entry.line, "gives session " + std::to_string(entry.session) + " out of order");
+        }
+        session = entry.session;
+        if (entry.point == kFirstTrackPoint || entry.point == kLastTrackPoint) {
+            (entry.point == kFirstTrackPoint ? first : last)[session] = entry.pmin;
+        } else if (entry.point == kLeadOutPoint) {
+            layout.session_lead_out[session] = entry.address;
+            lead_out[session] = true;
+        } else if (entry.point >= 1 && entry.point <= kMaxTracks) {
+            if (entry.point != track + 1 && track != 0) {
+                return refuse(refusal, entry.line,
+                              "gives track " + std::to_string(entry.point) + " after track " + std::to_string(track));
+            }
+            track = entry.point;
+            layout.tracks[track] = TrackLayout{entry.address, static_cast<std::uint8_t>((entry.control & 0x0F) << 4),
+                                               static_cast<std::uint8_t>(session)};
+        }
+    }
+    // Each session's points, and an entry for each of its tracks.
+    for (int s = 1; s <= sheet.sessions; ++s) {
+        if (first[s] < 1 || last[s] < first[s] || last[s] > kMaxTracks || !lead_out[s]) {
+            return refuse(refusal, 0, "gives session " + std::to_string(s) + " no first track, last track or lead-out");
+        }
+        for (int t = first[s]; t <= last[s]; ++t) {
+            if (layout.tracks[t].session != s) {
+                return refuse(refusal, 0,
+                              "has no entry of track " + std::to_string(t) + " in session " + std::to_string(s));
+            }
+        }
+    }
+    layout.first_track = static_cast<std::uint8_t>(first[1]);
+    layout.last_track = static_cast<std::uint8_t>(last[sheet.sessions]);
+    layout.sessions = static_cast<std::uint8_t>(sheet.sessions);
+    layout.lead_out = layout.session_lead_out[sheet.sessions];
+    return true;
+}
+
+// The .img's sectors as spans, the gap between two sessions as no sector.
+bool lay_out_img(const DiscLayout& layout, int fd, const std::string& img_name, std::vector<ImageSpan>& spans,
+                 SheetRefusal& refusal) {
+    std::int64_t img_sectors = 0;
+    std::int32_t session_start = 0;
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        const int s = layout.tracks[t].session;
+        if (t != layout.last_track && layout.tracks[t + 1].session == s) {
+            continue;
+        }
+        // Track t is its session's last: lay the session.
+        const std::int32_t from = session_start;
+        const std::int32_t to = layout.session_lead_out[s];
+        lay_file_bytes(spans, fd, img_sectors * CDROM_RAW_SECTOR_BYTES,
+                       std::int64_t{to - from} * CDROM_RAW_SECTOR_BYTES, false, CDROM_RAW_SECTOR_BYTES);
+        img_sectors += to - from;
+        if (t != layout.last_track) {
+            session_start = layout.tracks[t + 1].start - CD_PREGAP_SECTORS;
+            if (session_start < to) {
+                return refuse(refusal, 0,
+                              "has session " + std::to_string(s + 1) +
+                                  " begin less than a pregap after the lead-out "
+                                  "of session " +
+                                  std::to_string(s));
+            }
+            lay_bytes(spans, SpanKind::no_sector, std::int64_t{session_start - to} * CDROM_RAW_SECTOR_BYTES);
+        }
+    }
+    const std::int64_t held = image_file_bytes(fd) / CDROM_RAW_SECTOR_BYTES;
+    if (held < img_sectors) {
+        return refuse(refusal, 0,
+                      "\"" + img_name + "\" holds " + std::to_string(held) + " sectors, not the " +
+                          std::to_string(img_sectors) + " of the table of contents");
+    }
+    return true;
+}
+
+} // namespace
+
+APIRET open_clonecd_image(const std::string& ccd_path, bool exclusive, OpenDrive& drive, SheetRefusal& refusal) {
+    // 1. The table of contents.
+    std::string text;
+    CcdSheet sheet;
+    DiscLayout layout{};
+    if (!read_sheet_text(drive, text, refusal) || !read_ccd_sheet(text, sheet, refusal) ||
+        !lay_out_entries(sheet, layout, refusal) || !settle_disc_layout(layout, drive, refusal.reason)) {
+        return ERROR_INVALID_DRIVE;
+    }
+    // 2. The .img of the same name beside it, its name in any case.
+    const std::string folder = folder_of(ccd_path);
+    const std::string name = ccd_path.substr(folder.size(), ccd_path.size() - folder.size() - 4) + ".img";
+    const std::string img_path = find_sheet_file(folder, name);
+    int fd = -1;
+    std::string why;
+    const APIRET opened = open_image_file(img_path, exclusive, drive, fd, why);
+    if (opened != NO_ERROR) {
+        refusal = SheetRefusal{0, why == "does not exist" ? "no .img beside it" : file_refusal(name, why, "it")};
+        return opened;
+    }
+    // 3. Its sectors.
+    if (!lay_out_img(drive.layout, fd, img_path.substr(folder.size()), drive.spans, refusal)) {
+        return ERROR_INVALID_DRIVE;
+    }
+    return NO_ERROR;
+}

@@ -1,0 +1,161 @@
+// CloneCD images: the .ccd's table of contents and the .img beside it,
+// listed and copied as the BIN/CUE of the same disc; sessions as a drive
+// gives them; damaged sheets refused with their reason.
+#include "tests/disc_images.h"
+#include "tests/pattern_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/system.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+const std::vector<std::string> kTracks = {"audio:300:dcp", "mode1:200", "audio:100"};
+
+class CloneCdImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+    }
+
+    ChildResult run(const std::vector<std::string>& arguments) {
+        return run_korvex_program(arguments, directory);
+    }
+
+    std::string copy(const std::string& image, int t) {
+        return copied_track(directory, image, t);
+    }
+
+    std::string directory;
+};
+
+TEST_F(CloneCdImage, ListsAndCopiesTheDiscAsItsBinAndCueDo) {
+    make_disc(directory, "reference", kTracks);
+    make_disc(directory, "clone", kTracks, {"--ccd"});
+    // The .img found in another case.
+    ASSERT_EQ(std::rename((directory + "/clone.img").c_str(), (directory + "/CLONE.IMG").c_str()), 0);
+    const ChildResult listed = run({"clone.ccd", "t"});
+    EXPECT_EQ(listed.out, kBanner + kHeader +
+                              "01     CDDA  YES      0        300      00:04\n"
+                              "02     DATA  NO       300      200      00:02\n"
+                              "03     CDDA  NO       500      100      00:01\n");
+    EXPECT_EQ(run({"reference.cue", "t"}).out, listed.out);
+    for (int t = 1; t <= 3; ++t) {
+        const std::string reference = copy("reference.cue", t);
+        ASSERT_FALSE(reference.empty());
+        EXPECT_TRUE(copy("clone.ccd", t) == reference) << "track " << t;
+    }
+    EXPECT_TRUE(copy("clone.ccd", 3) == pattern_bytes(500, 100));
+}
+
+// An Enhanced CD: two audio tracks, then a data session 11400 sectors after
+// the audio session's lead-out at 500. The .img holds 500 sectors, then the
+// data session's pregap of 150 and its 300 sectors.
+TEST_F(CloneCdImage, ReadsAnEnhancedCdWithItsAudioSessionEndingAtItsLeadOut) {
+    make_disc(directory, "enhanced", {"audio:300", "audio:200", "mode1:300:session"}, {"--ccd"});
+    EXPECT_EQ(read_file(directory + "/enhanced.img").size(), (500u + 150 + 300) * 2352);
+    EXPECT_EQ(run({"enhanced.ccd", "t"}).out, kBanner + kHeader +
+                                                  "01     CDDA  NO       0        300      00:04\n"
+                                                  "02     CDDA  NO       300      200      00:02\n"
+                                                  "03     DATA  NO       11900    300      00:04\n");
+    EXPECT_TRUE(copy("enhanced.ccd", 2) == pattern_bytes(300, 200));
+    const std::string data = copy("enhanced.ccd", 3);
+    ASSERT_EQ(data.size(), 300u * 2352);
+    // The data track's first sector: sync, then its address 11900 + 150 =
+    // 12050 = 02:40:50 as BCD, mode 1.
+    EXPECT_EQ(data.substr(0, 16), std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x02\x40\x50\x01", 16));
+}
+
+// One raw sector read from the image, as the program's reads go: the
+// status of a READLONG of sector `sector`.
+APIRET read_one_sector(const std::string& image, std::int32_t sector) {
+    HFILE handle = 0;
+    std::uint32_t action = 0;
+    if (DosOpen(image.c_str(), &handle, &action, 0, 0, 1, 0xE090, nullptr) != NO_ERROR) {
+        return ERROR_INVALID_DRIVE;
+    }
+    const auto s = static_cast<std::uint32_t>(sector);
+    std::uint8_t parm[14] = {'C',
+                             'D',
+                             '0',
+                             '1',
+                             0,
+                             1,
+                             0,
+                             static_cast<std::uint8_t>(s),
+                             static_cast<std::uint8_t>(s >> 8),
+                             static_cast<std::uint8_t>(s >> 16),
+                             static_cast<std::uint8_t>(s >> 24)};
+    std::uint8_t data[CDROM_RAW_SECTOR_BYTES];
+    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t data_in = sizeof data;
+    const APIRET status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG, parm, sizeof parm, &parm_in, data,
+                                      sizeof data, &data_in);
+    DosClose(handle);
+    return status;
+}
+
+// Between the sessions of an Enhanced CD, from the lead-out at 500 to the
+// data session's pregap at 11900 - 150 = 11750, lies no sector, in a
+// CloneCD image as in a Nero one.
+TEST_F(CloneCdImage, FindsNoSectorBetweenSessions) {
+    make_disc(directory, "enhanced", {"audio:300", "audio:200", "mode1:300:session"}, {"--ccd"});
+    make_disc(directory, "enhanced", {"audio:300", "audio:200", "mode1:300:session"}, {"--nrg", "--dao"});
+    for (const char* image : {"/enhanced.ccd", "/enhanced.nrg"}) {
+        const std::string path = directory + image;
+        EXPECT_EQ(read_one_sector(path, 499), NO_ERROR) << image;
+        EXPECT_EQ(read_one_sector(path, 500), ERROR_SECTOR_NOT_FOUND) << image;
+        EXPECT_EQ(read_one_sector(path, 11749), ERROR_SECTOR_NOT_FOUND) << image;
+        EXPECT_EQ(read_one_sector(path, 11750), NO_ERROR) << image;
+    }
+}
+
+// A sheet written by hand: keys in lower case, LF line ends, addresses as
+// minutes, seconds and frames.
+const std::string kHandSheet = "[clonecd]\nversion=3\n[disc]\ntocentries=4\nsessions=1\n"
+                               "[entry 0]\nsession=1\npoint=0xa0\ncontrol=0\npmin=1\npsec=0\npframe=0\n"
+                               "[entry 1]\nsession=1\npoint=0xa1\ncontrol=0\npmin=1\npsec=0\npframe=0\n"
+                               "[entry 2]\nsession=1\npoint=0xa2\ncontrol=0\npmin=0\npsec=6\npframe=0\n"
+                               "[entry 3]\nsession=1\npoint=0x01\ncontrol=0x02\npmin=0\npsec=2\npframe=0\n";
+
+TEST_F(CloneCdImage, ReadsAHandWrittenSheet) {
+    write_file(directory + "/hand.img", pattern_bytes(0, 300));
+    write_file(directory + "/hand.ccd", kHandSheet);
+    EXPECT_EQ(run({"hand.ccd", "t"}).out, kBanner + kHeader + "01     CDDA  YES      0        300      00:04\n");
+    EXPECT_TRUE(copy("hand.ccd", 1) == pattern_bytes(0, 300));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+TEST_F(CloneCdImage, RefusesDamagedSheetsWithTheirReason) {
+    write_file(directory + "/x.img", pattern_bytes(0, 300));
+    const std::string open = "Drive x.ccd is invalid.\n";
+    expect_refused_sheets(
+        directory, "x.ccd",
+        {
+            {replaced(kHandSheet, "tocentries=4", "tocentries=5"), open,
+             "x.ccd: has 4 entries, not the 5 of its TocEntries"},
+            {replaced(kHandSheet, "[entry 1]", "[entry 2]"), open, "x.ccd:13: has [Entry 2] where [Entry 1] belongs"},
+            {replaced(kHandSheet, "point=0xa2", "point=0xb0"), open,
+             "x.ccd: gives session 1 no first track, last track or lead-out"},
+            {replaced(kHandSheet, "point=0xa1\ncontrol=0\npmin=1", "point=0xa1\ncontrol=0\npmin=2"), open,
+             "x.ccd: has no entry of track 2 in session 1"},
+            {replaced(kHandSheet, "sessions=1", "sessions=1\nDataTracksScrambled=1"), open,
+             "x.ccd: holds scrambled data tracks (DataTracksScrambled=1)"},
+            {replaced(kHandSheet, "pmin=0\npsec=6", "pmin=0\npsec=7"), open,
+             "x.ccd: \"x.img\" holds 300 sectors, not the 375 of the table of contents"},
+            {replaced(kHandSheet, "psec=6\npframe=0", "psec=6\npframe=1"), open,
+             "x.ccd: \"x.img\" holds 300 sectors, not the 301 of the table of contents"},
+            {replaced(kHandSheet, "[clonecd]", "[other]"), open,
+             "x.ccd: is no CloneCD sheet: no [CloneCD] section, TocEntries or Sessions"},
+        });
+    std::remove((directory + "/x.img").c_str());
+    expect_refused_sheets(directory, "x.ccd", {{kHandSheet, open, "x.ccd: no .img beside it"}});
+}
+
+} // namespace
