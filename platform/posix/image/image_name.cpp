@@ -21,5 +21,8 @@ ImageFormat image_format_of(const char* path) {
     if (strcasecmp(dot, ".nrg") == 0) {
         return ImageFormat::nrg;
     }
+    if (strcasecmp(dot, ".chd") == 0) {
+        return ImageFormat::chd;
+    }
     return ImageFormat::none;
 }

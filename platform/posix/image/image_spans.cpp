@@ -1,5 +1,6 @@
 #include "platform/posix/image/image_spans.h"
 
+#include "platform/posix/image/chd_image.h"
 #include "platform/posix/image/disc_image.h"
 #include "platform/posix/whole_read.h"
 
@@ -18,7 +19,7 @@ void add_span(std::vector<ImageSpan>& spans, const ImageSpan& span) {
     }
     // Bytes in no file after bytes of the same kind are one span: a sheet's
     // gaps and padding stay few.
-    const bool in_no_file = span.kind != SpanKind::file && span.kind != SpanKind::decoded;
+    const bool in_no_file = span.kind != SpanKind::file && span.kind != SpanKind::decoded && span.kind != SpanKind::chd;
     if (!spans.empty() && in_no_file && spans.back().kind == span.kind) {
         spans.back().bytes += span.bytes;
         return;
@@ -46,6 +47,25 @@ bool read_span_bytes(const ImageSpan& span, std::int64_t within, std::int64_t by
     return true;
 }
 
+// A CHD span's bytes [within, within + bytes): a read a frame.
+APIRET read_chd_span(OpenDrive& drive, const ImageSpan& span, std::int64_t within, std::int64_t bytes,
+                     std::uint8_t* into) {
+    while (bytes > 0) {
+        const std::int64_t in_sector = within % kSectorBytes;
+        const std::int64_t n = std::min(bytes, kSectorBytes - in_sector);
+        const std::int64_t at = span.file_offset + within / kSectorBytes * span.file_sector_bytes + in_sector;
+        const APIRET status =
+            read_chd_frame_bytes(drive, static_cast<std::uint64_t>(at), static_cast<std::uint32_t>(n), into);
+        if (status != NO_ERROR) {
+            return status;
+        }
+        into += n;
+        within += n;
+        bytes -= n;
+    }
+    return NO_ERROR;
+}
+
 // Big-endian samples to the little-endian ones a drive delivers; `bytes`
 // starts on a sample, as every file span does.
 void swap_byte_pairs(std::uint8_t* bytes, std::int64_t count) {
@@ -68,6 +88,11 @@ void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_off
 void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes) {
     add_span(spans,
              ImageSpan{spans_end(spans), bytes, SpanKind::decoded, false, -1, offset, CDROM_RAW_SECTOR_BYTES, decoder});
+}
+
+void lay_chd_frames(std::vector<ImageSpan>& spans, std::int64_t chd_byte, std::int64_t bytes, bool swap) {
+    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::chd, swap, -1, chd_byte,
+                              CDROM_RAW_SECTOR_BYTES + CD_SUBCHANNEL_BYTES, -1});
 }
 
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes) {
@@ -119,6 +144,16 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
             }
             break;
         }
+        case SpanKind::chd: {
+            const APIRET status = read_chd_span(drive, *span, within, n, buffer);
+            if (status != NO_ERROR) {
+                return status;
+            }
+            if (span->swap) {
+                swap_byte_pairs(buffer, n);
+            }
+            break;
+        }
         case SpanKind::silence:
             std::memset(buffer, 0, static_cast<std::size_t>(n));
             break;
@@ -146,4 +181,5 @@ void close_image_files(OpenDrive& drive) {
     }
     drive.files.clear();
     drive.spans.clear();
+    drive.chd.reset();
 }

@@ -15,6 +15,10 @@ void lay_file_bytes(std::vector<ImageSpan>& spans, int fd, std::int64_t file_off
 // `bytes` disc bytes of the samples decoder `decoder` gives from `offset` on.
 void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes);
 
+// `bytes` disc bytes of a CHD's frames from byte `chd_byte` of its hunks;
+// `swap` for audio, which a CHD stores big-endian.
+void lay_chd_frames(std::vector<ImageSpan>& spans, std::int64_t chd_byte, std::int64_t bytes, bool swap);
+
 // `bytes` disc bytes of the given kind that lie in no file.
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes);
 
