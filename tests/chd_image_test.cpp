@@ -194,6 +194,19 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
     }
 }
 
+TEST_F(ChdImage, ReadsTheTrackMetadataOfOlderFiles) {
+    // Older chdman wrote CHTR entries: the same text, of which only TRACK,
+    // TYPE, SUBTYPE and FRAMES count. A disc without gaps reads the same.
+    const std::string sheet = make_disc(directory, "disc", kAudio);
+    make_chd(sheet, "new.chd", "cdzl", "");
+    std::string older = read_file(directory + "/new.chd");
+    for (std::size_t at = older.find("CHT2"); at != std::string::npos; at = older.find("CHT2", at)) {
+        older.replace(at, 4, "CHTR");
+    }
+    write_file(directory + "/old.chd", older);
+    expect_same_disc(sheet, "old.chd", 3);
+}
+
 TEST_F(ChdImage, AHunkThatFailsItsCrcIsAReadError) {
     // Noise does not compress: deflate stores it as it is, so a changed
     // byte decodes to other samples, which the hunk's CRC alone catches.
