@@ -168,6 +168,8 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
     const std::string good = read_file(directory + "/good.chd");
     const std::size_t map = big_endian_at(good, 40, 8);
     const std::size_t meta = big_endian_at(good, 48, 8);
+    const std::size_t coded = big_endian_at(good, map, 4);
+    const std::size_t frames = good.find("FRAMES:300 ");
     const struct {
         std::string bytes;
         std::string reason;
@@ -178,13 +180,20 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
         {patched(good, 8, std::string("\0\0\0\x7d", 4)), "damaged CHD header"},
         {patched(good, 20, "cdzs"), "CHD codec cdzs is not supported"},
         {patched(good, 104, "\x01"), "the CHD needs its parent CHD"},
+        // 2,000,000 frames (4,896,000,000 bytes): more than 255 minutes of disc hold.
+        {patched(good, 32, std::string("\0\0\0\x01\x23\xd3\x08\0", 8)), "damaged CHD header"},
         // Hunks of 1000 bytes hold no whole frames.
         {patched(good, 56, std::string("\0\0\x03\xe8", 4)), "damaged CHD header"},
-        // A bit of the coded map changed: its CRC no longer matches.
+        // A bit of the coded map changed: its Huffman codes broken, or near
+        // its end a hunk's length or CRC, which the map's own CRC catches.
         {patched(good, map + 20, std::string(1, static_cast<char>(good[map + 20] ^ 0x10))), "damaged CHD map"},
+        {patched(good, map + 16 + coded - 3, std::string(1, static_cast<char>(good[map + 16 + coded - 3] ^ 0x04))),
+         "damaged CHD map"},
         {good.substr(0, map + 20), "damaged CHD map"},
         {patched(good, meta + 16 + 13, "AUDIX"), "track 1 of type AUDIX is not read"},
         {patched(good, meta + 16 + 6, "9"), "track 9 out of order in the CHD metadata"},
+        // 900 frames for track 1 leave tracks 2 and 3 no room in the 980 stored.
+        {patched(good, frames, "FRAMES:900 "), "track 2 ends past the CHD's data"},
     };
     for (const auto& c : cases) {
         write_file(directory + "/x.chd", c.bytes);
@@ -192,6 +201,21 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
         EXPECT_EQ(result.out, kBanner + "Drive x.chd is invalid.\nx.chd: " + c.reason + "\n") << c.reason;
         EXPECT_EQ(result.exit_code, 3) << c.reason;
     }
+}
+
+TEST_F(ChdImage, ReadsHunksThatRepeatEarlierOnes) {
+    // 96 sectors of noise (12 hunks of 8 frames), the same again, then
+    // silence: chdman stores the repeats as references to earlier hunks, one
+    // after another, and the silent hunks as repeats of one.
+    std::mt19937 noise(7);
+    std::string noisy(96 * 2352, '\0');
+    for (char& byte : noisy) {
+        byte = static_cast<char>(noise());
+    }
+    write_file(directory + "/twice.bin", noisy + noisy + std::string(96 * 2352, '\0'));
+    write_file(directory + "/twice.cue", "FILE \"twice.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    make_chd("twice.cue", "twice.chd", "cdzl", "");
+    expect_same_disc("twice.cue", "twice.chd", 1);
 }
 
 TEST_F(ChdImage, ReadsTheTrackMetadataOfOlderFiles) {
