@@ -1,5 +1,6 @@
 // The header of a CHD file: version 5, 124 bytes, big-endian.
 #include "platform/big_endian.h"
+#include "platform/disc_arithmetic.h"
 #include "platform/posix/image/chd_file.h"
 #include "platform/posix/whole_read.h"
 
@@ -65,7 +66,8 @@ bool read_chd_header(int fd, std::int64_t file_bytes, ChdHeader& header, std::st
             return false;
         }
     }
-    // 4. The sizes: whole CD frames to a hunk, and a map and metadata inside the file.
+    // 4. The sizes: whole CD frames to a hunk, no more frames than the
+    //    longest disc has, and a map and metadata inside the file.
     header.logical_bytes = load_be64(bytes + kLogicalBytesAt);
     header.map_offset = load_be64(bytes + kMapOffsetAt);
     header.meta_offset = load_be64(bytes + kMetaOffsetAt);
@@ -74,7 +76,8 @@ bool read_chd_header(int fd, std::int64_t file_bytes, ChdHeader& header, std::st
     const auto file = static_cast<std::uint64_t>(file_bytes);
     if (header.unit_bytes != kChdFrameBytes || header.hunk_bytes == 0 || header.hunk_bytes % kChdFrameBytes != 0 ||
         header.hunk_bytes > (1u << 24) || header.map_offset < kHeaderBytes || header.map_offset >= file ||
-        header.meta_offset >= file || header.logical_bytes % kChdFrameBytes != 0) {
+        header.meta_offset >= file || header.logical_bytes % kChdFrameBytes != 0 ||
+        header.logical_bytes / kChdFrameBytes > static_cast<std::uint64_t>(CD_LONGEST_DISC_SECTORS)) {
         reason = "damaged CHD header";
         return false;
     }
