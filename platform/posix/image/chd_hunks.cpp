@@ -28,6 +28,7 @@ APIRET decode_hunk(ChdImage& image, std::uint32_t number) {
         into = image.stored.data();
     }
     if (!read_whole(image.fd, into, hunk.length, static_cast<std::int64_t>(hunk.offset))) {
+        image.failure = "hunk " + std::to_string(number) + " of the CHD cannot be read";
         return ERROR_READ_FAULT;
     }
     // 2. Decoded by its slot's codec.
