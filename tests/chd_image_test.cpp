@@ -149,6 +149,25 @@ TEST_F(ChdImage, ReadsARawDataTrackFirst) {
     EXPECT_TRUE(copy_track("cdlz.chd", 2) == copy_track(sheet, 2));
 }
 
+TEST_F(ChdImage, ListsCookedDataTracksButCannotReadThemRawYet) {
+    // A MODE1/2048 track is a CHD MODE1 track of 2048 bytes a frame: listed,
+    // read as the sheet's is; the audio after it still reads.
+    make_disc(directory, "audio", {"audio:300"});
+    write_file(directory + "/data.iso", std::string(100 * 2048, 'd'));
+    write_file(directory + "/mixed.cue", "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                         "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    make_chd("mixed.cue", "mixed.chd", "cdlz", "");
+    const ChildResult listed = run({"mixed.chd", "t"});
+    EXPECT_EQ(listed.out, kBanner + kHeader +
+                              "01     DATA  NO       0        100      00:01\n"
+                              "02     CDDA  NO       100      300      00:04\n");
+    const ChildResult copied = run({"mixed.chd", "g", "1"});
+    EXPECT_NE(copied.out.find("\n\nError: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
+        << copied.out;
+    EXPECT_EQ(copied.exit_code, 1);
+    EXPECT_TRUE(copy_track("mixed.chd", 2) == copy_track("mixed.cue", 2));
+}
+
 // A copy of `bytes` with `patch` written over it at `at`.
 std::string patched(std::string bytes, std::size_t at, const std::string& patch) {
     return bytes.replace(at, patch.size(), patch);
