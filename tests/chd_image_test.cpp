@@ -137,16 +137,14 @@ TEST_F(ChdImage, LaysPregapsStoredOrNotAndPostgaps) {
 }
 
 TEST_F(ChdImage, ReadsARawDataTrackFirst) {
-    // chdman keeps the sectors raw with -c none; its CD codecs leave out
-    // the sync and ECC of sectors where they can be rebuilt, which only the
-    // listing reads here.
+    // The generator's data sectors carry no ECC that chdman's CD codecs
+    // could leave out and rebuild, so every codec keeps them whole.
     const std::string sheet = make_disc(directory, "mixed", {"mode1:300", "audio:450"});
-    make_chd(sheet, "none.chd", "none", "");
-    expect_same_disc(sheet, "none.chd", 2);
-    make_chd(sheet, "cdlz.chd", "cdlz", "");
-    const ChildResult listed = run({"cdlz.chd", "t"});
-    EXPECT_EQ(listed.out, run({sheet, "t"}).out);
-    EXPECT_TRUE(copy_track("cdlz.chd", 2) == copy_track(sheet, 2));
+    for (const char* codec : {"none", "cdlz", "cdzl"}) {
+        SCOPED_TRACE(codec);
+        make_chd(sheet, "mixed.chd", codec, "");
+        expect_same_disc(sheet, "mixed.chd", 2);
+    }
 }
 
 TEST_F(ChdImage, ListsCookedDataTracksButCannotReadThemRawYet) {
