@@ -7,10 +7,12 @@
 #include "platform/posix/image/raw_sector.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct _CdIo; // libcdio's handle
+struct _CdIo;    // libcdio's handle
+struct ChdImage; // an open CHD, read by the image room
 
 constexpr int kMaxTracks = 99;
 
@@ -37,12 +39,14 @@ enum class DriveKind {
 };
 
 enum class SpanKind : std::uint8_t {
-    file,      // bytes of a file of the image
-    silence,   // pregap, postgap and padding in no file: zeros
-    cooked,    // data sectors stored without their raw parts, built raw as they are read
-    mode0,     // mode 0 sectors of a TOC file: not built raw, reads fail
-    no_sector, // the lead-out and lead-in between two sessions: no sector to read
-    decoded,   // samples of a FLAC or WavPack file of the image, decoded as they are read
+    file,       // bytes of a file of the image
+    silence,    // pregap, postgap and padding in no file: zeros
+    cooked,     // data sectors stored without their raw parts, built raw as they are read
+    mode0,      // mode 0 sectors of a TOC file: not built raw, reads fail
+    no_sector,  // the lead-out and lead-in between two sessions: no sector to read
+    decoded,    // samples of a FLAC or WavPack file of the image, decoded as they are read
+    chd,        // frames of a CHD: file_offset is the first one's byte in its hunks, 2448 bytes a frame
+    chd_cooked, // frames of a CHD data track stored cooked, as chd spans are: built raw as they are read
 };
 
 // A run of consecutive disc bytes and where they come from. Disc bytes count
@@ -93,6 +97,7 @@ struct OpenDrive {
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order
     std::vector<ImageFileHold> files;   // an image's open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image
+    std::shared_ptr<ChdImage> chd;      // the CHD an image is, or none
     std::string read_failure;           // what read_failure_reason adds after a failed read, or ""
 };
 

@@ -24,5 +24,8 @@ ImageFormat image_format_of(const char* path) {
     if (strcasecmp(dot, ".ccd") == 0) {
         return ImageFormat::ccd;
     }
+    if (strcasecmp(dot, ".chd") == 0) {
+        return ImageFormat::chd;
+    }
     return ImageFormat::none;
 }

@@ -2,6 +2,7 @@
 // image file itself) held with a lock, and the sheet's reader chosen.
 #include "platform/posix/image/disc_image.h"
 
+#include "platform/posix/image/chd_image.h"
 #include "platform/posix/image/clonecd_image.h"
 #include "platform/posix/image/image_name.h"
 #include "platform/posix/image/image_sheets.h"
@@ -43,6 +44,12 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
         return status_of_errno(errno);
     }
     drive.kind = DriveKind::image;
+    if (format == ImageFormat::chd) {
+        std::string reason;
+        const APIRET status = open_chd_image(drive, reason);
+        failure_reason = reason.empty() ? "" : path.substr(path.rfind('/') + 1) + ": " + reason;
+        return status;
+    }
     SheetRefusal refusal{0, ""};
     const APIRET status = format == ImageFormat::cue   ? open_cue_sheet(path, exclusive, drive, refusal)
                           : format == ImageFormat::toc ? open_toc_file(path, exclusive, drive, refusal)

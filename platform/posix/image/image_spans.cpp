@@ -1,5 +1,6 @@
 #include "platform/posix/image/image_spans.h"
 
+#include "platform/posix/image/chd_image.h"
 #include "platform/posix/image/disc_image.h"
 #include "platform/posix/whole_read.h"
 
@@ -18,7 +19,8 @@ void add_span(std::vector<ImageSpan>& spans, const ImageSpan& span) {
     }
     // Bytes in no file after bytes of the same kind are one span: a sheet's
     // gaps and padding stay few.
-    const bool in_no_file = span.kind != SpanKind::file && span.kind != SpanKind::decoded && span.fd < 0;
+    const bool in_no_file =
+        span.kind != SpanKind::file && span.kind != SpanKind::decoded && span.kind != SpanKind::chd && span.fd < 0;
     if (!spans.empty() && in_no_file && spans.back().kind == span.kind && spans.back().fd < 0 &&
         spans.back().cooked_form == span.cooked_form) {
         spans.back().bytes += span.bytes;
@@ -74,6 +76,52 @@ bool read_cooked_bytes(const ImageSpan& span, std::int64_t within, std::int64_t 
     return true;
 }
 
+// A CHD span's bytes [within, within + bytes): a read a frame.
+APIRET read_chd_span(OpenDrive& drive, const ImageSpan& span, std::int64_t within, std::int64_t bytes,
+                     std::uint8_t* into) {
+    while (bytes > 0) {
+        const std::int64_t in_sector = within % kSectorBytes;
+        const std::int64_t n = std::min(bytes, kSectorBytes - in_sector);
+        const std::int64_t at = span.file_offset + within / kSectorBytes * span.file_sector_bytes + in_sector;
+        const APIRET status =
+            read_chd_frame_bytes(drive, static_cast<std::uint64_t>(at), static_cast<std::uint32_t>(n), into);
+        if (status != NO_ERROR) {
+            return status;
+        }
+        into += n;
+        within += n;
+        bytes -= n;
+    }
+    return NO_ERROR;
+}
+
+// A cooked CHD span's bytes [within, within + bytes): each sector's user
+// data taken from its frame and built into its raw sector.
+APIRET read_chd_cooked_span(OpenDrive& drive, const ImageSpan& span, std::int64_t within, std::int64_t bytes,
+                            std::uint8_t* into) {
+    const std::uint32_t stored_bytes = cooked_bytes(span.cooked_form);
+    std::uint8_t stored[kSectorBytes];
+    std::uint8_t raw[kSectorBytes];
+    while (bytes > 0) {
+        const std::int64_t sector = within / kSectorBytes;
+        const std::int64_t in_sector = within % kSectorBytes;
+        const std::int64_t n = std::min(bytes, kSectorBytes - in_sector);
+        const APIRET status =
+            read_chd_frame_bytes(drive, static_cast<std::uint64_t>(span.file_offset + sector * span.file_sector_bytes),
+                                 stored_bytes, stored);
+        if (status != NO_ERROR) {
+            return status;
+        }
+        build_raw_sector(static_cast<std::int32_t>(span.disc_byte / kSectorBytes + sector), span.cooked_form, stored,
+                         raw);
+        std::memcpy(into, raw + in_sector, static_cast<std::size_t>(n));
+        into += n;
+        within += n;
+        bytes -= n;
+    }
+    return NO_ERROR;
+}
+
 // Big-endian samples to the little-endian ones a drive delivers; `bytes`
 // starts on a sample, as every file span does.
 void swap_byte_pairs(std::uint8_t* bytes, std::int64_t count) {
@@ -104,6 +152,18 @@ void lay_cooked_sectors(std::vector<ImageSpan>& spans, int fd, std::int64_t file
 void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes) {
     add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::decoded, false, -1, offset, CDROM_RAW_SECTOR_BYTES,
                               decoder, CookedForm::mode1});
+}
+
+void lay_chd_frames(std::vector<ImageSpan>& spans, std::int64_t chd_byte, std::int64_t bytes, bool swap) {
+    add_span(spans, ImageSpan{spans_end(spans), bytes, SpanKind::chd, swap, -1, chd_byte,
+                              CDROM_RAW_SECTOR_BYTES + CD_SUBCHANNEL_BYTES, -1, CookedForm::mode1});
+}
+
+void lay_chd_cooked_frames(std::vector<ImageSpan>& spans, std::int64_t chd_byte, std::int64_t sectors,
+                           CookedForm form) {
+    pad_to_sector(spans);
+    add_span(spans, ImageSpan{spans_end(spans), sectors * kSectorBytes, SpanKind::chd_cooked, false, -1, chd_byte,
+                              CDROM_RAW_SECTOR_BYTES + CD_SUBCHANNEL_BYTES, -1, form});
 }
 
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes) {
@@ -156,6 +216,23 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
             }
             break;
         }
+        case SpanKind::chd: {
+            const APIRET status = read_chd_span(drive, *span, within, n, buffer);
+            if (status != NO_ERROR) {
+                return status;
+            }
+            if (span->swap) {
+                swap_byte_pairs(buffer, n);
+            }
+            break;
+        }
+        case SpanKind::chd_cooked: {
+            const APIRET status = read_chd_cooked_span(drive, *span, within, n, buffer);
+            if (status != NO_ERROR) {
+                return status;
+            }
+            break;
+        }
         case SpanKind::silence:
             std::memset(buffer, 0, static_cast<std::size_t>(n));
             break;
@@ -188,4 +265,5 @@ void close_image_files(OpenDrive& drive) {
     }
     drive.files.clear();
     drive.spans.clear();
+    drive.chd.reset();
 }

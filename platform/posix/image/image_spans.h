@@ -21,6 +21,14 @@ void lay_cooked_sectors(std::vector<ImageSpan>& spans, int fd, std::int64_t file
 // `bytes` disc bytes of the samples decoder `decoder` gives from `offset` on.
 void lay_decoded_bytes(std::vector<ImageSpan>& spans, std::int32_t decoder, std::int64_t offset, std::int64_t bytes);
 
+// `bytes` disc bytes of a CHD's frames from byte `chd_byte` of its hunks;
+// `swap` for audio, which a CHD stores big-endian.
+void lay_chd_frames(std::vector<ImageSpan>& spans, std::int64_t chd_byte, std::int64_t bytes, bool swap);
+
+// `sectors` frames of a CHD data track whose frames begin with the user data
+// of `form` (and are padded behind it), from CHD byte `chd_byte` on.
+void lay_chd_cooked_frames(std::vector<ImageSpan>& spans, std::int64_t chd_byte, std::int64_t sectors, CookedForm form);
+
 // `bytes` disc bytes of the given kind that lie in no file.
 void lay_bytes(std::vector<ImageSpan>& spans, SpanKind kind, std::int64_t bytes);
 
