@@ -172,6 +172,23 @@ TEST_F(ChdImage, CopiesCookedDataTracksAsTheSheetDoes) {
     }
 }
 
+TEST_F(ChdImage, PutsBackTheSyncAndParityItLeftOut) {
+    // Raw mode 1 sectors whose parity is right: chdman leaves out their sync
+    // and parity in cdlz and cdzl hunks and marks them, and they must come
+    // back as they were. (chdman 0.251 writes a map that it cannot read
+    // itself for a disc of a few hunks, so the track is not tiny.)
+    std::string sectors;
+    for (std::int32_t s = 0; s < 300; ++s) {
+        sectors += reference_sector(s, ReferenceForm::mode1, "", varied_bytes(2048, static_cast<unsigned>(s)));
+    }
+    write_file(directory + "/data.bin", sectors);
+    write_file(directory + "/data.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    for (const std::string codec : {"cdlz", "cdzl"}) {
+        make_chd("data.cue", "data.chd", codec, "");
+        EXPECT_TRUE(copy_track("data.chd", 1) == sectors) << codec;
+    }
+}
+
 // A copy of `bytes` with `patch` written over it at `at`.
 std::string patched(std::string bytes, std::size_t at, const std::string& patch) {
     return bytes.replace(at, patch.size(), patch);

@@ -3,6 +3,7 @@
 // the base codec (LZMA, deflate or FLAC), then the sub-channel bytes with
 // deflate.
 #include "platform/posix/image/chd_file.h"
+#include "platform/posix/image/raw_sector.h"
 
 #include <lzma.h>
 #include <zlib.h>
@@ -90,20 +91,20 @@ bool decode_cd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32
         if (!sectors_whole) {
             return false;
         }
-        for (std::uint32_t i = 0; i < bitmap_bytes; ++i) {
-            if (stored[i] != 0) {
-                reason = "CHD data sectors whose ECC must be rebuilt are not read";
-                return false;
-            }
-        }
     }
     // 2. The sub-channel, then each frame put back together.
     if (!inflate_exactly(stored + head + base_bytes, length - head - base_bytes, subs, frames * kChdSubBytes)) {
         return false;
     }
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        std::memcpy(hunk + frame * kChdFrameBytes, sectors + frame * kChdSectorBytes, kChdSectorBytes);
-        std::memcpy(hunk + frame * kChdFrameBytes + kChdSectorBytes, subs + frame * kChdSubBytes, kChdSubBytes);
+        std::uint8_t* sector = hunk + frame * kChdFrameBytes;
+        std::memcpy(sector, sectors + frame * kChdSectorBytes, kChdSectorBytes);
+        std::memcpy(sector + kChdSectorBytes, subs + frame * kChdSubBytes, kChdSubBytes);
+        // 3. A data sector whose sync and parity were left out, as the
+        //    bitmap marks them, gets both back.
+        if (codec != kChdCodecCdFlac && (stored[frame / 8] >> (frame % 8) & 1) != 0) {
+            restore_sync_and_parity(sector);
+        }
     }
     reason.clear();
     return true;

@@ -104,10 +104,14 @@ std::uint8_t bcd(std::uint32_t n) {
     return static_cast<std::uint8_t>(n / 10 * 16 + n % 10);
 }
 
-void put_sync_and_header(std::int32_t sector, std::uint8_t mode, std::uint8_t* raw) {
+void put_sync(std::uint8_t* raw) {
     raw[0] = 0x00;
     std::memset(raw + 1, 0xFF, 10);
     raw[11] = 0x00;
+}
+
+void put_sync_and_header(std::int32_t sector, std::uint8_t mode, std::uint8_t* raw) {
+    put_sync(raw);
     const CdMsf msf = msf_of_sector(sector);
     raw[12] = bcd(msf.minute);
     raw[13] = bcd(msf.second);
@@ -181,4 +185,9 @@ void build_raw_sector(std::int32_t sector, CookedForm form, const std::uint8_t* 
         finish_mode2_form(raw);
         return;
     }
+}
+
+void restore_sync_and_parity(std::uint8_t* raw) {
+    put_sync(raw);
+    put_ecc(raw);
 }

@@ -19,3 +19,8 @@ std::uint32_t cooked_bytes(CookedForm form);
 
 // The raw 2352-byte sector at disc sector `sector` from its stored bytes.
 void build_raw_sector(std::int32_t sector, CookedForm form, const std::uint8_t* stored, std::uint8_t* raw);
+
+// A raw sector whose sync and P and Q parity were left out, as an archive
+// drops them where they can be computed again: both put back, the parity
+// over the sector's header, data and EDC as they stand.
+void restore_sync_and_parity(std::uint8_t* raw);
