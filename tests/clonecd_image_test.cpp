@@ -2,6 +2,7 @@
 // listed and copied as the BIN/CUE of the same disc; sessions as a drive
 // gives them; damaged sheets refused with their reason.
 #include "tests/disc_images.h"
+#include "tests/image_directory.h"
 #include "tests/pattern_bytes.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,7 @@ namespace {
 
 const std::vector<std::string> kTracks = {"audio:300:dcp", "mode1:200", "audio:100"};
 
-class CloneCdImage : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory = make_temp_directory();
-    }
-
-    ChildResult run(const std::vector<std::string>& arguments) {
-        return run_korvex_program(arguments, directory);
-    }
-
-    std::string copy(const std::string& image, int t) {
-        return copied_track(directory, image, t);
-    }
-
-    std::string directory;
-};
+class CloneCdImage : public ImageDirectory {};
 
 TEST_F(CloneCdImage, ListsAndCopiesTheDiscAsItsBinAndCueDo) {
     make_disc(directory, "reference", kTracks);

@@ -2,6 +2,7 @@
 // header and checks), copied by the real program as a drive reads them raw;
 // each sector against the test's own construction (tests/reference_sector.cpp).
 #include "tests/disc_images.h"
+#include "tests/image_directory.h"
 #include "tests/pattern_bytes.h"
 #include "tests/reference_sector.h"
 
@@ -51,33 +52,13 @@ Stored stored_sectors(const StoredForm& form, std::int32_t first, int count) {
     return out;
 }
 
-class CookedTrack : public ::testing::Test {
+class CookedTrack : public ImageDirectory {
 protected:
-    void SetUp() override {
-        directory = make_temp_directory();
-    }
-
-    ChildResult run(const std::vector<std::string>& arguments) {
-        return run_korvex_program(arguments, directory);
-    }
-
-    // Copies track `track` of `drive` and gives what the WAV file holds after its header.
-    std::string copy(const std::string& drive, int track) {
-        const ChildResult copied = run({drive, "g", std::to_string(track)});
-        EXPECT_EQ(copied.exit_code, 0) << copied.out;
-        const std::string path = directory + "/Track" + std::to_string(track) + ".Wav";
-        const std::string file = read_file(path);
-        std::remove(path.c_str());
-        return file.size() < 44 ? "" : file.substr(44);
-    }
-
     void expect_listing(const std::string& drive, const std::vector<std::string>& rows) {
         const ChildResult listed = run({drive, "t"});
         EXPECT_EQ(listed.out, kBanner + listing_of(rows)) << drive;
         EXPECT_EQ(listed.exit_code, 0);
     }
-
-    std::string directory;
 };
 
 struct CueForm {

@@ -2,6 +2,7 @@
 // copies as the BIN/CUE of the same disc; damaged images are refused with
 // a reason, never a crash nor a copy of other bytes.
 #include "tests/disc_images.h"
+#include "tests/image_directory.h"
 #include "tests/pattern_bytes.h"
 #include "tests/reference_sector.h"
 
@@ -23,22 +24,7 @@ std::string listing(const char* copy_permitted) {
            "03     CDDA  NO       500      100      00:01\n";
 }
 
-class NrgImage : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory = make_temp_directory();
-    }
-
-    ChildResult run(const std::vector<std::string>& arguments) {
-        return run_korvex_program(arguments, directory);
-    }
-
-    std::string copy(const std::string& image, int t) {
-        return copied_track(directory, image, t);
-    }
-
-    std::string directory;
-};
+class NrgImage : public ImageDirectory {};
 
 // Each shape of Nero image the generator writes, listed and copied as the
 // CUE sheet of the same disc, every byte; the audio also as the pattern.
