@@ -1,7 +1,7 @@
 // The CD drive room: a CD-ROM device node opened and held, its table of
 // contents and sessions, and its raw sectors read with MMC commands through
 // the kernel's SCSI pass-through, or through libcdio for a node that takes
-// none. libcdio also reads NRG images here, for the image room.
+// none; the drive's read caps and C2 error pointers for checked copies.
 // Keeps to itself: the device node checks, the SCSI commands and their sense
 // data, the read retries, the full TOC, everything of libcdio.
 #pragma once

@@ -1,7 +1,9 @@
-// The disc image room: a CUE sheet, a cdrdao TOC file, an NRG image or a
-// lone BIN opened as the disc it describes, and its raw sectors read back.
-// Keeps to itself: the sheet text, the CUE and TOC grammars, the Nero chunks, the image's
-// files and what they hold, the spans the disc is laid out as.
+// The disc image room: a CUE sheet, a cdrdao TOC file, a Nero, CloneCD or
+// CHD image or a lone BIN opened as the disc it describes, and its raw
+// sectors read back, cooked data sectors built raw.
+// Keeps to itself: the sheet text, the CUE, TOC and CloneCD grammars, the
+// Nero chunks, the CHD hunks and codecs, the image's files and what they
+// hold, the spans the disc is laid out as.
 #pragma once
 
 #include "platform/posix/drive.h"
