@@ -1,12 +1,13 @@
 // The CD codecs of a CHD hunk: a bitmap of the frames whose sync and ECC
 // were left out, the length of the sectors' part, the sectors' bytes with
-// the base codec (LZMA, deflate or FLAC), then the sub-channel bytes with
+// the base codec (LZMA, deflate, zstd or FLAC), then the sub-channel bytes with
 // deflate.
 #include "platform/posix/image/chd_file.h"
 #include "platform/posix/image/raw_sector.h"
 
 #include <lzma.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 
@@ -33,6 +34,24 @@ bool unlzma_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t
     const bool whole = (result == LZMA_OK || result == LZMA_STREAM_END) && stream.avail_out == 0;
     lzma_end(&stream);
     return whole;
+}
+
+// One zstd frame that must fill the sectors' part to its last byte.
+bool unzstd_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes) {
+    const std::size_t made = ZSTD_decompress(out, out_bytes, in, in_bytes);
+    return ZSTD_isError(made) == 0 && made == out_bytes;
+}
+
+// The sectors' part by the base codec of a cdlz, cdzs or cdzl hunk.
+bool decode_sector_part(std::uint32_t codec, const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out,
+                        std::uint32_t out_bytes) {
+    if (codec == kChdCodecCdLzma) {
+        return unlzma_exactly(in, in_bytes, out, out_bytes);
+    }
+    if (codec == kChdCodecCdZstd) {
+        return unzstd_exactly(in, in_bytes, out, out_bytes);
+    }
+    return inflate_exactly(in, in_bytes, out, out_bytes);
 }
 
 } // namespace
@@ -85,10 +104,7 @@ bool decode_cd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32
         if (base_bytes > length - head) {
             return false;
         }
-        const bool sectors_whole = codec == kChdCodecCdLzma
-                                       ? unlzma_exactly(stored + head, base_bytes, sectors, sector_part)
-                                       : inflate_exactly(stored + head, base_bytes, sectors, sector_part);
-        if (!sectors_whole) {
+        if (!decode_sector_part(codec, stored + head, base_bytes, sectors, sector_part)) {
             return false;
         }
     }

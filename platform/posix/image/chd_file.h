@@ -12,6 +12,7 @@ constexpr std::uint32_t kChdCodecNone = 0;
 constexpr std::uint32_t kChdCodecCdZlib = 0x63647a6c; // "cdzl"
 constexpr std::uint32_t kChdCodecCdLzma = 0x63646c7a; // "cdlz"
 constexpr std::uint32_t kChdCodecCdFlac = 0x6364666c; // "cdfl"
+constexpr std::uint32_t kChdCodecCdZstd = 0x63647a73; // "cdzs"
 
 // A CD frame in a CHD: the sector's 2352 bytes, then 96 of sub-channel.
 constexpr std::uint32_t kChdFrameBytes = 2448;

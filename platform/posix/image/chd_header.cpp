@@ -20,7 +20,8 @@ constexpr std::uint32_t kParentSha1At = 104;
 constexpr std::uint32_t kSha1Bytes = 20;
 
 bool known_codec(std::uint32_t tag) {
-    return tag == kChdCodecNone || tag == kChdCodecCdZlib || tag == kChdCodecCdLzma || tag == kChdCodecCdFlac;
+    return tag == kChdCodecNone || tag == kChdCodecCdZlib || tag == kChdCodecCdLzma || tag == kChdCodecCdFlac ||
+           tag == kChdCodecCdZstd;
 }
 
 // A codec tag as its four letters, for a refusal.
