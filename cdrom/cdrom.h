@@ -72,6 +72,22 @@ static_assert(sizeof(ReadCaps) == CDROM_READ_CAPS_LENGTH && CDROM_READ_CAPS_LENG
 static_assert(offsetof(ReadCaps, cache_bytes) == CDROM_READ_CAPS_CACHE_AT && CDROM_READ_CAPS_CACHE_AT == 0);
 static_assert(offsetof(ReadCaps, flags) == CDROM_READ_CAPS_FLAGS_AT && CDROM_READ_CAPS_FLAGS_AT == 4);
 
+// Answer of CDROMAUDIO_GETCATALOG.
+struct DiscCatalog {
+    std::uint8_t known; // 1: the disc has a media catalog number
+    char digits[CDROM_CATALOG_DIGITS];
+};
+static_assert(sizeof(DiscCatalog) == CDROM_CATALOG_LENGTH && CDROM_CATALOG_LENGTH == 14);
+static_assert(offsetof(DiscCatalog, digits) == 1);
+
+// Answer of CDROMAUDIO_GETTRACKISRC.
+struct TrackIsrc {
+    std::uint8_t known; // 1: the track has an ISRC
+    char code[CDROM_ISRC_CHARACTERS];
+};
+static_assert(sizeof(TrackIsrc) == CDROM_ISRC_LENGTH && CDROM_ISRC_LENGTH == 13);
+static_assert(offsetof(TrackIsrc, code) == 1);
+
 // A track's entry lies at index track - 1 of the track table, one block of
 // (last_track + 2) entries filled by the driver in place.
 using TrackTable = TrackEntry*;

@@ -64,6 +64,21 @@ constexpr std::uint32_t CDROM_READ_CAPS_FLAGS_AT = 4;
 constexpr std::uint8_t READ_CAPS_C2_POINTERS = 0x01;
 constexpr std::uint8_t READ_CAPS_STABLE = 0x02;
 
+// This program's own requests for what a disc tells of itself; a driver
+// that knows neither answers ERROR_BAD_COMMAND, as one that knows none.
+// CDROMAUDIO_GETCATALOG: the signature as parameter packet; the answer a
+// DiscCatalog record (CDROM_CATALOG_LENGTH bytes): 1 when the disc has a
+// media catalog number, then its 13 digits as characters.
+// CDROMAUDIO_GETTRACKISRC: the track parameter packet; the answer a
+// TrackIsrc record (CDROM_ISRC_LENGTH bytes): 1 when the track has an ISRC,
+// then its 12 characters.
+constexpr std::uint32_t CDROMAUDIO_GETCATALOG = 0x7B;
+constexpr std::uint32_t CDROMAUDIO_GETTRACKISRC = 0x7A;
+constexpr std::uint32_t CDROM_CATALOG_DIGITS = 13;
+constexpr std::uint32_t CDROM_CATALOG_LENGTH = 1 + CDROM_CATALOG_DIGITS;
+constexpr std::uint32_t CDROM_ISRC_CHARACTERS = 12;
+constexpr std::uint32_t CDROM_ISRC_LENGTH = 1 + CDROM_ISRC_CHARACTERS;
+
 // Every request packet begins with the driver's four-character signature.
 constexpr std::uint32_t CDROM_SIGNATURE_LENGTH = 4;
 constexpr char CDROM_DEFAULT_SIGNATURE[CDROM_SIGNATURE_LENGTH + 1] = "CD01";
