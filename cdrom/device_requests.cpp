@@ -105,8 +105,7 @@ DiscCatalog get_catalog(DriveHandle drive, const CdParmPacket& packet) {
     std::memcpy(signature, packet.signature, sizeof signature);
     DiscCatalog catalog{};
     if (send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETCATALOG, signature, sizeof signature, &catalog, sizeof catalog) !=
-            NO_ERROR ||
-        catalog.known != 1) {
+        NO_ERROR) {
         return DiscCatalog{};
     }
     // A disc without a catalog number may still answer one of zeros.
@@ -121,8 +120,7 @@ DiscCatalog get_catalog(DriveHandle drive, const CdParmPacket& packet) {
 TrackIsrc get_track_isrc(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track) {
     TrackParmPacket named = track_packet(packet, track);
     TrackIsrc isrc{};
-    if (send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETTRACKISRC, &named, sizeof named, &isrc, sizeof isrc) != NO_ERROR ||
-        isrc.known != 1) {
+    if (send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETTRACKISRC, &named, sizeof named, &isrc, sizeof isrc) != NO_ERROR) {
         return TrackIsrc{};
     }
     return isrc;

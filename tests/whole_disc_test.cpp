@@ -149,6 +149,27 @@ TEST_F(WholeDisc, TheSheetGivesFlagsCatalogAndIsrcOnlyWhereKnown) {
     }
 }
 
+TEST_F(WholeDisc, TheSheetNumbersTheTracksAsTheDiscDoes) {
+    // A data track first: the audio tracks 2 and 3 start at sectors 150 and 160.
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_DATA}, {0, 4, 0, TRACK_CONTROL_FOUR_CHANNEL}, {0, 4, 10, 0}};
+    fake_set_disc(1, 3, 0, 4, 20, tracks, 3);
+    fake_isrc(1, "XX0000000001");
+    fake_isrc(3, "DEABC2400003");
+    const ChildResult result = grab({"a"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(std::filesystem::exists(wave_path(1)));
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(150, 10)), "");
+    EXPECT_EQ(wave_problem(wave(3), pattern_bytes(160, 10)), "");
+    EXPECT_EQ(read_file(sheet_path()), "FILE \"Track2.Wav\" WAVE\r\n"
+                                       "  TRACK 02 AUDIO\r\n"
+                                       "    FLAGS 4CH\r\n"
+                                       "    INDEX 01 00:00:00\r\n"
+                                       "FILE \"Track3.Wav\" WAVE\r\n"
+                                       "  TRACK 03 AUDIO\r\n"
+                                       "    ISRC DEABC2400003\r\n"
+                                       "    INDEX 01 00:00:00\r\n");
+}
+
 TEST_F(WholeDisc, AsksBeforeItReplacesTheSheet) {
     const std::string prompt = "File 'Disc.cue' already exist, Overwrite? (y/N) ";
     std::ofstream(sheet_path()) << "an older sheet";
