@@ -158,6 +158,8 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             ++i;
         } else if (is_option(word, 'v')) {
             settings.verify = true;
+        } else if (is_option(word, 'a')) {
+            settings.actions |= kActionWholeDisc;
         }
     }
 }

@@ -48,13 +48,19 @@ int run_korvex(int argc, char** argv) {
     }
     if ((settings.actions & kActionList) != 0) {
         list_contents(track_table, session_ends, disc_info);
-        if ((settings.actions & kActionGrab) != 0) {
+        if ((settings.actions & (kActionGrab | kActionWholeDisc)) != 0) {
             std::printf("\n");
         }
     }
-    if ((settings.actions & kActionGrab) != 0) {
-        const CopySettings copy{settings.grab_track, settings.sectors_per_read, settings.read_offset, settings.verify};
-        if (!extract_track(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header)) {
+    const CopySettings copy{settings.grab_track, settings.sectors_per_read, settings.read_offset, settings.verify};
+    if ((settings.actions & kActionWholeDisc) != 0) {
+        const int status = copy_whole_disc(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header);
+        if (status != 0) {
+            return status;
+        }
+    } else if ((settings.actions & kActionGrab) != 0) {
+        if (extract_track(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header) ==
+            CopyEnd::failed) {
             return 1;
         }
     }

@@ -75,6 +75,11 @@ bool finish_wave_file(WaveFile& file, WaveHeader& header);
 // gives 1 for yes, 0 for no. Every other key is ignored.
 int ask_yes_no();
 
+// True when no file of the name exists, or the user lets it be replaced; asks
+// "File '...' already exist, Overwrite? (y/N) " and prints the answer's line
+// ends.
+bool may_write(const char* name);
+
 // What a copy needs to know of the run.
 struct CopySettings {
     std::uint32_t track;
@@ -84,7 +89,18 @@ struct CopySettings {
 };
 
 // Copies one track into "Track%d.Wav" in passes of raw reads, with a progress
-// line; Esc stops it early. True when the track was copied to its end or the
-// user stopped it, the file finished; false after the copy printed why.
-bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
-                   const TrackTable& table, const SessionEnds& ends, WaveHeader& header);
+// line; Esc stops it early. Finished when the track was copied to its end,
+// stopped when the user stopped it (the file finished either way), failed
+// after the copy printed why.
+enum class CopyEnd { finished, stopped, failed };
+CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
+                      const TrackTable& table, const SessionEnds& ends, WaveHeader& header);
+
+// Copies every audio track in the listing's order, each as extract_track
+// does, then writes "Disc.cue" of the copies with the disc's catalog number
+// and the tracks' ISRCs where it has them. Asks first before it replaces
+// the sheet. Returns the exit status: 1 after a No to the sheet's prompt or
+// a failed copy, 0 when the sheet is written or the user stopped a copy
+// (then there is no sheet).
+int copy_whole_disc(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
+                    const TrackTable& table, const SessionEnds& ends, WaveHeader& header);

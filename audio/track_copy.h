@@ -45,8 +45,6 @@ struct TrackCopy {
     std::int32_t position; // the track sector the progress line shows
 };
 
-enum class CopyEnd { finished, stopped, failed };
-
 // The progress line of the copy at track sector `position`. No line end.
 void print_progress(const TrackCopy& copy, std::int32_t position);
 

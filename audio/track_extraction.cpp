@@ -25,13 +25,8 @@ double throughput(std::uint32_t bytes, std::uint32_t start_ms, std::uint32_t sto
 // Asks before it replaces a file of the name, then opens the output and
 // places it behind the header; false after the failure's lines.
 bool prepare_output(const char* name, WaveFile& file) {
-    if (path_exists(name)) {
-        std::printf("File '%s' already exist, Overwrite? (y/N) ", name);
-        if (ask_yes_no() == 0) {
-            std::printf("\n");
-            return false;
-        }
-        std::printf("\n\n");
+    if (!may_write(name)) {
+        return false;
     }
     if (!open_wave_file(name, file)) {
         std::printf("Error: Could not open '%s' for writing.\n", name);
@@ -74,17 +69,17 @@ void print_figures(const CopyFigures& figures, const TrackTable& table, const Di
 
 } // namespace
 
-bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
-                   const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
+CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
+                      const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
     if (!check_grab_track(settings.track, disc)) {
-        return false;
+        return CopyEnd::failed;
     }
     // The buffer holds a pass, and a pass's C2 flags behind it.
     const std::uint32_t buffer_length = settings.sectors_per_read * CDROM_RAW_SECTOR_BYTES;
     if (DosAllocMem(&read_buffer, buffer_length + CDROM_RAW_SECTOR_BYTES, PAG_COMMIT | PAG_READ | PAG_WRITE) !=
         NO_ERROR) {
         std::printf("Error: Not enough memory.\n");
-        return false;
+        return CopyEnd::failed;
     }
     const GrabExtent extent = grab_extent(settings.track, table, ends, disc);
     const CopyStream stream = copy_stream(extent.first_sector, extent.end_sector, settings.read_offset);
@@ -92,7 +87,7 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
     char name[256];
     std::snprintf(name, sizeof name, "Track%d.Wav", static_cast<int>(settings.track));
     if (!prepare_output(name, output_file)) {
-        return false;
+        return CopyEnd::failed;
     }
 
     const auto words = static_cast<std::uint32_t>((stream.out_end - stream.out_first) / 4);
@@ -116,7 +111,7 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
     const std::uint32_t start_ms = milliseconds_elapsed();
     const VerifyResult copied = run_passes(copy, disc);
     if (copied.end == CopyEnd::failed) {
-        return false;
+        return CopyEnd::failed;
     }
     const std::uint32_t stop_ms = milliseconds_elapsed();
     std::printf("\r");
@@ -124,7 +119,7 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
 
     if (!finish_wave_file(output_file, header)) {
         print_write_failure(name);
-        return false;
+        return CopyEnd::failed;
     }
     DosFreeMem(read_buffer);
     read_buffer = nullptr;
@@ -137,8 +132,8 @@ bool extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket
                     static_cast<unsigned>(copied.unsettled),
                     static_cast<unsigned>(stream.track_end - stream.track_first), static_cast<unsigned>(settings.track),
                     static_cast<int>(copied.first_unsettled));
-        return false;
+        return CopyEnd::failed;
     }
     DosBeep(1000, 300);
-    return true;
+    return copied.end;
 }

@@ -19,3 +19,16 @@ int ask_yes_no() {
         return answer;
     }
 }
+
+bool may_write(const char* name) {
+    if (!path_exists(name)) {
+        return true;
+    }
+    std::printf("File '%s' already exist, Overwrite? (y/N) ", name);
+    if (ask_yes_no() == 0) {
+        std::printf("\n");
+        return false;
+    }
+    std::printf("\n\n");
+    return true;
+}

@@ -139,6 +139,15 @@ ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, s
 // is not stable; a cache of unknown size is taken as 8 MiB. Prints nothing.
 ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet);
 
+// The disc's media catalog number as the driver answers it; known 0 where
+// the driver does not know the request or refuses it, and where it answers
+// all zeros. Prints nothing.
+DiscCatalog get_catalog(DriveHandle drive, const CdParmPacket& packet);
+
+// The track's ISRC as the driver answers it; known 0 where the driver does
+// not know the request or refuses it. Prints nothing.
+TrackIsrc get_track_isrc(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track);
+
 // Sector number of an address; 00:02:00 is sector 0.
 std::int32_t msf_to_sector(MsfAddress address);
 

@@ -99,3 +99,29 @@ ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet) {
     }
     return caps;
 }
+
+DiscCatalog get_catalog(DriveHandle drive, const CdParmPacket& packet) {
+    char signature[CDROM_SIGNATURE_LENGTH];
+    std::memcpy(signature, packet.signature, sizeof signature);
+    DiscCatalog catalog{};
+    if (send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETCATALOG, signature, sizeof signature, &catalog, sizeof catalog) !=
+        NO_ERROR) {
+        return DiscCatalog{};
+    }
+    // A disc without a catalog number may still answer one of zeros.
+    for (const char digit : catalog.digits) {
+        if (digit != '0') {
+            return catalog;
+        }
+    }
+    return DiscCatalog{};
+}
+
+TrackIsrc get_track_isrc(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track) {
+    TrackParmPacket named = track_packet(packet, track);
+    TrackIsrc isrc{};
+    if (send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETTRACKISRC, &named, sizeof named, &isrc, sizeof isrc) != NO_ERROR) {
+        return TrackIsrc{};
+    }
+    return isrc;
+}

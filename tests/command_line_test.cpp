@@ -153,6 +153,10 @@ TEST(CommandLine, FillsTheRunSettings) {
         {{"/dev/sr0", "t"}, "/dev/sr0", "CD01", kActionList, 0, 27},
         {{"../images/disc one.cue", "t"}, "../images/disc one.cue", "CD01", kActionList, 0, 27},
         {{"1:", "t"}, "1:", "CD01", kActionList, 0, 27},
+        // "a" is a word of its own, of either case; a "g" beside it is still read.
+        {{"j:", "a"}, "j:", "CD01", kActionWholeDisc, 0, 27},
+        {{"j:", "A", "t", "g", "4"}, "j:", "CD01", kActionWholeDisc | kActionList | kActionGrab, 4, 27},
+        {{"j:", "aa", "-a", "a1"}, "j:", "CD01", 0, 0, 27},
     };
     for (const SettingsCase& c : cases) {
         const RunSettings settings = parsed(c.arguments);

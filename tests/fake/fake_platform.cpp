@@ -141,6 +141,18 @@ void fake_set_disc(int first_track, int last_track, int lead_minute, int lead_se
     }
 }
 
+void fake_catalog(const char* digits, std::uint8_t known) {
+    fake_drive.catalog_answered = true;
+    fake_drive.catalog[0] = known;
+    std::memcpy(fake_drive.catalog + 1, digits, CDROM_CATALOG_DIGITS);
+}
+
+void fake_isrc(int track, const char* code, std::uint8_t known) {
+    fake_drive.isrc_answered[track & 0xFF] = true;
+    fake_drive.isrcs[track & 0xFF][0] = known;
+    std::memcpy(fake_drive.isrcs[track & 0xFF] + 1, code, CDROM_ISRC_CHARACTERS);
+}
+
 void fake_caps(std::uint32_t cache_bytes, std::uint8_t flags) {
     fake_drive.caps_known = true;
     store_le32(fake_drive.caps, cache_bytes);
@@ -275,6 +287,20 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         }
         std::memcpy(data, fake_drive.caps, sizeof fake_drive.caps);
         *data_length = sizeof fake_drive.caps;
+        break;
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETCATALOG:
+        if (!fake_drive.catalog_answered) {
+            return ERROR_BAD_COMMAND;
+        }
+        std::memcpy(data, fake_drive.catalog, sizeof fake_drive.catalog);
+        *data_length = sizeof fake_drive.catalog;
+        break;
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTRACKISRC:
+        if (!fake_drive.isrc_answered[parm_bytes[4]]) {
+            return ERROR_BAD_COMMAND;
+        }
+        std::memcpy(data, fake_drive.isrcs[parm_bytes[4]], sizeof fake_drive.isrcs[0]);
+        *data_length = sizeof fake_drive.isrcs[0];
         break;
     default:
         break;

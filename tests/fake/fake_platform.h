@@ -111,6 +111,10 @@ struct FakeDrive {
     std::uint32_t cached_reading[kMaxCachedSectors];
     std::uint32_t cache_used;
     std::uint32_t cache_next;
+    bool catalog_answered; // GETCATALOG answers `catalog`; else ERROR_BAD_COMMAND
+    std::uint8_t catalog[14];
+    bool isrc_answered[256]; // GETTRACKISRC answers `isrcs`, by track; else ERROR_BAD_COMMAND
+    std::uint8_t isrcs[256][13];
 };
 
 // The script the fake answers from; tests fill it before each run.
@@ -140,6 +144,12 @@ void fake_flag(std::int32_t sector, std::uint32_t reading);
 // The wrong bytes the fake gives at reading `reading` (from 1) of a bad
 // sector: the pattern with one byte changed.
 void fake_bad_bytes(std::uint8_t* sector, std::int32_t address, std::uint32_t reading, bool same_each_time);
+
+// Makes GETCATALOG answer `known` and the 13 digits.
+void fake_catalog(const char* digits, std::uint8_t known = 1);
+
+// Makes GETTRACKISRC of the track answer `known` and the 12 characters.
+void fake_isrc(int track, const char* code, std::uint8_t known = 1);
 
 // Adds a key that is waiting once `after_reads` reads have been made.
 void fake_key(int code, std::uint32_t after_reads = 0);

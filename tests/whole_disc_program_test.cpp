@@ -1,0 +1,100 @@
+// The whole-disc copy by the real program from generated images, and its
+// Disc.cue read back by korvex and by cuetools.
+#include "tests/disc_images.h"
+#include "tests/image_directory.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/system.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kCueConvert = "/usr/bin/cueconvert";
+constexpr const char* kCuePrint = "/usr/bin/cueprint";
+
+class WholeDiscProgram : public ImageDirectory {
+protected:
+    // Copies the disc of these tracks with "a" and checks the run ended well.
+    void copy_whole(const std::vector<std::string>& tracks, const std::string& written) {
+        make_disc(directory, "disc", tracks);
+        const ChildResult result = run({"disc.cue", "a"});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.err, "");
+        ASSERT_GE(result.out.size(), written.size());
+        EXPECT_EQ(result.out.substr(result.out.size() - written.size()), written);
+    }
+
+    std::string sheet() const {
+        return directory + "/Disc.cue";
+    }
+
+    std::string wave(int track) const {
+        return read_file(directory + "/Track" + std::to_string(track) + ".Wav");
+    }
+};
+
+TEST_F(WholeDiscProgram, CopiesEveryAudioTrackAndTheSheetReadsBackAsTheDisc) {
+    copy_whole({"audio:225:dcp", "audio:330:pre:4ch", "mode1:195"}, "Disc.cue written for 2 tracks.\n");
+    EXPECT_EQ(read_file(sheet()), "FILE \"Track1.Wav\" WAVE\r\n"
+                                  "  TRACK 01 AUDIO\r\n"
+                                  "    FLAGS DCP\r\n"
+                                  "    INDEX 01 00:00:00\r\n"
+                                  "FILE \"Track2.Wav\" WAVE\r\n"
+                                  "  TRACK 02 AUDIO\r\n"
+                                  "    FLAGS PRE 4CH\r\n"
+                                  "    INDEX 01 00:00:00\r\n");
+    EXPECT_FALSE(std::filesystem::exists(directory + "/Track3.Wav")) << "the data track is not copied";
+
+    // The same audio tracks with the same starts and lengths as disc.cue lists.
+    const ChildResult listed = run({"Disc.cue", "t"});
+    EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  YES      0        225      00:03",
+                                                "02     CDDA  NO       225      330      00:04"}));
+    EXPECT_EQ(listed.exit_code, 0);
+
+    // Each track copied from the sheet, in a folder of its own, gives the
+    // copy's bytes.
+    const std::string again = make_temp_directory();
+    for (int track = 1; track <= 2; ++track) {
+        const std::string first = wave(track);
+        ASSERT_GT(first.size(), 44u);
+        EXPECT_EQ(copied_track(again, sheet(), track), first.substr(44)) << "track " << track;
+    }
+}
+
+TEST_F(WholeDiscProgram, AfterADataTrackTheLengthsStayAndTheSheetStartsAtZero) {
+    copy_whole({"mode1:300", "audio:225", "audio:150:dcp"}, "Disc.cue written for 2 tracks.\n");
+    const ChildResult listed = run({"Disc.cue", "t"});
+    // On the disc tracks 2 and 3 start at 300 and 525.
+    EXPECT_EQ(listed.out, kBanner + listing_of({"02     CDDA  NO       0        225      00:03",
+                                                "03     CDDA  YES      225      150      00:02"}));
+    const std::string again = make_temp_directory();
+    EXPECT_EQ(copied_track(again, sheet(), 3), wave(3).substr(44));
+}
+
+TEST_F(WholeDiscProgram, CuetoolsReadTheSheet) {
+    if (!tool_installed(kCueConvert) || !tool_installed(kCuePrint)) {
+        GTEST_SKIP() << "cueconvert and cueprint (Debian cuetools) are not installed; scripts/install-deps installs "
+                        "them";
+    }
+    copy_whole({"audio:225:dcp", "audio:330:pre:4ch", "mode1:195"}, "Disc.cue written for 2 tracks.\n");
+    const ChildResult toc = run_program({kCueConvert, "-o", "toc", "Disc.cue"}, directory);
+    EXPECT_EQ(toc.exit_code, 0) << toc.err;
+    EXPECT_EQ(toc.out, "CD_DA\n"
+                       "\n"
+                       "TRACK AUDIO\n"
+                       "COPY\n"
+                       "FILE \"Track1.Wav\" 0\n"
+                       "\n"
+                       "TRACK AUDIO\n"
+                       "PRE_EMPHASIS\n"
+                       "FOUR_CHANNEL_AUDIO\n"
+                       "FILE \"Track2.Wav\" 0\n");
+    const ChildResult printed = run_program({kCuePrint, "Disc.cue"}, directory);
+    EXPECT_EQ(printed.exit_code, 0) << printed.err;
+    EXPECT_NE(printed.out.find("no. of tracks:\t2\n"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("track number:\t2\n"), std::string::npos) << printed.out;
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+#include "tests/copy_test_support.h"
+#include "tests/fake/fake_run.h"
+#include "tests/pattern_bytes.h"
+#include "tests/wave_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Three audio tracks: 1 at sector 0 (225 sectors, 9 reads of 27), 2 at 225
+// (330 sectors, 13 reads), 3 at 555 up to the lead-out at 750.
+void insert_three_track_disc() {
+    const FakeTrack tracks[] = {{0, 2, 0, 0}, {0, 5, 0, 0}, {0, 9, 30, 0}};
+    fake_set_disc(1, 3, 0, 12, 0, tracks, 3);
+}
+
+// A disc of one audio track of ten sectors with these control bits.
+void insert_short_disc(std::uint8_t control) {
+    const FakeTrack tracks[] = {{0, 2, 0, control}};
+    fake_set_disc(1, 1, 0, 2, 10, tracks, 1);
+}
+
+int requests_of(std::uint32_t function) {
+    int n = 0;
+    for (const RecordedCall& call : requests_made()) {
+        n += call.category == IOCTL_CDROMAUDIO && call.function == function;
+    }
+    return n;
+}
+
+class WholeDisc : public CopyTest {
+protected:
+    // What the run prints of one track's copy: a run of "g N" with the same
+    // options in an empty directory, without its banner.
+    std::string copy_lines(int track, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> words{"g", std::to_string(track)};
+        words.insert(words.end(), options.begin(), options.end());
+        const ChildResult single = grab(words);
+        EXPECT_EQ(single.exit_code, 0) << "g " << track;
+        return single.out.substr(kBanner.size());
+    }
+
+    ChildResult run_here(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{"j:"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return run_with_fake(arguments, directory);
+    }
+
+    std::string sheet_path() const {
+        return directory + "/Disc.cue";
+    }
+};
+
+TEST_F(WholeDisc, CopiesEveryAudioTrackAndWritesTheSheet) {
+    fake_catalog("0724384260927");
+    fake_isrc(1, "USRC17607839");
+    fake_isrc(3, "GBAYE0000351"); // the data track's is never asked for
+    const std::string expected = kBanner + copy_lines(1) + copy_lines(2) + "Disc.cue written for 2 tracks.\n";
+    // A "g" beside "a" is read and then has no effect.
+    const ChildResult result = grab({"a", "g", "2"});
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "");
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+    EXPECT_FALSE(std::filesystem::exists(wave_path(3))) << "the data track is not copied";
+    EXPECT_EQ(read_file(sheet_path()), "CATALOG 0724384260927\r\n"
+                                       "FILE \"Track1.Wav\" WAVE\r\n"
+                                       "  TRACK 01 AUDIO\r\n"
+                                       "    FLAGS DCP\r\n"
+                                       "    ISRC USRC17607839\r\n"
+                                       "    INDEX 01 00:00:00\r\n"
+                                       "FILE \"Track2.Wav\" WAVE\r\n"
+                                       "  TRACK 02 AUDIO\r\n"
+                                       "    INDEX 01 00:00:00\r\n");
+    EXPECT_TRUE(drive_closed());
+
+    // The catalog asked once with the signature, each copied track's ISRC
+    // with its number, after the copies.
+    const std::vector<RecordedCall> requests = requests_made();
+    std::vector<std::uint8_t> isrc_tracks;
+    bool after_reads = true;
+    bool read_seen = false;
+    for (const RecordedCall& call : requests) {
+        const bool read = call.category == kReadLong.category && call.function == kReadLong.function;
+        read_seen = read_seen || read;
+        if (call.category != IOCTL_CDROMAUDIO) {
+            continue;
+        }
+        if (call.function == CDROMAUDIO_GETCATALOG) {
+            EXPECT_EQ(call.parm_max, 4u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(call.parm), 4), "CD01");
+            EXPECT_EQ(call.data_max, 14u);
+            after_reads = after_reads && read_seen;
+        }
+        if (call.function == CDROMAUDIO_GETTRACKISRC) {
+            EXPECT_EQ(call.parm_max, 5u);
+            EXPECT_EQ(call.data_max, 13u);
+            isrc_tracks.push_back(call.parm[4]);
+        }
+    }
+    EXPECT_EQ(requests_of(CDROMAUDIO_GETCATALOG), 1);
+    EXPECT_EQ(isrc_tracks, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_TRUE(after_reads);
+}
+
+TEST_F(WholeDisc, TheListingComesFirstWithAnEmptyLineBeforeTheCopies) {
+    const std::string listing = grab({"t"}).out;
+    const std::string expected = listing + "\n" + copy_lines(1) + copy_lines(2) + "Disc.cue written for 2 tracks.\n";
+    EXPECT_EQ(grab({"t", "A"}).out, expected);
+}
+
+TEST_F(WholeDisc, TheSheetGivesFlagsCatalogAndIsrcOnlyWhereKnown) {
+    struct Case {
+        std::uint8_t control;
+        const char* catalog; // null: the drive does not know the request
+        std::uint8_t catalog_known;
+        const char* isrc;
+        std::uint8_t isrc_known;
+        std::string sheet;
+    };
+    const std::string file = "FILE \"Track1.Wav\" WAVE\r\n  TRACK 01 AUDIO\r\n";
+    const std::string index = "    INDEX 01 00:00:00\r\n";
+    const Case cases[] = {
+        {0, nullptr, 0, nullptr, 0, file + index},
+        {TRACK_CONTROL_PRE_EMPHASIS, nullptr, 0, nullptr, 0, file + "    FLAGS PRE\r\n" + index},
+        {TRACK_CONTROL_FOUR_CHANNEL, nullptr, 0, nullptr, 0, file + "    FLAGS 4CH\r\n" + index},
+        {TRACK_CONTROL_COPY_PERMITTED | TRACK_CONTROL_PRE_EMPHASIS | TRACK_CONTROL_FOUR_CHANNEL, nullptr, 0, nullptr, 0,
+         file + "    FLAGS DCP PRE 4CH\r\n" + index},
+        {0, "0000000000000", 1, nullptr, 0, file + index}, // all zeros: no catalog number
+        {0, "1234567890123", 0, "USABC1234567", 0, file + index},
+        {0, "1234567890123", 1, "USABC1234567", 1,
+         "CATALOG 1234567890123\r\n" + file + "    ISRC USABC1234567\r\n" + index},
+    };
+    for (const Case& c : cases) {
+        insert_short_disc(c.control);
+        if (c.catalog != nullptr) {
+            fake_catalog(c.catalog, c.catalog_known);
+        }
+        if (c.isrc != nullptr) {
+            fake_isrc(1, c.isrc, c.isrc_known);
+        }
+        const ChildResult result = grab({"a"});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(read_file(sheet_path()), c.sheet) << static_cast<int>(c.control);
+        EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 10)), "");
+    }
+}
+
+TEST_F(WholeDisc, TheSheetNumbersTheTracksAsTheDiscDoes) {
+    // A data track first: the audio tracks 2 and 3 start at sectors 150 and 160.
+    const FakeTrack tracks[] = {{0, 2, 0, TRACK_CONTROL_DATA}, {0, 4, 0, TRACK_CONTROL_FOUR_CHANNEL}, {0, 4, 10, 0}};
+    fake_set_disc(1, 3, 0, 4, 20, tracks, 3);
+    fake_isrc(1, "XX0000000001");
+    fake_isrc(3, "DEABC2400003");
+    const ChildResult result = grab({"a"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(std::filesystem::exists(wave_path(1)));
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(150, 10)), "");
+    EXPECT_EQ(wave_problem(wave(3), pattern_bytes(160, 10)), "");
+    EXPECT_EQ(read_file(sheet_path()), "FILE \"Track2.Wav\" WAVE\r\n"
+                                       "  TRACK 02 AUDIO\r\n"
+                                       "    FLAGS 4CH\r\n"
+                                       "    INDEX 01 00:00:00\r\n"
+                                       "FILE \"Track3.Wav\" WAVE\r\n"
+                                       "  TRACK 03 AUDIO\r\n"
+                                       "    ISRC DEABC2400003\r\n"
+                                       "    INDEX 01 00:00:00\r\n");
+}
+
+TEST_F(WholeDisc, AsksBeforeItReplacesTheSheet) {
+    const std::string prompt = "File 'Disc.cue' already exist, Overwrite? (y/N) ";
+    std::ofstream(sheet_path()) << "an older sheet";
+    fake_key('n');
+    const ChildResult refused = run_here({"a"});
+    EXPECT_EQ(refused.out, kBanner + prompt + "No\n");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(sector_reads_made().empty()) << "nothing copied";
+    EXPECT_FALSE(std::filesystem::exists(wave_path(1)));
+    EXPECT_EQ(read_file(sheet_path()), "an older sheet");
+
+    fake_drive.keys_taken = 0;
+    fake_drive.key_count = 0;
+    fake_key('Y');
+    const ChildResult replaced = run_here({"a"});
+    EXPECT_EQ(replaced.out.substr(0, kBanner.size() + prompt.size() + 5), kBanner + prompt + "Yes\n\n");
+    EXPECT_EQ(replaced.exit_code, 0);
+    EXPECT_EQ(read_file(sheet_path()).substr(0, 24), "FILE \"Track1.Wav\" WAVE\r\n");
+}
+
+TEST_F(WholeDisc, AFailedCopyEndsTheRunWithoutASheet) {
+    insert_three_track_disc();
+    // Tracks 1 and 2 take 9 and 13 reads; the 23rd is track 3's first.
+    fake_fail(kReadLong.category, kReadLong.function, 23, ERROR_CRC);
+    const ChildResult result = grab({"a"});
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string end = "\n\nError: Read 0 bytes.\n\nsys23: IOCD_READ_LONG error\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_NE(result.out.find("Reading track 3, sector     555"), std::string::npos);
+    EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "");
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+    EXPECT_FALSE(std::filesystem::exists(sheet_path()));
+    EXPECT_EQ(requests_of(CDROMAUDIO_GETCATALOG), 0);
+}
+
+TEST_F(WholeDisc, NoAtATracksPromptEndsTheRun) {
+    insert_three_track_disc();
+    std::ofstream(wave_path(2)) << "an older copy";
+    fake_key('n');
+    const ChildResult result = run_here({"a"});
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string end = "File 'Track2.Wav' already exist, Overwrite? (y/N) No\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "");
+    EXPECT_EQ(read_file(wave_path(2)), "an older copy");
+    EXPECT_FALSE(std::filesystem::exists(wave_path(3)));
+    EXPECT_FALSE(std::filesystem::exists(sheet_path()));
+}
+
+TEST_F(WholeDisc, EscStopsTheRunWithoutASheet) {
+    insert_three_track_disc();
+    fake_key(KEY_ESC, 11); // after two of track 2's reads
+    const ChildResult result = grab({"a"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out.find("Disc.cue written"), std::string::npos);
+    EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "");
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 2 * 27)), "") << "valid and shorter";
+    EXPECT_FALSE(std::filesystem::exists(wave_path(3)));
+    EXPECT_FALSE(std::filesystem::exists(sheet_path()));
+    EXPECT_TRUE(drive_closed());
+}
+
+TEST_F(WholeDisc, OffsetAndVerificationApplyToEveryTrack) {
+    const std::vector<std::vector<std::string>> option_sets = {{"v"}, {"o", "30"}, {"o", "-700", "v"}};
+    for (const std::vector<std::string>& options : option_sets) {
+        const std::string first = copy_lines(1, options);
+        const std::string track1 = wave(1);
+        const std::string second = copy_lines(2, options);
+        const std::string track2 = wave(2);
+        std::vector<std::string> words{"a"};
+        words.insert(words.end(), options.begin(), options.end());
+        const ChildResult result = grab(words);
+        EXPECT_EQ(result.out, kBanner + first + second + "Disc.cue written for 2 tracks.\n") << options[0];
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(wave(1), track1);
+        EXPECT_EQ(wave(2), track2);
+    }
+}
+
+TEST_F(WholeDisc, SectorsThatNeverReadTheSameEndTheRun) {
+    fake_bad_sector(100, 0, false); // new wrong bytes at every reading, in track 1
+    const ChildResult result = grab({"a", "v"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.out.find("did not read the same twice"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(wave_path(2)));
+    EXPECT_FALSE(std::filesystem::exists(sheet_path()));
+}
+
+TEST_F(WholeDisc, ASheetThatCannotBeWrittenFailsTheRun) {
+    ASSERT_TRUE(std::filesystem::create_directory(sheet_path()));
+    fake_key('y');
+    const ChildResult result = run_here({"a"});
+    const std::string end = "Error: Could not open 'Disc.cue' for writing.\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+}
+
+} // namespace
