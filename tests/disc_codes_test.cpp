@@ -62,9 +62,11 @@ TEST(DiscCodes, TheDriveTellsWhatItsSubChannelHolds) {
     const HFILE handle = open_simulated(drive);
     EXPECT_EQ(catalog(handle).status, NO_ERROR);
     EXPECT_EQ(catalog(handle).answer, std::string("\x01") + "0724354526329");
-    EXPECT_EQ(isrc(handle, 1).answer, std::string("\x01") + "GBAYE6700012");
+    // Asked last track first: each answer kept for its own track.
+    EXPECT_EQ(isrc(handle, 3).answer, std::string("\x01") + "USRC17607839");
     EXPECT_EQ(isrc(handle, 2).status, NO_ERROR);
     EXPECT_EQ(isrc(handle, 2).answer, kNoIsrc); // TCVal clear
+    EXPECT_EQ(isrc(handle, 1).answer, std::string("\x01") + "GBAYE6700012");
     EXPECT_EQ(isrc(handle, 3).answer, std::string("\x01") + "USRC17607839");
     DosClose(handle);
 }
@@ -74,7 +76,8 @@ TEST(DiscCodes, ADriveTellsNoneWhereItsCodesAreNotValid) {
         const char* lines;
         const char* why;
     } cases[] = {
-        {"", "MCVal and TCVal clear"},
+        {"", "no codes"},
+        {"catalog 0724354526329\nisrc 1 GBAYE6700012\ncodes-not-valid\n", "MCVal and TCVal clear"},
         {"catalog 0000000000000\nisrc 1 GBAYE67000\n", "an all-zero catalog, an ISRC too short"},
         {"catalog 07243545263X9\nisrc 1 gb-aye-67-00012\n", "a catalog and an ISRC of the wrong form"},
     };

@@ -71,6 +71,7 @@
 //                            number, MCVal set; without it MCVal is clear and the digits zero
 //   isrc TRACK CODE          READ SUB-CHANNEL (format 03h) gives CODE as that track's ISRC, TCVal
 //                            set; for a track without one TCVal is clear
+//   codes-not-valid          READ SUB-CHANNEL gives the catalog and ISRCs with MCVal and TCVal clear
 //   cache FRAMES             a read of a sector among the last FRAMES sectors read from the disc
 //                            answers from the cache: that reading again, not a new one; the
 //                            capabilities page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
@@ -129,6 +130,7 @@ const struct {
     {"c2-unsupported", &Disc::c2_unsupported},
     {"c2-with-block-error", &Disc::c2_block_only},
     {"block-descriptor", &Disc::block_descriptor},
+    {"codes-not-valid", &Disc::codes_not_valid},
 };
 
 // The ways of naming the sector at fault, by their knob.

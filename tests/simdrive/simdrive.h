@@ -83,8 +83,9 @@ struct Disc {
     int speed;
     std::string counter;
     bool virtual_clock;
-    std::string catalog;             // the media catalog number READ SUB-CHANNEL gives, or ""
-    std::string isrc[kMaxTrack + 1]; // a track's ISRC READ SUB-CHANNEL gives, or ""
+    std::string catalog; // the media catalog number READ SUB-CHANNEL gives, or ""
+    std::string isrc[kMaxTrack + 1];
+    bool codes_not_valid; // given with MCVal and TCVal clear // a track's ISRC READ SUB-CHANNEL gives, or ""
 };
 
 struct Counts {

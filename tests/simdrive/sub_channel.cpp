@@ -15,7 +15,7 @@ constexpr int kAnswerBytes = 24; // the header and a data block of either format
 
 void give_code(Transfer& io, std::uint8_t* data, const std::string& code) {
     if (!code.empty()) {
-        data[8] = 0x80; // MCVal or TCVal
+        data[8] = disc.codes_not_valid ? 0x00 : 0x80; // MCVal or TCVal
         std::memcpy(data + 9, code.data(), code.size() < 13 ? code.size() : 13);
     }
     const std::uint32_t n = io.length < kAnswerBytes ? io.length : kAnswerBytes;
