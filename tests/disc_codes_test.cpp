@@ -161,6 +161,32 @@ TEST_F(DiscCodesImage, ATocFilesCatalogAndIsrcStatements) {
     DosClose(handle);
 }
 
+// CloneCD keeps the catalog in [Disc] and no ISRC.
+TEST_F(DiscCodesImage, ACloneCdSheetsCatalog) {
+    const std::string ccd = make_disc(directory, "clone", {"audio:75", "audio:150"}, {"--ccd"});
+    const std::string made = read_file(ccd);
+    const std::size_t disc = made.find("[Disc]\r\n");
+    ASSERT_NE(disc, std::string::npos);
+    const struct {
+        const char* line;
+        std::string answer;
+    } cases[] = {
+        {"CATALOG=0724354526329\r\n", std::string("\x01") + "0724354526329"},
+        {"Catalog = 0000000000000\r\n", kNoCatalog},
+        {"", kNoCatalog},
+    };
+    for (const auto& c : cases) {
+        write_file(ccd, std::string(made).insert(disc + 8, c.line));
+        const HFILE handle = open_drive(ccd);
+        EXPECT_EQ(catalog(handle).answer, c.answer) << c.line;
+        EXPECT_EQ(isrc(handle, 2).answer, kNoIsrc) << c.line;
+        DosClose(handle);
+    }
+    expect_refused_sheets(directory, "clone.ccd",
+                          {{std::string(made).insert(disc + 8, "CATALOG=07243545263\r\n"),
+                            "Drive clone.ccd is invalid.\n", "clone.ccd:4: gives CATALOG no 13 digits"}});
+}
+
 // A code not of its form is refused, as cdrdao refuses it.
 TEST_F(DiscCodesImage, CodesNotOfTheirFormAreRefused) {
     const std::string file = "FILE \"disc.bin\" BINARY\n";
