@@ -23,15 +23,20 @@ const std::string& track_isrc(OpenDrive& drive, std::uint8_t track) {
     return drive.kind == DriveKind::device ? cd_device_isrc(drive, track) : drive.codes.isrc[track];
 }
 
-bool names_a_catalog(const std::string& catalog) {
-    bool all_zero = true;
+bool catalog_shaped(const std::string& catalog) {
+    if (catalog.size() != CDROM_CATALOG_DIGITS) {
+        return false;
+    }
     for (const char c : catalog) {
         if (!digit(c)) {
             return false;
         }
-        all_zero = all_zero && c == '0';
     }
-    return catalog.size() == CDROM_CATALOG_DIGITS && !all_zero;
+    return true;
+}
+
+bool names_a_catalog(const std::string& catalog) {
+    return catalog_shaped(catalog) && catalog.find_first_not_of('0') != std::string::npos;
 }
 
 bool isrc_shaped(const std::string& isrc) {

@@ -144,8 +144,9 @@ bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t co
 const std::string& disc_catalog(OpenDrive& drive);
 const std::string& track_isrc(OpenDrive& drive, std::uint8_t track);
 
-// Whether a media catalog number has its form, 13 digits, and names one: an
-// all-zero number is what a disc without one may tell.
+// Whether a media catalog number has its form, 13 digits; and whether it
+// also names one: an all-zero number is what a disc without one may tell.
+bool catalog_shaped(const std::string& catalog);
 bool names_a_catalog(const std::string& catalog);
 
 // Whether an ISRC has its form: a country of two letters, an owner of three

@@ -123,7 +123,7 @@ bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refu
         long value = 0;
         const bool numeric = read_number(given, value);
         if (section == "DISC" && key == "CATALOG") {
-            if (given.size() != CDROM_CATALOG_DIGITS || !decimal_digits(given, CDROM_CATALOG_DIGITS)) {
+            if (!catalog_shaped(given)) {
                 return refuse(refusal, number, "gives CATALOG no 13 digits");
             }
             sheet.catalog = names_a_catalog(given) ? given : "";

@@ -187,7 +187,7 @@ bool cue_flags(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
 // are zero.
 bool cue_catalog(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     const std::string given = line.words.size() == 2 ? line.words[1].text : "";
-    if (given.size() != CDROM_CATALOG_DIGITS || !decimal_digits(given, CDROM_CATALOG_DIGITS)) {
+    if (!catalog_shaped(given)) {
         return refuse(refusal, line.number, "CATALOG needs 13 digits");
     }
     sheet.catalog = names_a_catalog(given) ? given : "";

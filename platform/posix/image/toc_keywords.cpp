@@ -203,7 +203,7 @@ bool toc_catalog(TocWords& in, std::string& catalog, SheetRefusal& refusal) {
     if (!string_word(in, given, refusal)) {
         return false;
     }
-    if (given.size() != CDROM_CATALOG_DIGITS || !decimal_digits(given, CDROM_CATALOG_DIGITS)) {
+    if (!catalog_shaped(given)) {
         return refuse(refusal, line, "CATALOG needs 13 digits");
     }
     catalog = names_a_catalog(given) ? given : "";
