@@ -187,6 +187,37 @@ TEST_F(DiscCodesImage, ACloneCdSheetsCatalog) {
                             "Drive clone.ccd is invalid.\n", "clone.ccd:4: gives CATALOG no 13 digits"}});
 }
 
+// A Nero image's DAO chunk holds the UPC/EAN after its length and 12 bytes
+// of ISRC at the head of each track's entry; zeros where there is none.
+TEST_F(DiscCodesImage, ANeroImagesDaoChunk) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--nrg", "--dao"}, std::vector<std::string>{"--nrg", "--dao", "--v1"}}) {
+        const std::string nrg = make_disc(directory, "nero", {"audio:75", "audio:150"}, options);
+        std::string image = read_file(nrg);
+        const bool v1 = options.size() == 3;
+        const std::size_t chunk = image.rfind(v1 ? "DAOI" : "DAOX");
+        ASSERT_NE(chunk, std::string::npos);
+        const std::size_t data = chunk + 8; // past the chunk's name and size
+        const std::size_t entry = v1 ? 30 : 42;
+        EXPECT_EQ(image.substr(data + 4, 13), std::string(13, '\0')) << "made without a catalog";
+        {
+            const HFILE handle = open_drive(nrg);
+            EXPECT_EQ(catalog(handle).answer, kNoCatalog);
+            EXPECT_EQ(isrc(handle, 1).answer, kNoIsrc);
+            DosClose(handle);
+        }
+        image.replace(data + 4, 13, "0724354526329");
+        image.replace(data + 22 + entry, 12, "USRC17607839");
+        image.replace(data + 22, 12, "US-RC-176078");
+        write_file(nrg, image);
+        const HFILE handle = open_drive(nrg);
+        EXPECT_EQ(catalog(handle).answer, std::string("\x01") + "0724354526329");
+        EXPECT_EQ(isrc(handle, 1).answer, kNoIsrc); // not of an ISRC's form
+        EXPECT_EQ(isrc(handle, 2).answer, std::string("\x01") + "USRC17607839");
+        DosClose(handle);
+    }
+}
+
 // A code not of its form is refused, as cdrdao refuses it.
 TEST_F(DiscCodesImage, CodesNotOfTheirFormAreRefused) {
     const std::string file = "FILE \"disc.bin\" BINARY\n";
