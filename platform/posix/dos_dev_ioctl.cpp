@@ -78,6 +78,34 @@ APIRET get_session_end(const OpenDrive& drive, const Request& request, std::uint
     return NO_ERROR;
 }
 
+// A code as its answer: 1 and its characters, or 0 and zeros where there is none.
+void store_code(std::uint8_t* answer, const std::string& code, std::uint32_t characters) {
+    std::memset(answer, 0, 1 + characters);
+    if (code.size() == characters) {
+        answer[0] = 1;
+        std::memcpy(answer + 1, code.data(), characters);
+    }
+}
+
+APIRET get_catalog(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.data == nullptr || request.data_max < CDROM_CATALOG_LENGTH) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    store_code(request.data, disc_catalog(drive), CDROM_CATALOG_DIGITS);
+    data_length = CDROM_CATALOG_LENGTH;
+    return NO_ERROR;
+}
+
+APIRET get_track_isrc(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    const std::uint8_t track = requested_track(drive, request, CDROM_ISRC_LENGTH);
+    if (track == 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    store_code(request.data, track_isrc(drive, track), CDROM_ISRC_CHARACTERS);
+    data_length = CDROM_ISRC_LENGTH;
+    return NO_ERROR;
+}
+
 APIRET get_read_caps(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
     if (request.data == nullptr || request.data_max < CDROM_READ_CAPS_LENGTH) {
         return ERROR_INVALID_PARAMETER;
@@ -169,6 +197,10 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         return get_audio_track(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETSESSIONEND:
         return get_session_end(*drive, request, answer_length);
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETCATALOG:
+        return get_catalog(*drive, request, answer_length);
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTRACKISRC:
+        return get_track_isrc(*drive, request, answer_length);
     default:
         return ERROR_BAD_COMMAND;
     }

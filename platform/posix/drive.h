@@ -81,6 +81,16 @@ struct DriveReadCaps {
     std::uint32_t cache_bytes; // its buffer, 0 when it tells none
 };
 
+// What a disc tells of itself, as characters; "" where it tells none. An
+// image's come from its sheet at the open; a CD drive's are asked for at the
+// first request of each and kept.
+struct DiscCodes {
+    std::string catalog;              // the media catalog number: 13 digits
+    std::string isrc[kMaxTracks + 1]; // by track number: 12 characters
+    bool catalog_asked;               // of the drive
+    bool isrc_asked[kMaxTracks + 1];  // of the drive, by track number
+};
+
 struct OpenDrive {
     bool in_use;
     DriveKind kind;
@@ -99,6 +109,7 @@ struct OpenDrive {
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image
     std::shared_ptr<ChdImage> chd;      // the CHD an image is, or none
     std::string read_failure;           // what read_failure_reason adds after a failed read, or ""
+    DiscCodes codes;
 };
 
 // The open drive behind a handle, or nullptr.
@@ -127,6 +138,20 @@ ReadTrust read_trust(OpenDrive& drive);
 // pregap and as much past the lead-out, which many drives read; an image
 // has only the disc's own sectors.
 bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t count);
+
+// The disc's media catalog number and a track's ISRC, "" where it has none;
+// `track` is on the disc.
+const std::string& disc_catalog(OpenDrive& drive);
+const std::string& track_isrc(OpenDrive& drive, std::uint8_t track);
+
+// Whether a media catalog number has its form, 13 digits; and whether it
+// also names one: an all-zero number is what a disc without one may tell.
+bool catalog_shaped(const std::string& catalog);
+bool names_a_catalog(const std::string& catalog);
+
+// Whether an ISRC has its form: a country of two letters, an owner of three
+// letters or digits, then seven digits (the year and the serial number).
+bool isrc_shaped(const std::string& isrc);
 
 // Checks a layout made from a sheet, handed over by a library or read from
 // a drive: tracks numbered within 1 to 99, starts increasing from 0 and

@@ -1,6 +1,6 @@
 // simdrive's answers to the MMC commands: INQUIRY, MODE SENSE, GET
 // CONFIGURATION, READ TOC formats 0, 1 and 2 and TEST UNIT READY (READ CD in
-// read_cd.cpp), with the sense data of a failed one in the form the
+// read_cd.cpp, READ SUB-CHANNEL in sub_channel.cpp), with the sense data of a failed one in the form the
 // description asks for.
 #include "tests/simdrive/simdrive.h"
 
@@ -198,6 +198,8 @@ Sense run_command(const std::uint8_t* cdb, Transfer& io) {
         return read_toc(cdb, io);
     case 0xBE: // READ CD
         return read_cd(cdb, io);
+    case 0x42: // READ SUB-CHANNEL
+        return read_sub_channel(cdb, io);
     default:
         return Sense{5, 0x20, 0x00}; // invalid command operation code
     }

@@ -67,6 +67,11 @@
 //   c2-with-block-error      C2 pointers asked for alone (error field 01b) fail with 5/24/00; the
 //                            drive gives them only with their block error byte and a pad (10b)
 //   block-descriptor         MODE SENSE gives a block descriptor before the capabilities page
+//   catalog DIGITS           READ SUB-CHANNEL (format 02h) gives these 13 digits as the media catalog
+//                            number, MCVal set; without it MCVal is clear and the digits zero
+//   isrc TRACK CODE          READ SUB-CHANNEL (format 03h) gives CODE as that track's ISRC, TCVal
+//                            set; for a track without one TCVal is clear
+//   codes-not-valid          READ SUB-CHANNEL gives the catalog and ISRCs with MCVal and TCVal clear
 //   cache FRAMES             a read of a sector among the last FRAMES sectors read from the disc
 //                            answers from the cache: that reading again, not a new one; the
 //                            capabilities page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
@@ -125,6 +130,7 @@ const struct {
     {"c2-unsupported", &Disc::c2_unsupported},
     {"c2-with-block-error", &Disc::c2_block_only},
     {"block-descriptor", &Disc::block_descriptor},
+    {"codes-not-valid", &Disc::codes_not_valid},
 };
 
 // The ways of naming the sector at fault, by their knob.
@@ -299,6 +305,10 @@ void load() {
             disc.lead_out_readable = std::atoi(text);
         } else if (key == "cache") {
             disc.cache_frames = std::atoi(text);
+        } else if (key == "catalog") {
+            disc.catalog = text;
+        } else if (key == "isrc" && std::sscanf(line, "%*s %d %447s", &n, text) == 2 && n >= 1 && n <= kMaxTrack) {
+            disc.isrc[n] = text;
         } else if (key == "counter") {
             disc.counter = text;
         }

@@ -83,6 +83,9 @@ struct Disc {
     int speed;
     std::string counter;
     bool virtual_clock;
+    std::string catalog; // the media catalog number READ SUB-CHANNEL gives, or ""
+    std::string isrc[kMaxTrack + 1];
+    bool codes_not_valid; // given with MCVal and TCVal clear // a track's ISRC READ SUB-CHANNEL gives, or ""
 };
 
 struct Counts {
@@ -148,6 +151,9 @@ void empty_cache();
 
 // READ CD's answer, its data in `io`.
 Sense read_cd(const std::uint8_t* cdb, Transfer& io);
+
+// READ SUB-CHANNEL's answer, its data in `io`.
+Sense read_sub_channel(const std::uint8_t* cdb, Transfer& io);
 
 // An MMC command's answer, its data in `io`.
 Sense run_command(const std::uint8_t* cdb, Transfer& io);

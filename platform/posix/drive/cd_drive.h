@@ -30,6 +30,13 @@ APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint
 // first call; nothing for a node that takes no commands.
 const DriveReadCaps& cd_device_read_caps(OpenDrive& drive);
 
+// What the disc tells through READ SUB-CHANNEL: its media catalog number
+// and a track's ISRC, each asked for at the first call and kept; "" where the
+// drive tells none (not valid, all zero, not of the code's form) and for a
+// node that takes no commands.
+const std::string& cd_device_catalog(OpenDrive& drive);
+const std::string& cd_device_isrc(OpenDrive& drive, std::uint8_t track);
+
 // libcdio logs through a handler that would print to standard error and end
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
 void silence_cdio_log();

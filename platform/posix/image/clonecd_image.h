@@ -24,6 +24,7 @@ struct CcdSheet {
     int toc_entries;               // -1 when [Disc] gives none
     int sessions;                  // -1 when [Disc] gives none
     bool scrambled;                // DataTracksScrambled=1
+    std::string catalog;           // [Disc] CATALOG, "" where it gives none
     std::vector<CcdEntry> entries; // in the order of the file
 };
 

@@ -123,6 +123,7 @@ APIRET open_clonecd_image(const std::string& ccd_path, bool exclusive, OpenDrive
         !lay_out_entries(sheet, layout, refusal) || !settle_disc_layout(layout, drive, refusal.reason)) {
         return ERROR_INVALID_DRIVE;
     }
+    drive.codes.catalog = sheet.catalog;
     // 2. The .img of the same name beside it, its name in any case.
     const std::string folder = folder_of(ccd_path);
     const std::string name = ccd_path.substr(folder.size(), ccd_path.size() - folder.size() - 4) + ".img";

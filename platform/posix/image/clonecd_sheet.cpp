@@ -78,7 +78,7 @@ bool finish_entry(CcdEntry& entry, const EntryFields& fields, SheetRefusal& refu
 } // namespace
 
 bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refusal) {
-    sheet = CcdSheet{false, -1, -1, false, {}};
+    sheet = CcdSheet{false, -1, -1, false, "", {}};
     std::string section;
     EntryFields fields;
     bool in_entry = false;
@@ -119,9 +119,15 @@ bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refu
             return refuse(refusal, number, "has a line that is no section and no key=value");
         }
         const std::string key = upper_case(trimmed(line.substr(0, equals)));
+        const std::string given = trimmed(line.substr(equals + 1));
         long value = 0;
-        const bool numeric = read_number(trimmed(line.substr(equals + 1)), value);
-        if (section == "DISC" && (key == "TOCENTRIES" || key == "SESSIONS" || key == "DATATRACKSSCRAMBLED")) {
+        const bool numeric = read_number(given, value);
+        if (section == "DISC" && key == "CATALOG") {
+            if (!catalog_shaped(given)) {
+                return refuse(refusal, number, "gives CATALOG no 13 digits");
+            }
+            sheet.catalog = names_a_catalog(given) ? given : "";
+        } else if (section == "DISC" && (key == "TOCENTRIES" || key == "SESSIONS" || key == "DATATRACKSSCRAMBLED")) {
             if (!numeric || value < 0 || value > 10000) {
                 return refuse(refusal, number, "gives " + key + " no number");
             }

@@ -30,9 +30,8 @@ const TrackMode kModes[] = {
 };
 
 // Commands that describe the disc's text and codes and lay out nothing.
-const char* const kReadOver[] = {"CATALOG",    "ISRC",      "PERFORMER", "TITLE",   "SONGWRITER",
-                                 "CDTEXTFILE", "COMPOSER",  "ARRANGER",  "MESSAGE", "DISC_ID",
-                                 "GENRE",      "TOC_INFO1", "TOC_INFO2", "UPC_EAN", "SIZE_INFO"};
+const char* const kReadOver[] = {"PERFORMER", "TITLE", "SONGWRITER", "CDTEXTFILE", "COMPOSER", "ARRANGER", "MESSAGE",
+                                 "DISC_ID",   "GENRE", "TOC_INFO1",  "TOC_INFO2",  "UPC_EAN",  "SIZE_INFO"};
 
 // Counts in a sheet stay far below what the arithmetic on them can hold.
 bool digits(const std::string& text) {
@@ -123,7 +122,8 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
                                             0,
                                             sheet.session,
                                             false,
-                                            {}});
+                                            {},
+                                            ""});
             return true;
         }
     }
@@ -183,6 +183,31 @@ bool cue_flags(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     return true;
 }
 
+// CATALOG and 13 digits: the disc's media catalog number, none where all
+// are zero.
+bool cue_catalog(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
+    const std::string given = line.words.size() == 2 ? line.words[1].text : "";
+    if (!catalog_shaped(given)) {
+        return refuse(refusal, line.number, "CATALOG needs 13 digits");
+    }
+    sheet.catalog = names_a_catalog(given) ? given : "";
+    return true;
+}
+
+// ISRC and the track's code: CCOOOYYNNNNN.
+bool cue_isrc(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
+    CueTrack* track = current_track(sheet);
+    if (track == nullptr) {
+        return refuse(refusal, line.number, "ISRC before any TRACK");
+    }
+    if (line.words.size() != 2 || !isrc_shaped(line.words[1].text)) {
+        return refuse(refusal, line.number,
+                      "ISRC needs 12 characters: two letters, three letters or digits, seven digits");
+    }
+    track->isrc = line.words[1].text;
+    return true;
+}
+
 // Whether the word has the shape of mm:ss:ff, whatever its numbers.
 bool msf_shaped(const SheetWord& word) {
     const std::size_t first = word.text.find(':');
@@ -237,6 +262,12 @@ bool cue_line(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     }
     if (keyword == "REM") {
         return cue_rem(sheet, line, refusal);
+    }
+    if (keyword == "CATALOG") {
+        return cue_catalog(sheet, line, refusal);
+    }
+    if (keyword == "ISRC") {
+        return cue_isrc(sheet, line, refusal);
     }
     for (const char* word : kReadOver) {
         if (keyword == word) {

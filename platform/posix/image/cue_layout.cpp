@@ -222,6 +222,10 @@ APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool 
     lay.layout.lead_out = static_cast<std::int32_t>(sector_now(lay));
     lay.layout.sessions = static_cast<std::uint8_t>(sheet.tracks.back().session);
     lay.layout.session_lead_out[lay.layout.sessions] = lay.layout.lead_out;
+    drive.codes.catalog = sheet.catalog;
+    for (const CueTrack& track : sheet.tracks) {
+        drive.codes.isrc[track.number] = track.isrc;
+    }
     return settle_disc_layout(lay.layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 

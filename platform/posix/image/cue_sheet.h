@@ -39,6 +39,7 @@ struct CueTrack {
     int session;
     bool file_after; // a FILE line follows the TRACK line
     std::vector<CueIndex> indexes;
+    std::string isrc; // "" where the sheet gives none
 };
 
 // The lead-out and lead-in before a session, in sectors; -1 where the sheet
@@ -52,6 +53,7 @@ struct CueSheet {
     std::vector<CueFile> files;
     std::vector<CueTrack> tracks;
     int session = 1;
+    std::string catalog;            // "" where the sheet gives none
     std::map<int, SessionGap> gaps; // by the number of the session they come before
 };
 

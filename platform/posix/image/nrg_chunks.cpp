@@ -85,7 +85,8 @@ bool read_cue_points(const std::uint8_t* data, std::uint32_t length, bool extend
 // DAOI (32-bit offsets) and DAOX (64-bit): after 22 bytes of the disc's own
 // (its length, catalogue number, TOC type, first and last track), for each
 // track 12 bytes of ISRC, its sector size, its mode, then the file offsets
-// of its index 0, its index 1 and its end.
+// of its index 0, its index 1 and its end. A catalog number or ISRC not of
+// its form (Nero writes zeros where there is none) is none.
 bool read_dao_tracks(const std::uint8_t* data, std::uint32_t length, bool extended, std::size_t session,
                      NrgImage& image, std::string& reason) {
     const std::uint32_t entry = extended ? 42 : 30;
@@ -93,6 +94,8 @@ bool read_dao_tracks(const std::uint8_t* data, std::uint32_t length, bool extend
         reason = "has a track chunk of " + std::to_string(length) + " bytes, not whole track entries";
         return false;
     }
+    const std::string catalog(reinterpret_cast<const char*>(data + 4), CDROM_CATALOG_DIGITS);
+    image.catalog = names_a_catalog(catalog) ? catalog : "";
     const std::uint8_t first = data[20];
     const std::uint32_t count = (length - 22) / entry;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -102,6 +105,8 @@ bool read_dao_tracks(const std::uint8_t* data, std::uint32_t length, bool extend
             reason = "has track " + std::to_string(first + i) + " in its track chunk but not in its cue points";
             return false;
         }
+        const std::string isrc(reinterpret_cast<const char*>(e), CDROM_ISRC_CHARACTERS);
+        image.isrc[track->number] = isrc_shaped(isrc) ? isrc : "";
         track->sector_bytes = load_be16(e + 12);
         track->mode = e[14];
         const std::int64_t index0 = extended ? static_cast<std::int64_t>(load_be64(e + 18)) : load_be32(e + 18);

@@ -27,6 +27,8 @@ struct NrgImage {
     std::vector<std::int32_t> session_lead_out; // from cue points, by session from 0; empty when none told it
     std::vector<std::uint32_t> session_tracks;  // from SINF
     bool dao;                                   // DAOI/DAOX: starts from the cue points
+    std::string catalog;                        // DAOI/DAOX's UPC/EAN, "" where it gives none
+    std::string isrc[kMaxTracks + 1];           // DAOI/DAOX's, by track number; "" where it gives none
 };
 
 // Reads the footer and walks the chunks of the image open as `fd`, every

@@ -87,5 +87,9 @@ APIRET open_nrg_image(OpenDrive& drive, std::string& reason) {
         !lay_out_sectors(image, drive.layout, drive.hold_fd, drive.spans, reason)) {
         return ERROR_INVALID_DRIVE;
     }
+    drive.codes.catalog = image.catalog;
+    for (int t = 0; t <= kMaxTracks; ++t) {
+        drive.codes.isrc[t] = image.isrc[t];
+    }
     return NO_ERROR;
 }

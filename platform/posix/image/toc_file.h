@@ -42,10 +42,12 @@ struct TocTrack {
     bool start_here;          // START with no time: the track's length so far
     bool pregap_given;
     std::vector<TocPiece> pieces;
+    std::string isrc; // "" where the file gives none
 };
 
-// Reads the TOC file's statements, one keyword a function.
-bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, SheetRefusal& refusal);
+// Reads the TOC file's statements, one keyword a function; `catalog` is the
+// disc's media catalog number, "" where it gives none.
+bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog, SheetRefusal& refusal);
 
 // Opens each file the tracks name and lays the disc out as drive.spans.
 APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folder, bool exclusive, OpenDrive& drive,

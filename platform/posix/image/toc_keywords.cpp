@@ -112,8 +112,8 @@ bool toc_track(TocWords& in, std::vector<TocTrack>& tracks, SheetRefusal& refusa
         if (mode == known.name) {
             ++in.at;
             TocTrack track{
-                line,  known, known.block_bytes, known.audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, -1, false,
-                false, {}};
+                line, known, known.block_bytes, known.audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, -1, false, false,
+                {},   ""};
             const std::string sub = more(in) && !peek(in).quoted ? upper_case(peek(in).text) : "";
             if (sub_channel_mode(sub)) {
                 track.file_block_bytes += CD_SUBCHANNEL_BYTES;
@@ -185,6 +185,31 @@ bool toc_start(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     return true;
 }
 
+// ISRC "CCOOOYYNNNNN": the track's code.
+bool toc_isrc(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
+    const int line = line_here(in);
+    if (!string_word(in, track.isrc, refusal)) {
+        return false;
+    }
+    return isrc_shaped(track.isrc) ||
+           refuse(refusal, line, "ISRC needs 12 characters: two letters, three letters or digits, seven digits");
+}
+
+// CATALOG "ddddddddddddd": the disc's media catalog number, none where all
+// its digits are zero.
+bool toc_catalog(TocWords& in, std::string& catalog, SheetRefusal& refusal) {
+    const int line = line_here(in);
+    std::string given;
+    if (!string_word(in, given, refusal)) {
+        return false;
+    }
+    if (!catalog_shaped(given)) {
+        return refuse(refusal, line, "CATALOG needs 13 digits");
+    }
+    catalog = names_a_catalog(given) ? given : "";
+    return true;
+}
+
 // One statement inside a track.
 bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& track, SheetRefusal& refusal) {
     if (keyword == "NO") {
@@ -195,8 +220,7 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
         return toc_flag(keyword, track);
     }
     if (keyword == "ISRC") {
-        std::string code;
-        return string_word(in, code, refusal);
+        return toc_isrc(in, track, refusal);
     }
     if (keyword == "CD_TEXT") {
         return skip_block(in, refusal);
@@ -227,13 +251,13 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
 }
 
 // One statement before the first track: the disc's type, catalog and text.
-bool toc_disc_statement(TocWords& in, const std::string& keyword, int line, SheetRefusal& refusal) {
+bool toc_disc_statement(TocWords& in, const std::string& keyword, int line, std::string& catalog,
+                        SheetRefusal& refusal) {
     if (keyword == "CD_DA" || keyword == "CD_ROM" || keyword == "CD_ROM_XA" || keyword == "CD_I") {
         return true;
     }
     if (keyword == "CATALOG") {
-        std::string catalog;
-        return string_word(in, catalog, refusal);
+        return toc_catalog(in, catalog, refusal);
     }
     if (keyword == "CD_TEXT") {
         return skip_block(in, refusal);
@@ -243,7 +267,7 @@ bool toc_disc_statement(TocWords& in, const std::string& keyword, int line, Shee
 
 } // namespace
 
-bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, SheetRefusal& refusal) {
+bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog, SheetRefusal& refusal) {
     std::vector<SheetWord> words;
     if (!split_toc_words(text, words, refusal)) {
         return false;
@@ -257,7 +281,7 @@ bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, SheetRefu
         const std::string keyword = upper_case(peek(in).text);
         ++in.at;
         const bool read = keyword == "TRACK" ? toc_track(in, tracks, refusal)
-                          : tracks.empty()   ? toc_disc_statement(in, keyword, line, refusal)
+                          : tracks.empty()   ? toc_disc_statement(in, keyword, line, catalog, refusal)
                                              : toc_track_statement(in, keyword, tracks.back(), refusal);
         if (!read) {
             return false;

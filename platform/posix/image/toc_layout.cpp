@@ -163,6 +163,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
             return ERROR_INVALID_DRIVE;
         }
         layout.tracks[t + 1] = TrackLayout{static_cast<std::int32_t>(begin + pregap), track.control, 1};
+        drive.codes.isrc[t + 1] = track.isrc;
         if (spans_end(drive.spans) / kSectorBytes > CD_LONGEST_DISC_SECTORS) {
             refuse(refusal, track.line, "the disc grows longer than a disc can be");
             return ERROR_INVALID_DRIVE;
@@ -177,7 +178,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
 APIRET open_toc_file(const std::string& toc_path, bool exclusive, OpenDrive& drive, SheetRefusal& refusal) {
     std::string text;
     std::vector<TocTrack> tracks;
-    if (!read_sheet_text(drive, text, refusal) || !parse_toc(text, tracks, refusal)) {
+    if (!read_sheet_text(drive, text, refusal) || !parse_toc(text, tracks, drive.codes.catalog, refusal)) {
         return ERROR_INVALID_DRIVE;
     }
     return lay_out_toc(tracks, folder_of(toc_path), exclusive, drive, refusal);
