@@ -34,6 +34,15 @@ ReadResult raw_read(DriveHandle drive, std::uint32_t function, CdParmPacket& pac
     return ReadResult{status, data_in};
 }
 
+// A request of the program's own that carries the signature alone; the
+// packet handed in is the caller's, so the driver sees a copy of it.
+APIRET send_signature(DriveHandle drive, std::uint32_t category, std::uint32_t function, const CdParmPacket& packet,
+                      void* data, std::uint32_t data_length) {
+    char signature[CDROM_SIGNATURE_LENGTH];
+    std::memcpy(signature, packet.signature, sizeof signature);
+    return send(drive, category, function, signature, sizeof signature, data, data_length);
+}
+
 // What a drive that tells no cache size is taken to hold.
 constexpr std::uint32_t kAssumedCacheBytes = 8u << 20;
 
@@ -87,11 +96,8 @@ ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, s
 }
 
 ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet) {
-    char signature[CDROM_SIGNATURE_LENGTH];
-    std::memcpy(signature, packet.signature, sizeof signature);
     ReadCaps caps{};
-    if (send(drive, IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, signature, sizeof signature, &caps, sizeof caps) !=
-        NO_ERROR) {
+    if (send_signature(drive, IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, packet, &caps, sizeof caps) != NO_ERROR) {
         caps = ReadCaps{};
     }
     if (load_le32(caps.cache_bytes) == 0) {
@@ -101,11 +107,8 @@ ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet) {
 }
 
 DiscCatalog get_catalog(DriveHandle drive, const CdParmPacket& packet) {
-    char signature[CDROM_SIGNATURE_LENGTH];
-    std::memcpy(signature, packet.signature, sizeof signature);
     DiscCatalog catalog{};
-    if (send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETCATALOG, signature, sizeof signature, &catalog, sizeof catalog) !=
-        NO_ERROR) {
+    if (send_signature(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETCATALOG, packet, &catalog, sizeof catalog) != NO_ERROR) {
         return DiscCatalog{};
     }
     // A disc without a catalog number may still answer one of zeros.
