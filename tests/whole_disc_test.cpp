@@ -271,4 +271,20 @@ TEST_F(WholeDisc, ASheetThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
 }
 
+// A sheet the disk cannot take: the write that fails is the close's, which
+// writes out what the stream held.
+TEST_F(WholeDisc, ASheetTheDiskCannotTakeIsAFailedWrite) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    std::filesystem::create_symlink("/dev/full", sheet_path());
+    fake_key('y');
+    const ChildResult result = run_here({"a"});
+    const std::string end = "Error: Could not write to 'Disc.cue'.\nMaybe the harddrive is full?\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+}
+
 } // namespace
