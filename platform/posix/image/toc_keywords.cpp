@@ -185,14 +185,19 @@ bool toc_start(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     return true;
 }
 
-// ISRC "CCOOOYYNNNNN": the track's code.
+// ISRC "CCOOOYYNNNNN": the track's code, of the form cdrdao takes (all
+// zeros among them, which names none).
 bool toc_isrc(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     const int line = line_here(in);
-    if (!string_word(in, track.isrc, refusal)) {
+    std::string given;
+    if (!string_word(in, given, refusal)) {
         return false;
     }
-    return isrc_shaped(track.isrc) ||
-           refuse(refusal, line, "ISRC needs 12 characters: two letters, three letters or digits, seven digits");
+    if (!sheet_isrc_shaped(given)) {
+        return refuse(refusal, line, "ISRC needs 12 characters: five capital letters or digits, then seven digits");
+    }
+    track.isrc = sheet_isrc(given);
+    return true;
 }
 
 // CATALOG "ddddddddddddd": the disc's media catalog number, none where all
@@ -206,7 +211,7 @@ bool toc_catalog(TocWords& in, std::string& catalog, SheetRefusal& refusal) {
     if (!catalog_shaped(given)) {
         return refuse(refusal, line, "CATALOG needs 13 digits");
     }
-    catalog = names_a_catalog(given) ? given : "";
+    catalog = sheet_catalog(given);
     return true;
 }
 
