@@ -165,30 +165,38 @@ TEST_F(DiscCodesImage, ATocFilesCatalogAndIsrcStatements) {
     DosClose(handle);
 }
 
-// CloneCD keeps the catalog in [Disc] and no ISRC.
-TEST_F(DiscCodesImage, ACloneCdSheetsCatalog) {
+// CloneCD keeps the catalog in [Disc] and a track's ISRC in its [TRACK n];
+// one of another form is none, as in a CUE sheet.
+TEST_F(DiscCodesImage, ACloneCdSheetsCatalogAndIsrcs) {
     const std::string ccd = make_disc(directory, "clone", {"audio:75", "audio:150"}, {"--ccd"});
     const std::string made = read_file(ccd);
     const std::size_t disc = made.find("[Disc]\r\n");
+    const std::size_t track2 = made.find("[TRACK 2]\r\n");
     ASSERT_NE(disc, std::string::npos);
+    ASSERT_NE(track2, std::string::npos);
     const struct {
-        const char* line;
-        std::string answer;
+        const char* disc_line;
+        const char* track_line;
+        std::string catalog;
+        std::string isrc;
     } cases[] = {
-        {"CATALOG=0724354526329\r\n", std::string("\x01") + "0724354526329"},
-        {"Catalog = 0000000000000\r\n", kNoCatalog},
-        {"", kNoCatalog},
+        {"CATALOG=0724354526329\r\n", "ISRC=USRC17607839\r\n", "0724354526329", "USRC17607839"},
+        {"Catalog = 0000000000000\r\n", "Isrc = 012345678901\r\n", "", "012345678901"},
+        {"", "ISRC=US-RC1-76-07839\r\n", "", "USRC17607839"},
+        {"CATALOG=07243545263\r\n", "ISRC=000000000000\r\n", "", ""},
+        {"CATALOG=072435452632X\r\n", "ISRC=USRC1760783\r\n", "", ""},
+        {"CATALOG=\r\n", "ISRC=\r\n", "", ""},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
-        write_file(ccd, std::string(made).insert(disc + 8, c.line));
+        const std::string text = std::string(made).insert(track2 + 11, c.track_line).insert(disc + 8, c.disc_line);
+        write_file(ccd, text);
         const HFILE handle = open_drive(ccd);
-        EXPECT_EQ(catalog(handle).answer, c.answer) << c.line;
-        EXPECT_EQ(isrc(handle, 2).answer, kNoIsrc) << c.line;
+        EXPECT_EQ(catalog(handle).answer, c.catalog.empty() ? kNoCatalog : "\x01" + c.catalog) << text;
+        EXPECT_EQ(isrc(handle, 1).answer, kNoIsrc) << text;
+        EXPECT_EQ(isrc(handle, 2).answer, c.isrc.empty() ? kNoIsrc : "\x01" + c.isrc) << text;
         DosClose(handle);
     }
-    expect_refused_sheets(directory, "clone.ccd",
-                          {{std::string(made).insert(disc + 8, "CATALOG=07243545263\r\n"),
-                            "Drive clone.ccd is invalid.\n", "clone.ccd:4: gives CATALOG no 13 digits"}});
 }
 
 // A Nero image's DAO chunk holds the UPC/EAN after its length and 12 bytes
