@@ -197,6 +197,21 @@ TEST_F(TocImage, LaysOutTheDiscAsCdrdaoDoes) {
     EXPECT_EQ(listed_rows(run({"disc.toc", "t"}).out).size(), 3u);
 }
 
+// A DATAFILE in an audio track is audio, as cdrdao show-data reads it:
+// big-endian samples after its #offset (a disc image's header), its length
+// in bytes or blocks; a name ending in .wav is a WAVE file.
+TEST_F(TocImage, ReadsADataFileInAnAudioTrackAsCdrdaoDoes) {
+    if (!tool_installed("/usr/bin/cdrdao")) {
+        GTEST_SKIP() << "cdrdao is not installed";
+    }
+    write_file(directory + "/cdda.bin", std::string(200, 'H') + ramp(-7000, 588 * 40, true));
+    write_file(directory + "/two.wav", wave_file(ramp(3000, 588 * 12 + 100, false)));
+    expect_as_cdrdao("CD_DA\nTRACK AUDIO\nCOPY\nDATAFILE \"cdda.bin\" #200 00:00:25\n");
+    expect_as_cdrdao("CD_DA\nTRACK AUDIO\nDATAFILE \"cdda.bin\" #200 00:00:25\nTRACK AUDIO\n"
+                     "DATAFILE \"cdda.bin\" #58808 11760\nTRACK AUDIO\nDATAFILE \"two.wav\"\n"
+                     "TRACK AUDIO\nDATAFILE \"cdda.bin\" #1000\n");
+}
+
 // Files are named relative to the TOC's folder: a file of the same name in
 // the current folder is not read.
 TEST_F(TocImage, ReadsTheFilesBesideTheToc) {
@@ -247,8 +262,6 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"TRACK MODE1\nZERO 999999999999\n", invalid, "x.toc:2: \"999999999999\" is longer than a disc can be"},
         {"TRACK AUDIO\nSILENCE 200:00:00\nSILENCE 100:00:00\n", invalid,
          "x.toc:3: the disc grows longer than a disc can be"},
-        // cdrdao adds a DATAFILE's bytes to a data track: in an audio track it is no audio.
-        {"TRACK AUDIO\nDATAFILE \"a.raw\"\n", invalid, "x.toc:2: DATAFILE in an AUDIO track, which holds audio"},
     };
     expect_refused_sheets(directory, "x.toc", cases);
 }
