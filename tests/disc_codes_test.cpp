@@ -1,12 +1,14 @@
 // The disc's media catalog number and its tracks' ISRCs, asked for with
 // CDROMAUDIO_GETCATALOG and CDROMAUDIO_GETTRACKISRC: from the simulated
-// drive's READ SUB-CHANNEL, and from the CATALOG and ISRC lines of a CUE
-// sheet and a cdrdao TOC file.
+// drive's READ SUB-CHANNEL, from the CATALOG and ISRC lines of a CUE sheet
+// and a cdrdao TOC file, from a CloneCD sheet and a Nero image.
 #include "platform/platform.h"
 #include "tests/disc_images.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/posix/system.h"
 
 #include <cstdlib>
 #include <string>
@@ -80,6 +82,8 @@ TEST(DiscCodes, ADriveTellsNoneWhereItsCodesAreNotValid) {
         {"catalog 0724354526329\nisrc 1 GBAYE6700012\ncodes-not-valid\n", "MCVal and TCVal clear"},
         {"catalog 0000000000000\nisrc 1 GBAYE67000\n", "an all-zero catalog, an ISRC too short"},
         {"catalog 07243545263X9\nisrc 1 gb-aye-67-00012\n", "a catalog and an ISRC of the wrong form"},
+        // A drive's ISRC keeps ISO 3901's form, a country of two letters.
+        {"isrc 1 012345678901\n", "an ISRC whose country is digits"},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kTracks, kToc + c.lines);
@@ -161,30 +165,38 @@ TEST_F(DiscCodesImage, ATocFilesCatalogAndIsrcStatements) {
     DosClose(handle);
 }
 
-// CloneCD keeps the catalog in [Disc] and no ISRC.
-TEST_F(DiscCodesImage, ACloneCdSheetsCatalog) {
+// CloneCD keeps the catalog in [Disc] and a track's ISRC in its [TRACK n];
+// one of another form is none, as in a CUE sheet.
+TEST_F(DiscCodesImage, ACloneCdSheetsCatalogAndIsrcs) {
     const std::string ccd = make_disc(directory, "clone", {"audio:75", "audio:150"}, {"--ccd"});
     const std::string made = read_file(ccd);
     const std::size_t disc = made.find("[Disc]\r\n");
+    const std::size_t track2 = made.find("[TRACK 2]\r\n");
     ASSERT_NE(disc, std::string::npos);
+    ASSERT_NE(track2, std::string::npos);
     const struct {
-        const char* line;
-        std::string answer;
+        const char* disc_line;
+        const char* track_line;
+        std::string catalog;
+        std::string isrc;
     } cases[] = {
-        {"CATALOG=0724354526329\r\n", std::string("\x01") + "0724354526329"},
-        {"Catalog = 0000000000000\r\n", kNoCatalog},
-        {"", kNoCatalog},
+        {"CATALOG=0724354526329\r\n", "ISRC=USRC17607839\r\n", "0724354526329", "USRC17607839"},
+        {"Catalog = 0000000000000\r\n", "Isrc = 012345678901\r\n", "", "012345678901"},
+        {"", "ISRC=US-RC1-76-07839\r\n", "", "USRC17607839"},
+        {"CATALOG=07243545263\r\n", "ISRC=000000000000\r\n", "", ""},
+        {"CATALOG=072435452632X\r\n", "ISRC=USRC1760783\r\n", "", ""},
+        {"CATALOG=\r\n", "ISRC=\r\n", "", ""},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
-        write_file(ccd, std::string(made).insert(disc + 8, c.line));
+        const std::string text = std::string(made).insert(track2 + 11, c.track_line).insert(disc + 8, c.disc_line);
+        write_file(ccd, text);
         const HFILE handle = open_drive(ccd);
-        EXPECT_EQ(catalog(handle).answer, c.answer) << c.line;
-        EXPECT_EQ(isrc(handle, 2).answer, kNoIsrc) << c.line;
+        EXPECT_EQ(catalog(handle).answer, c.catalog.empty() ? kNoCatalog : "\x01" + c.catalog) << text;
+        EXPECT_EQ(isrc(handle, 1).answer, kNoIsrc) << text;
+        EXPECT_EQ(isrc(handle, 2).answer, c.isrc.empty() ? kNoIsrc : "\x01" + c.isrc) << text;
         DosClose(handle);
     }
-    expect_refused_sheets(directory, "clone.ccd",
-                          {{std::string(made).insert(disc + 8, "CATALOG=07243545263\r\n"),
-                            "Drive clone.ccd is invalid.\n", "clone.ccd:4: gives CATALOG no 13 digits"}});
 }
 
 // A Nero image's DAO chunk holds the UPC/EAN after its length and 12 bytes
@@ -218,36 +230,106 @@ TEST_F(DiscCodesImage, ANeroImagesDaoChunk) {
     }
 }
 
-// A code not of its form is refused, as cdrdao refuses it.
-TEST_F(DiscCodesImage, CodesNotOfTheirFormAreRefused) {
+// A CUE sheet's CATALOG or ISRC of another form is none: the disc is read
+// as it would be without the line. The form: a catalog number is 13 digits;
+// an ISRC five capital letters or digits, then seven digits, or written
+// CC-OOO-YY-NNNNN; all zeros is none.
+TEST_F(DiscCodesImage, ACueSheetsCodesOfAnotherFormAreNone) {
     const std::string file = "FILE \"disc.bin\" BINARY\n";
-    const std::string track1 = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
-    const std::string invalid = "Drive x.cue is invalid.\n";
-    const std::string isrc_form = ": ISRC needs 12 characters: two letters, three letters or digits, seven digits";
-    expect_refused_sheets(directory, "x.cue",
-                          {
-                              {"CATALOG 400638133393\n" + file + track1, invalid, "x.cue:1: CATALOG needs 13 digits"},
-                              {"CATALOG 40063813339310\n" + file + track1, invalid, "x.cue:1: CATALOG needs 13 digits"},
-                              {"CATALOG 400638133393X\n" + file + track1, invalid, "x.cue:1: CATALOG needs 13 digits"},
-                              {"CATALOG\n" + file + track1, invalid, "x.cue:1: CATALOG needs 13 digits"},
-                              {file + "ISRC DEXXX9800001\n" + track1, invalid, "x.cue:2: ISRC before any TRACK"},
-                              {file + track1 + "ISRC DEXXX980000\n", invalid, "x.cue:4" + isrc_form},
-                              {file + track1 + "ISRC DEXXX98000012\n", invalid, "x.cue:4" + isrc_form},
-                              {file + track1 + "ISRC 1EXXX9800001\n", invalid, "x.cue:4" + isrc_form},
-                              {file + track1 + "ISRC DEX-X9800001\n", invalid, "x.cue:4" + isrc_form},
-                              {file + track1 + "ISRC DEXXX98000A1\n", invalid, "x.cue:4" + isrc_form},
-                              {file + track1 + "ISRC DEXXX9800001 X\n", invalid, "x.cue:4" + isrc_form},
-                          });
-    const std::string toc_track = "TRACK AUDIO\nAUDIOFILE \"disc.bin\" 0\n";
-    const std::string toc_invalid = "Drive x.toc is invalid.\n";
-    expect_refused_sheets(
-        directory, "x.toc",
-        {
-            {"CATALOG \"400638133393\"\n" + toc_track, toc_invalid, "x.toc:1: CATALOG needs 13 digits"},
-            {"CATALOG \"40063813339x1\"\n" + toc_track, toc_invalid, "x.toc:1: CATALOG needs 13 digits"},
-            {"TRACK AUDIO\nISRC \"DEXXX98000\"\nAUDIOFILE \"disc.bin\" 0\n", toc_invalid, "x.toc:2" + isrc_form},
-            {"TRACK AUDIO\nISRC \"D1XXX9800001\"\nAUDIOFILE \"disc.bin\" 0\n", toc_invalid, "x.toc:2" + isrc_form},
-        });
+    const std::string track1 = "  TRACK 01 AUDIO\n";
+    const std::string rest = "    INDEX 01 00:00:00\n" + kCueTracks.substr(kCueTracks.find("  TRACK 02"));
+    const struct {
+        std::string head;  // before FILE
+        std::string track; // in TRACK 01, before its INDEX
+        std::string catalog;
+        std::string isrc;
+    } cases[] = {
+        {"CATALOG 400638133393\n", "", "", ""},
+        {"CATALOG 40063813339310\n", "", "", ""},
+        {"CATALOG 400638133393X\n", "", "", ""},
+        {"CATALOG\n", "", "", ""},
+        {"CATALOG 4006381333931 4006381333931\n", "", "", ""},
+        {"CATALOG \"4006381333931\"\n", "", "4006381333931", ""},
+        {"ISRC DEXXX9800001\n", "", "", ""}, // before any TRACK: no track's
+        {"", "ISRC DEXXX980000\n", "", ""},
+        {"", "ISRC DEXXX98000012\n", "", ""},
+        {"", "ISRC DEX-X9800001\n", "", ""},
+        {"", "ISRC DEXXX98000A1\n", "", ""},
+        {"", "ISRC dexxx9800001\n", "", ""},
+        {"", "ISRC DEXXX9800001 X\n", "", ""},
+        {"", "ISRC\n", "", ""},
+        {"", "ISRC 000000000000\n", "", ""},
+        {"", "ISRC AB-CD7-65-4321\n", "", ""},
+        {"", "ISRC ABC-D7-65-43210\n", "", ""},
+        {"", "ISRC 012345678901\n", "", "012345678901"},
+        {"", "ISRC 1EXXX9800001\n", "", "1EXXX9800001"},
+        {"", "ISRC AB-CD7-65-43210\n", "", "ABCD76543210"},
+        {"", "ISRC GB-AYE-67-00012\n", "", "GBAYE6700012"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.head + file + track1 + c.track + rest;
+        const HFILE handle = open_sheet("x.cue", text);
+        EXPECT_EQ(catalog(handle).answer, c.catalog.empty() ? kNoCatalog : "\x01" + c.catalog) << text;
+        EXPECT_EQ(isrc(handle, 1).answer, c.isrc.empty() ? kNoIsrc : "\x01" + c.isrc) << text;
+        EXPECT_EQ(isrc(handle, 2).answer, std::string("\x01") + "DEXXX9800001") << text;
+        DosClose(handle);
+    }
+}
+
+// A TOC file's codes as cdrdao takes them: what cdrdao show-toc calls an
+// illegal catalog number or ISRC is refused with its line; all zeros is a
+// code cdrdao takes, and names none.
+TEST_F(DiscCodesImage, ATocFilesCodesAsCdrdaoTakesThem) {
+    const bool cdrdao = tool_installed("/usr/bin/cdrdao");
+    const std::string track = "TRACK AUDIO\n";
+    const std::string audio = "AUDIOFILE \"disc.bin\" 0\n";
+    const std::string isrc_form =
+        "x.toc:2: ISRC needs 12 characters: five capital letters or digits, then seven digits";
+    const std::string catalog_form = "x.toc:1: CATALOG needs 13 digits";
+    const struct {
+        std::string head;     // before TRACK
+        std::string in_track; // after it
+        std::string refusal;  // "" where cdrdao takes the file
+        std::string catalog;
+        std::string isrc;
+    } cases[] = {
+        {"CATALOG \"4006381333931\"\n", "", "", "4006381333931", ""},
+        {"CATALOG \"0000000000000\"\n", "", "", "", ""},
+        {"CATALOG \"400638133393\"\n", "", catalog_form, "", ""},
+        {"CATALOG \"40063813339310\"\n", "", catalog_form, "", ""},
+        {"CATALOG \"40063813339x1\"\n", "", catalog_form, "", ""},
+        {"CATALOG \" 4006381333931\"\n", "", catalog_form, "", ""},
+        {"", "ISRC \"USRC17607839\"\n", "", "", "USRC17607839"},
+        {"", "ISRC \"000000000000\"\n", "", "", ""},
+        {"", "ISRC \"012345678901\"\n", "", "", "012345678901"},
+        {"", "ISRC \"D1XXX9800001\"\n", "", "", "D1XXX9800001"},
+        {"", "ISRC \"0000A0000000\"\n", "", "", "0000A0000000"},
+        {"", "ISRC \"DEXXX98000\"\n", isrc_form, "", ""},
+        {"", "ISRC \"DEXXX98000012\"\n", isrc_form, "", ""},
+        {"", "ISRC \"DEX-X9800001\"\n", isrc_form, "", ""},
+        {"", "ISRC \"DEXXX98000A1\"\n", isrc_form, "", ""},
+        {"", "ISRC \"DEXXx9800001\"\n", isrc_form, "", ""},
+        {"", "ISRC \"00000A000000\"\n", isrc_form, "", ""},
+        {"", "ISRC \"AB-CD7-65-43210\"\n", isrc_form, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.head + track + c.in_track + audio;
+        write_file(directory + "/x.toc", text);
+        if (cdrdao) {
+            // cdrdao itself, without the simulated drive and sanitizer preloaded here.
+            const ChildResult shown =
+                run_program({"/usr/bin/cdrdao", "show-toc", "--force", "x.toc"}, directory, {0, 0}, {"LD_PRELOAD="});
+            EXPECT_EQ(shown.exit_code == 0, c.refusal.empty()) << text << shown.err;
+        }
+        if (!c.refusal.empty()) {
+            expect_refused_sheets(directory, "x.toc", {{text, "Drive x.toc is invalid.\n", c.refusal}});
+            continue;
+        }
+        const HFILE handle = open_drive(directory + "/x.toc");
+        EXPECT_EQ(catalog(handle).answer, c.catalog.empty() ? kNoCatalog : "\x01" + c.catalog) << text;
+        EXPECT_EQ(isrc(handle, 1).answer, c.isrc.empty() ? kNoIsrc : "\x01" + c.isrc) << text;
+        DosClose(handle);
+    }
 }
 
 } // namespace

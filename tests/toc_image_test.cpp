@@ -197,6 +197,70 @@ TEST_F(TocImage, LaysOutTheDiscAsCdrdaoDoes) {
     EXPECT_EQ(listed_rows(run({"disc.toc", "t"}).out).size(), 3u);
 }
 
+// A DATAFILE in an audio track is audio, as cdrdao show-data reads it:
+// big-endian samples after its #offset (a disc image's header), its length
+// in bytes or blocks; a name ending in .wav is a WAVE file.
+TEST_F(TocImage, ReadsADataFileInAnAudioTrackAsCdrdaoDoes) {
+    if (!tool_installed("/usr/bin/cdrdao")) {
+        GTEST_SKIP() << "cdrdao is not installed";
+    }
+    write_file(directory + "/cdda.bin", std::string(200, 'H') + ramp(-7000, 588 * 40, true));
+    write_file(directory + "/two.wav", wave_file(ramp(3000, 588 * 12 + 100, false)));
+    expect_as_cdrdao("CD_DA\nTRACK AUDIO\nCOPY\nDATAFILE \"cdda.bin\" #200 00:00:25\n");
+    expect_as_cdrdao("CD_DA\nTRACK AUDIO\nDATAFILE \"cdda.bin\" #200 00:00:25\nTRACK AUDIO\n"
+                     "DATAFILE \"cdda.bin\" #58808 11760\nTRACK AUDIO\nDATAFILE \"two.wav\"\n"
+                     "TRACK AUDIO\nDATAFILE \"cdda.bin\" #1000\n");
+}
+
+// The escapes of a string as cdrdao reads them: \" a quote, a backslash and
+// three digits the byte of their octal value (nothing for 0), any other
+// backslash itself. A backslash before one or two digits only cdrdao refuses
+// where it names a file; in CD_TEXT, which korvex reads over, it is text.
+TEST_F(TocImage, ReadsTheEscapesOfAStringAsCdrdaoDoes) {
+    if (!tool_installed("/usr/bin/cdrdao")) {
+        GTEST_SKIP() << "cdrdao is not installed";
+    }
+    const char* const names[] = {"b2.raw", "b22.raw", "bA.raw", "b\\c.raw", "b\"c.raw", "bc.raw", "b\n.raw"};
+    for (std::size_t n = 0; n < std::size(names); ++n) {
+        // Each file its own length and samples: another file read shows.
+        write_file(directory + "/" + names[n], ramp(static_cast<int>(n) * 1000, 588 * static_cast<int>(n + 2), true));
+    }
+    expect_as_cdrdao("CD_DA\n"
+                     "CD_TEXT {\n  LANGUAGE_MAP { 0 : EN }\n  LANGUAGE 0 { TITLE \"a\\012b\\\"\" }\n}\n"
+                     "TRACK AUDIO\nFILE \"b\\062.raw\" 0\n"
+                     "TRACK AUDIO\nFILE \"b\\0622.raw\" 0\n"
+                     "TRACK AUDIO\nFILE \"b\\101.raw\" 0\n"
+                     "TRACK AUDIO\nFILE \"b\\c.raw\" 0\n"
+                     "TRACK AUDIO\nFILE \"b\\\"c.raw\" 0\n"
+                     "TRACK AUDIO\nFILE \"b\\000c.raw\" 0\n"
+                     "TRACK AUDIO\nFILE \"b\\012.raw\" 0\n");
+    const struct {
+        const char* name;
+        const char* escape;
+    } short_escapes[] = {{"b\\62.raw", "\\62"}, {"b\\6.raw", "\\6"}, {"b\\08.raw", "\\08"}};
+    for (const auto& e : short_escapes) {
+        const std::string toc = std::string("CD_DA\nTRACK AUDIO\nFILE \"") + e.name + "\" 0\n";
+        write_file(directory + "/x.toc", toc);
+        EXPECT_NE(run_program({"/usr/bin/cdrdao", "show-toc", "--force", "x.toc"}, directory).exit_code, 0) << toc;
+        expect_refused_sheets(
+            directory, "x.toc",
+            {{toc, "Drive x.toc is invalid.\n",
+              std::string("x.toc:3: ") + e.escape + " in \"" + e.name + "\": an escape of digits takes three"}});
+    }
+    // In CD_TEXT it is text korvex reads over, whatever cdrdao makes of it.
+    write_file(directory + "/x.toc",
+               "CD_DA\nCD_TEXT {\n  LANGUAGE_MAP { 0 : EN }\n  LANGUAGE 0 { TITLE \"a\\12b\" }\n}\n"
+               "TRACK AUDIO\nFILE \"b2.raw\" 0\n");
+    EXPECT_EQ(run({"x.toc", "t"}).out, kBanner + kHeader + "01     CDDA  NO       0        2        00:00\n");
+    // \\ is one backslash, as cdrdao writes one in CD_TEXT (the cdrdao
+    // installed here reads it as two): the title closes, and b\c.raw's five
+    // sectors are read.
+    write_file(directory + "/x.toc",
+               "CD_DA\nCD_TEXT {\n  LANGUAGE_MAP { 0 : EN }\n  LANGUAGE 0 { TITLE \"a\\\\\" }\n}\n"
+               "TRACK AUDIO\nFILE \"b\\\\c.raw\" 0\n");
+    EXPECT_EQ(run({"x.toc", "t"}).out, kBanner + kHeader + "01     CDDA  NO       0        5        00:00\n");
+}
+
 // Files are named relative to the TOC's folder: a file of the same name in
 // the current folder is not read.
 TEST_F(TocImage, ReadsTheFilesBesideTheToc) {
@@ -247,8 +311,6 @@ TEST_F(TocImage, RefusesWhatItCannotReadAndSaysWhy) {
         {"TRACK MODE1\nZERO 999999999999\n", invalid, "x.toc:2: \"999999999999\" is longer than a disc can be"},
         {"TRACK AUDIO\nSILENCE 200:00:00\nSILENCE 100:00:00\n", invalid,
          "x.toc:3: the disc grows longer than a disc can be"},
-        // cdrdao adds a DATAFILE's bytes to a data track: in an audio track it is no audio.
-        {"TRACK AUDIO\nDATAFILE \"a.raw\"\n", invalid, "x.toc:2: DATAFILE in an AUDIO track, which holds audio"},
     };
     expect_refused_sheets(directory, "x.toc", cases);
 }

@@ -8,6 +8,9 @@
 #include "tests/posix/system.h"
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,38 @@ TEST_F(WholeDiscProgram, AfterADataTrackTheLengthsStayAndTheSheetStartsAtZero) {
                                                 "03     CDDA  YES      225      150      00:02"}));
     const std::string again = make_temp_directory();
     EXPECT_EQ(copied_track(again, sheet(), 3), wave(3).substr(44));
+}
+
+// The codes of a CloneCD image go into Disc.cue: [Disc] CATALOG and each
+// [TRACK n] ISRC, written CC-OOO-YY-NNNNN or as its 12 characters; zeros
+// are none.
+TEST_F(WholeDiscProgram, TheCodesOfACloneCdImageGoIntoTheSheet) {
+    const std::string ccd = make_disc(directory, "clone", {"audio:225", "audio:150", "audio:75"}, {"--ccd"});
+    std::string text = read_file(ccd);
+    for (const auto& [section, line] :
+         std::vector<std::pair<std::string, std::string>>{{"[Disc]\r\n", "CATALOG=0724354526329\r\n"},
+                                                          {"[TRACK 1]\r\n", "ISRC=GB-AYE-67-00012\r\n"},
+                                                          {"[TRACK 2]\r\n", "ISRC=000000000000\r\n"},
+                                                          {"[TRACK 3]\r\n", "ISRC=USRC17607839\r\n"}}) {
+        const std::size_t at = text.find(section);
+        ASSERT_NE(at, std::string::npos) << section;
+        text.insert(at + section.size(), line);
+    }
+    write_file(ccd, text);
+    const ChildResult result = run({"clone.ccd", "a"});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(read_file(sheet()), "CATALOG 0724354526329\r\n"
+                                  "FILE \"Track1.Wav\" WAVE\r\n"
+                                  "  TRACK 01 AUDIO\r\n"
+                                  "    ISRC GBAYE6700012\r\n"
+                                  "    INDEX 01 00:00:00\r\n"
+                                  "FILE \"Track2.Wav\" WAVE\r\n"
+                                  "  TRACK 02 AUDIO\r\n"
+                                  "    INDEX 01 00:00:00\r\n"
+                                  "FILE \"Track3.Wav\" WAVE\r\n"
+                                  "  TRACK 03 AUDIO\r\n"
+                                  "    ISRC USRC17607839\r\n"
+                                  "    INDEX 01 00:00:00\r\n");
 }
 
 TEST_F(WholeDiscProgram, CuetoolsReadTheSheet) {

@@ -1,5 +1,6 @@
 // What a disc tells of itself, handed to the room of the drive's kind, and
-// the forms of its codes that every room checks.
+// the forms of its codes that the rooms check: a drive's and a Nero image's
+// as the disc holds them, a sheet's as sheets write them.
 #include "platform/posix/drive.h"
 #include "platform/posix/drive/cd_drive.h"
 
@@ -51,4 +52,30 @@ bool isrc_shaped(const std::string& isrc) {
         }
     }
     return true;
+}
+
+bool sheet_isrc_shaped(const std::string& isrc) {
+    if (isrc.size() != CDROM_ISRC_CHARACTERS) {
+        return false;
+    }
+    for (std::size_t i = 0; i < isrc.size(); ++i) {
+        const char c = isrc[i];
+        if (!(i < 5 ? letter(c) || digit(c) : digit(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string sheet_catalog(const std::string& given) {
+    return names_a_catalog(given) ? given : "";
+}
+
+std::string sheet_isrc(const std::string& given) {
+    // CC-OOO-YY-NNNNN, as an ISRC is printed: the same 12 characters.
+    std::string isrc = given;
+    if (given.size() == CDROM_ISRC_CHARACTERS + 3 && given[2] == '-' && given[6] == '-' && given[9] == '-') {
+        isrc = given.substr(0, 2) + given.substr(3, 3) + given.substr(7, 2) + given.substr(10);
+    }
+    return sheet_isrc_shaped(isrc) && isrc.find_first_not_of('0') != std::string::npos ? isrc : "";
 }

@@ -149,9 +149,20 @@ const std::string& track_isrc(OpenDrive& drive, std::uint8_t track);
 bool catalog_shaped(const std::string& catalog);
 bool names_a_catalog(const std::string& catalog);
 
-// Whether an ISRC has its form: a country of two letters, an owner of three
-// letters or digits, then seven digits (the year and the serial number).
+// Whether an ISRC has its form as a disc holds it (a drive's sub-channel, a
+// Nero image): a country of two letters, an owner of three letters or
+// digits, then seven digits (the year and the serial number).
 bool isrc_shaped(const std::string& isrc);
+
+// Whether an ISRC has the form CUE sheets, cdrdao's TOC files and CloneCD
+// sheets give it: five capital letters or digits, then seven digits.
+bool sheet_isrc_shaped(const std::string& isrc);
+
+// A sheet's CATALOG or ISRC as the code it names, "" for none: one of
+// another form or all zeros names none; an ISRC written CC-OOO-YY-NNNNN is
+// its 12 characters.
+std::string sheet_catalog(const std::string& given);
+std::string sheet_isrc(const std::string& given);
 
 // Checks a layout made from a sheet, handed over by a library or read from
 // a drive: tracks numbered within 1 to 99, starts increasing from 0 and

@@ -26,6 +26,8 @@ struct CcdSheet {
     bool scrambled;                // DataTracksScrambled=1
     std::string catalog;           // [Disc] CATALOG, "" where it gives none
     std::vector<CcdEntry> entries; // in the order of the file
+    // [TRACK n] ISRC by track number, "" where it gives none
+    std::string isrc[kMaxTracks + 1];
 };
 
 // Reads the INI text (sections and keys in any case, lines ending in LF or

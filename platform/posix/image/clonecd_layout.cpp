@@ -124,6 +124,9 @@ APIRET open_clonecd_image(const std::string& ccd_path, bool exclusive, OpenDrive
         return ERROR_INVALID_DRIVE;
     }
     drive.codes.catalog = sheet.catalog;
+    for (int t = drive.layout.first_track; t <= drive.layout.last_track; ++t) {
+        drive.codes.isrc[t] = sheet.isrc[t];
+    }
     // 2. The .img of the same name beside it, its name in any case.
     const std::string folder = folder_of(ccd_path);
     const std::string name = ccd_path.substr(folder.size(), ccd_path.size() - folder.size() - 4) + ".img";

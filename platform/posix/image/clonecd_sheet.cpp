@@ -78,10 +78,11 @@ bool finish_entry(CcdEntry& entry, const EntryFields& fields, SheetRefusal& refu
 } // namespace
 
 bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refusal) {
-    sheet = CcdSheet{false, -1, -1, false, "", {}};
+    sheet = CcdSheet{false, -1, -1, false, "", {}, {}};
     std::string section;
     EntryFields fields;
     bool in_entry = false;
+    int track = -1; // of a [TRACK n] section
     int number = 0;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
@@ -102,6 +103,7 @@ bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refu
             section = upper_case(trimmed(line.substr(1, line.size() - 2)));
             sheet.clonecd = sheet.clonecd || section == "CLONECD";
             const int entry = section_number(section, "ENTRY");
+            track = section_number(section, "TRACK");
             in_entry = entry >= 0;
             if (in_entry && entry != static_cast<int>(sheet.entries.size())) {
                 return refuse(refusal, number,
@@ -122,11 +124,11 @@ bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refu
         const std::string given = trimmed(line.substr(equals + 1));
         long value = 0;
         const bool numeric = read_number(given, value);
+        // The disc's codes: one of another form is none, as in a CUE sheet.
         if (section == "DISC" && key == "CATALOG") {
-            if (!catalog_shaped(given)) {
-                return refuse(refusal, number, "gives CATALOG no 13 digits");
-            }
-            sheet.catalog = names_a_catalog(given) ? given : "";
+            sheet.catalog = sheet_catalog(given);
+        } else if (track >= 1 && track <= kMaxTracks && key == "ISRC") {
+            sheet.isrc[track] = sheet_isrc(given);
         } else if (section == "DISC" && (key == "TOCENTRIES" || key == "SESSIONS" || key == "DATATRACKSSCRAMBLED")) {
             if (!numeric || value < 0 || value > 10000) {
                 return refuse(refusal, number, "gives " + key + " no number");

@@ -183,29 +183,18 @@ bool cue_flags(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     return true;
 }
 
-// CATALOG and 13 digits: the disc's media catalog number, none where all
-// are zero.
-bool cue_catalog(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
-    const std::string given = line.words.size() == 2 ? line.words[1].text : "";
-    if (!catalog_shaped(given)) {
-        return refuse(refusal, line.number, "CATALOG needs 13 digits");
-    }
-    sheet.catalog = names_a_catalog(given) ? given : "";
-    return true;
+// CATALOG and 13 digits: the disc's media catalog number. One of another
+// form, or all zeros, is none: a disc's codes never make its audio wrong.
+void cue_catalog(CueSheet& sheet, const SheetLine& line) {
+    sheet.catalog = sheet_catalog(line.words.size() == 2 ? line.words[1].text : "");
 }
 
-// ISRC and the track's code: CCOOOYYNNNNN.
-bool cue_isrc(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
-    CueTrack* track = current_track(sheet);
-    if (track == nullptr) {
-        return refuse(refusal, line.number, "ISRC before any TRACK");
+// ISRC and the track's code, CCOOOYYNNNNN or CC-OOO-YY-NNNNN; one of
+// another form, or one before any TRACK, is none.
+void cue_isrc(CueSheet& sheet, const SheetLine& line) {
+    if (CueTrack* track = current_track(sheet)) {
+        track->isrc = sheet_isrc(line.words.size() == 2 ? line.words[1].text : "");
     }
-    if (line.words.size() != 2 || !isrc_shaped(line.words[1].text)) {
-        return refuse(refusal, line.number,
-                      "ISRC needs 12 characters: two letters, three letters or digits, seven digits");
-    }
-    track->isrc = line.words[1].text;
-    return true;
 }
 
 // Whether the word has the shape of mm:ss:ff, whatever its numbers.
@@ -264,10 +253,12 @@ bool cue_line(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
         return cue_rem(sheet, line, refusal);
     }
     if (keyword == "CATALOG") {
-        return cue_catalog(sheet, line, refusal);
+        cue_catalog(sheet, line);
+        return true;
     }
     if (keyword == "ISRC") {
-        return cue_isrc(sheet, line, refusal);
+        cue_isrc(sheet, line);
+        return true;
     }
     for (const char* word : kReadOver) {
         if (keyword == word) {

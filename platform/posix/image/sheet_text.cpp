@@ -70,27 +70,52 @@ std::vector<std::string> text_lines(const std::string& text) {
     return lines;
 }
 
-// A TOC string after its opening quote, up to the closing one: \" \\ and
-// octal \ooo escapes as cdrdao writes them.
-bool toc_string(const std::string& line, std::size_t& i, std::string& word) {
+bool octal_digit(char c) {
+    return c >= '0' && c <= '7';
+}
+
+bool decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A TOC string after its opening quote, up to the closing one, with
+// cdrdao's escapes: \" a quote, \\ a backslash, a backslash and three
+// digits the byte of the octal number they begin with (none for 0, where a
+// C string ends); any other backslash stays. A backslash before one or two
+// digits only is no escape cdrdao reads: the first is kept as the word's
+// odd escape, and its characters stay.
+bool toc_string(const std::string& line, std::size_t& i, SheetWord& word) {
     for (++i; i < line.size(); ++i) {
         if (line[i] == '"') {
             ++i;
             return true;
         }
-        if (line[i] == '\\' && i + 1 < line.size()) {
-            ++i;
-            if (line[i] >= '0' && line[i] <= '7') {
-                int value = 0;
-                for (int n = 0; n < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++n, ++i) {
-                    value = value * 8 + (line[i] - '0');
-                }
-                --i;
-                word += static_cast<char>(value);
-                continue;
+        const std::size_t after = i + 1;
+        if (line[i] != '\\' || after == line.size()) {
+            word.text += line[i];
+        } else if (line[after] == '"' || line[after] == '\\') {
+            word.text += line[after];
+            i = after;
+        } else if (line.size() - after >= 3 && decimal_digit(line[after]) && decimal_digit(line[after + 1]) &&
+                   decimal_digit(line[after + 2])) {
+            int value = 0;
+            for (std::size_t d = after; d < after + 3 && octal_digit(line[d]); ++d) {
+                value = value * 8 + (line[d] - '0');
             }
+            if ((value & 0xFF) != 0) {
+                word.text += static_cast<char>(value & 0xFF);
+            }
+            i = after + 2;
+        } else {
+            std::size_t end = after;
+            while (end < line.size() && decimal_digit(line[end])) {
+                ++end;
+            }
+            if (end > after && word.odd_escape.empty()) {
+                word.odd_escape = line.substr(i, end - i);
+            }
+            word.text += line[i];
         }
-        word += line[i];
     }
     return false;
 }
@@ -132,14 +157,14 @@ void split_cue_lines(const std::string& text, std::vector<SheetLine>& lines) {
             } else if (line[i] == '"') {
                 // A quote left open (a TITLE with a stray inch mark) runs to the line's end.
                 const std::size_t end = std::min(line.find('"', i + 1), line.size());
-                words.words.push_back(SheetWord{line.substr(i + 1, end - i - 1), true, number});
+                words.words.push_back(SheetWord{line.substr(i + 1, end - i - 1), true, number, ""});
                 i = end + 1;
             } else {
                 const std::size_t start = i;
                 while (i < line.size() && !blank(line[i])) {
                     ++i;
                 }
-                words.words.push_back(SheetWord{line.substr(start, i - start), false, number});
+                words.words.push_back(SheetWord{line.substr(start, i - start), false, number, ""});
             }
         }
         if (!words.words.empty()) {
@@ -160,14 +185,14 @@ bool split_toc_words(const std::string& text, std::vector<SheetWord>& words, She
             } else if (line.compare(i, 2, "//") == 0) {
                 break;
             } else if (c == '"') {
-                std::string word;
+                SheetWord word{"", true, number, ""};
                 if (!toc_string(line, i, word)) {
                     refusal = SheetRefusal{number, "a string that is not closed"};
                     return false;
                 }
-                words.push_back(SheetWord{word, true, number});
+                words.push_back(word);
             } else if (c == '{' || c == '}') {
-                words.push_back(SheetWord{std::string(1, c), false, number});
+                words.push_back(SheetWord{std::string(1, c), false, number, ""});
                 ++i;
             } else {
                 const std::size_t start = i;
@@ -175,7 +200,7 @@ bool split_toc_words(const std::string& text, std::vector<SheetWord>& words, She
                        line.compare(i, 2, "//") != 0) {
                     ++i;
                 }
-                words.push_back(SheetWord{line.substr(start, i - start), false, number});
+                words.push_back(SheetWord{line.substr(start, i - start), false, number, ""});
             }
         }
     }

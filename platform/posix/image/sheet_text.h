@@ -9,6 +9,9 @@ struct SheetWord {
     std::string text; // a quoted word without its quotes
     bool quoted;
     int line; // from 1
+    // In a TOC string, the first backslash before one or two digits only,
+    // with them; "" for none.
+    std::string odd_escape;
 };
 
 struct SheetLine {

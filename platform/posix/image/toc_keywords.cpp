@@ -34,8 +34,8 @@ bool toc_offset(TocWords& in, TocPiece& piece, SheetRefusal& refusal) {
 }
 
 // FILE | AUDIOFILE "name" [SWAP] [#offset] start [length], and
-// DATAFILE "name" [#offset] [length]; a length of 0 or none is the rest of
-// the file.
+// DATAFILE "name" [#offset] [length], whose length counts bytes or blocks;
+// a length of 0 or none is the rest of the file.
 bool toc_file_piece(TocWords& in, TocTrack& track, bool audio, SheetRefusal& refusal) {
     TocPiece piece{PieceKind::file, nullptr, "", false, 0, 0, 0, line_here(in)};
     if (!string_word(in, piece.name, refusal)) {
@@ -62,17 +62,6 @@ bool toc_audio_file(TocWords& in, const std::string& keyword, TocTrack& track, S
         return refuse(refusal, line_here(in), keyword + " in a " + track.mode.name + " track, which holds data");
     }
     return toc_file_piece(in, track, true, refusal);
-}
-
-// DATAFILE: cdrdao adds its bytes to a data track, and reads an audio
-// track's with their sub-channel through it; in a plain audio track it would
-// be taken for samples.
-bool toc_data_file(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
-    if (track.mode.audio && track.file_block_bytes == track.mode.block_bytes) {
-        return refuse(refusal, line_here(in),
-                      std::string("DATAFILE in an ") + track.mode.name + " track, which holds audio");
-    }
-    return toc_file_piece(in, track, false, refusal);
 }
 
 // ZERO [mode] [sub-channel mode] length, SILENCE length; as cdrdao counts
@@ -185,14 +174,19 @@ bool toc_start(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     return true;
 }
 
-// ISRC "CCOOOYYNNNNN": the track's code.
+// ISRC "CCOOOYYNNNNN": the track's code, of the form cdrdao takes (all
+// zeros among them, which names none).
 bool toc_isrc(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     const int line = line_here(in);
-    if (!string_word(in, track.isrc, refusal)) {
+    std::string given;
+    if (!string_word(in, given, refusal)) {
         return false;
     }
-    return isrc_shaped(track.isrc) ||
-           refuse(refusal, line, "ISRC needs 12 characters: two letters, three letters or digits, seven digits");
+    if (!sheet_isrc_shaped(given)) {
+        return refuse(refusal, line, "ISRC needs 12 characters: five capital letters or digits, then seven digits");
+    }
+    track.isrc = sheet_isrc(given);
+    return true;
 }
 
 // CATALOG "ddddddddddddd": the disc's media catalog number, none where all
@@ -206,7 +200,7 @@ bool toc_catalog(TocWords& in, std::string& catalog, SheetRefusal& refusal) {
     if (!catalog_shaped(given)) {
         return refuse(refusal, line, "CATALOG needs 13 digits");
     }
-    catalog = names_a_catalog(given) ? given : "";
+    catalog = sheet_catalog(given);
     return true;
 }
 
@@ -229,7 +223,8 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
         return toc_audio_file(in, keyword, track, refusal);
     }
     if (keyword == "DATAFILE") {
-        return toc_data_file(in, track, refusal);
+        // Its bytes, as cdrdao takes them: in an audio track its samples.
+        return toc_file_piece(in, track, false, refusal);
     }
     if (keyword == "SILENCE" || keyword == "ZERO") {
         return toc_zeros(in, keyword == "SILENCE", track, refusal);

@@ -71,6 +71,11 @@ bool string_word(TocWords& in, std::string& text, SheetRefusal& refusal) {
     if (!more(in) || !peek(in).quoted) {
         return refuse(refusal, line_here(in), "a quoted name is missing");
     }
+    // Which file or code it names is not known: cdrdao refuses it too.
+    if (!peek(in).odd_escape.empty()) {
+        return refuse(refusal, line_here(in),
+                      peek(in).odd_escape + " in \"" + peek(in).text + "\": an escape of digits takes three");
+    }
     text = peek(in).text;
     ++in.at;
     return true;

@@ -32,7 +32,7 @@ bool amount(TocWords& in, const TocTrack& track, bool samples, std::int64_t& byt
 // A time in blocks of the track, for START, PREGAP and INDEX.
 bool msf_amount(TocWords& in, const TocTrack& track, std::int64_t& bytes, SheetRefusal& refusal);
 
-// A quoted word, as a name or a code.
+// A quoted word, as a name or a code; one with an odd escape is refused.
 bool string_word(TocWords& in, std::string& text, SheetRefusal& refusal);
 
 // CD_TEXT { ... }: read over, whatever it holds, to its closing brace.
