@@ -1,6 +1,7 @@
 // FLAC frames and WavPack blocks outside what their stream says of itself:
-// a frame that fails its CRC where a seek lands, a block past the stated
-// total. Each is damage, wherever a read meets it.
+// a frame larger than the largest block, a frame that fails its CRC where a
+// seek lands, a block past the stated total. Each is damage, wherever a read
+// meets it.
 #include "platform/little_endian.h"
 #include "platform/posix/audio_file/audio_file.h"
 #include "tests/disc_images.h"
@@ -85,6 +86,31 @@ void expect_flac_decodes(const std::string& path, const std::string& samples) {
         return; // the tests that compare with flac say it is missing
     }
     EXPECT_TRUE(reference_samples(path, 0, static_cast<std::int64_t>(samples.size() / 4)) == samples);
+}
+
+// The third frame holds 2352 samples, twice the largest block STREAMINFO
+// gives; the four frames at the end, which the open decodes, fit it.
+TEST_F(LosslessBounds, AFlacFrameLargerThanTheLargestBlockIsDamageWhereverAReadMeetsIt) {
+    const FlacByHand stream{1176, 1176, 9408, {1176, 1176, 2352, 1176, 1176, 1176, 1176}};
+    const std::string path = directory + "/large.flac";
+    write_file(path, flac_by_hand(stream, kSamples));
+    expect_flac_decodes(path, kSamples);
+    ASSERT_EQ(open(path), NO_ERROR) << reason;
+    EXPECT_EQ(file.total_bytes, 9408 * 4);
+    // From the start on into the large frame (samples 2352 to 4703), then
+    // seeks: past it, into its middle, its start, its last 100 samples (fewer
+    // than a block) and its last, and past it again; then from before it on
+    // into it.
+    expect_reads({{0, 2352, kAllRead},
+                  {2352, 588, 2352},
+                  {4704, 1176, kAllRead},
+                  {3000, 588, 3000},
+                  {2352, 1, 2352},
+                  {4604, 100, 4604},
+                  {4703, 1, 4703},
+                  {8232, 1176, kAllRead},
+                  {2000, 588, 2352}},
+                 kSamples);
 }
 
 // Eight frames of 1176 samples, the fourth (samples 3528 to 4703) with one
