@@ -63,10 +63,10 @@ std::string with_chunk(std::string content, std::size_t at, const std::string& c
 
 // sox's file, two channels of different noise, 16-bit at 44100 Hz (the
 // options before -n make the noise at that rate, not resampled to it).
-std::string sox_file(const std::string& directory, const std::string& name) {
+std::string sox_file(const std::string& directory, const std::string& name, std::size_t samples = kSamples) {
     const ChildResult made =
         run_program({kSox, "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", "-e", "signed-integer", name, "synth",
-                     std::to_string(kSamples) + "s", "whitenoise", "pinknoise"},
+                     std::to_string(samples) + "s", "whitenoise", "pinknoise"},
                     directory);
     EXPECT_EQ(made.exit_code, 0) << made.err;
     return read_file(directory + "/" + name);
@@ -177,6 +177,50 @@ TEST(AudioHeaderImages, CopiesTheSamplesSoxDecodes) {
         ASSERT_EQ(reference.size(), kSamples * 4) << c.what;
         write_file(directory + "/x.cue",
                    "FILE \"" + name + "\" " + c.sheet_type + "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        const ChildResult copied = run_korvex_program({"x.cue", "g", "1"}, directory);
+        ASSERT_EQ(copied.exit_code, 0) << c.what << "\n" << copied.out;
+        const std::string copy = read_file(directory + "/Track1.Wav");
+        EXPECT_EQ(copy.size(), 44 + kCopyBytes) << c.what;
+        EXPECT_TRUE(copy.substr(44) == reference + std::string(kCopyBytes - reference.size(), '\0')) << c.what;
+        std::remove((directory + "/Track1.Wav").c_str());
+    }
+}
+
+// A file cut short, its header still claiming all the samples sox wrote:
+// the samples that are there are listed and copied, the last sector
+// completed with silence. sox writes 10 sectors (5880 samples), the file is
+// cut after kSamples of them (2 sectors and 100 samples): 3 sectors.
+TEST(AudioHeaderImages, AFileCutShortOfWhatItsHeaderClaimsGivesTheSamplesItHolds) {
+    if (!tool_installed(kSox)) {
+        GTEST_SKIP() << "sox (Debian sox) is not installed; scripts/install-deps installs it";
+    }
+    const struct {
+        const char* what;
+        const char* made_as;
+        std::string (*edit)(std::string);
+        const char* samples_chunk;
+        std::size_t samples_at; // past the chunk's start: its header, and SSND's offset and block size
+        const char* sheet_type;
+    } cases[] = {
+        {"WAVE", "made.wav", as_made, "data", 8, "WAVE"},
+        {"AIFF", "made.aiff", as_made, "SSND", 16, "AIFF"},
+        {"AIFF-C NONE", "made.aifc", as_made, "SSND", 16, "AIFF"},
+        {"AIFF-C sowt", "made.aifc", as_sowt, "SSND", 16, "AIFF"},
+    };
+    const std::string directory = make_temp_directory();
+    for (const auto& c : cases) {
+        std::string whole = c.edit(sox_file(directory, c.made_as, 10 * 588));
+        const std::string name = std::string("x") + std::strrchr(c.made_as, '.');
+        write_file(directory + "/" + name, whole);
+        const std::string reference = sox_samples(directory + "/" + name).substr(0, kSamples * 4);
+        ASSERT_EQ(reference.size(), kSamples * 4) << c.what;
+        const bool big_endian = std::strcmp(c.sheet_type, "AIFF") == 0;
+        write_file(directory + "/" + name,
+                   whole.substr(0, chunk_at(whole, c.samples_chunk, big_endian) + c.samples_at + kSamples * 4));
+        write_file(directory + "/x.cue",
+                   "FILE \"" + name + "\" " + c.sheet_type + "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        const ChildResult listed = run_korvex_program({"x.cue", "t"}, directory);
+        EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  NO       0        3        00:00"})) << c.what;
         const ChildResult copied = run_korvex_program({"x.cue", "g", "1"}, directory);
         ASSERT_EQ(copied.exit_code, 0) << c.what << "\n" << copied.out;
         const std::string copy = read_file(directory + "/Track1.Wav");

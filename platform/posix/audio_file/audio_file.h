@@ -70,10 +70,12 @@ APIRET open_lossless_file(int fd, int correction_fd, LosslessFile& file, std::st
 // `bytes` of samples from byte `offset` (both multiples of 4, inside
 // total_bytes) into `out`. The decoder seeks, to the exact sample, only when
 // the offset is not where the last read stopped. Damage (a FLAC frame whose
-// CRC fails, a WavPack block whose checksum fails, a file cut short, and once
-// every sample has been decoded in order, a FLAC MD5 signature that does not
-// match) gives ERROR_CRC, a failed read of the file ERROR_READ_FAULT: never
-// silence or wrong samples. A failure sets `failure`, such as
+// CRC fails or that is larger than the stream's largest block, a WavPack
+// block whose checksum fails or that runs past the stated total, a file cut
+// short, and once every sample has been decoded in order, a FLAC MD5
+// signature that does not match) gives ERROR_CRC, a failed read of the file
+// ERROR_READ_FAULT: never silence or wrong samples. A failure sets
+// `failure`, such as
 // "album.flac: damaged or cut short at sample 1234".
 APIRET read_lossless_bytes(LosslessFile& file, std::int64_t offset, std::uint32_t bytes, std::uint8_t* out);
 

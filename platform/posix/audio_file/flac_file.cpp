@@ -82,7 +82,7 @@ FLAC__bool at_end_of_file(const FLAC__StreamDecoder*, void* data) {
 // Keeps a frame that begins where the next one must, in the format of the
 // stream, no larger than it says its frames are, and inside its length;
 // anything else marks the stream damaged.
-FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder* decoder, const FLAC__Frame* frame,
                                           const FLAC__int32* const buffer[], void* data) {
     FlacDecoder& flac = *static_cast<FlacDecoder*>(data);
     const FLAC__FrameHeader& header = frame->header;
@@ -99,9 +99,12 @@ FLAC__StreamDecoderWriteStatus keep_frame(const FLAC__StreamDecoder*, const FLAC
         flac.damaged = false;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
+    // A seek hands on its frame from the target on; the decoder still has
+    // the whole frame's block size.
+    const unsigned whole_block = std::max(header.blocksize, FLAC__stream_decoder_get_blocksize(decoder));
     if (flac.damaged || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER || first != flac.expected_sample ||
         header.channels != flac.channels || header.bits_per_sample != flac.bits ||
-        header.blocksize > flac.max_block_samples || first + header.blocksize > flac.total_samples) {
+        whole_block > flac.max_block_samples || first + header.blocksize > flac.total_samples) {
         flac.damaged = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
