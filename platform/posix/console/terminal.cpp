@@ -34,9 +34,16 @@ void give_back_at_exit() {
     give_back_settings();
 }
 
+// Marked as changed before the change: a signal that arrives as the change
+// returns (where one sent meanwhile is delivered) finds the settings to give
+// back; giving them back before they changed does no harm.
 void apply_key_settings() {
-    if (exited == 0 && terminal_in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
-        settings_changed = 1;
+    if (exited != 0 || !terminal_in_foreground()) {
+        return;
+    }
+    settings_changed = 1;
+    if (tcsetattr(fd, TCSANOW, &key_settings) != 0) {
+        settings_changed = 0;
     }
 }
 
