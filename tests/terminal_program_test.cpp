@@ -1,5 +1,5 @@
-// The overwrite prompt of the real program where its output or its terminal
-// is not the plain terminal: output into a pipe, a terminal that hangs up.
+// The real program where its output or its terminal is not the plain
+// terminal: output into a pipe, a terminal that hangs up.
 #include "platform/platform.h"
 #include "tests/disc_images.h"
 #include "tests/posix/pseudo_terminal.h"
@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace {
 
-class PromptProgram : public ::testing::Test {
+class TerminalProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         directory = make_temp_directory();
@@ -24,7 +25,7 @@ protected:
 
 // As in `korvex disc.cue g 1 | tee log`: the question reaches the pipe while
 // the program waits for its answer at the terminal, not at the exit.
-TEST_F(PromptProgram, TheQuestionReachesAPipeBeforeTheKeyIsAwaited) {
+TEST_F(TerminalProgram, TheQuestionReachesAPipeBeforeTheKeyIsAwaited) {
     TerminalRun run =
         start_on_terminal(korvex_command({"disc.cue", "g", "1"}), directory, Job::foreground, Output::pipe);
     const std::string question = kBanner + "File 'Track1.Wav' already exist, Overwrite? (y/N) ";
@@ -40,7 +41,7 @@ TEST_F(PromptProgram, TheQuestionReachesAPipeBeforeTheKeyIsAwaited) {
 // A terminal that hangs up while the question waits (the window closed, the
 // line gone; the run immune to the hang-up, as under nohup) ends the input:
 // that is Enter, the default No, and never a key that is ignored.
-TEST_F(PromptProgram, ATerminalThatHangsUpAtTheQuestionAnswersNo) {
+TEST_F(TerminalProgram, ATerminalThatHangsUpAtTheQuestionAnswersNo) {
     TerminalRun run = start_on_terminal(korvex_command({"disc.cue", "g", "1"}), directory, Job::foreground_nohup);
     ASSERT_TRUE(wait_for_text(run, "Overwrite? (y/N) "));
     ASSERT_TRUE(wait_until_reading_keys(run));
@@ -49,6 +50,21 @@ TEST_F(PromptProgram, ATerminalThatHangsUpAtTheQuestionAnswersNo) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(read_file(directory + "/Track1.Wav"), "old");
+}
+
+// A terminal that hangs up during a copy gives no key, and its end of input
+// is no Esc: the copy runs on to the end of the track.
+TEST_F(TerminalProgram, ATerminalThatHangsUpDuringACopyLetsItFinish) {
+    make_disc(directory, "long", {"audio:3000"});
+    std::remove((directory + "/Track1.Wav").c_str());
+    TerminalRun run =
+        start_on_terminal(korvex_command({"long.cue", "g", "1", "s", "1"}), directory, Job::foreground_nohup);
+    ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector      60,")) << run.shown;
+    hang_up(run);
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(wave_problem(read_file(directory + "/Track1.Wav"), read_file(directory + "/long.bin")), "");
 }
 
 } // namespace
