@@ -24,10 +24,10 @@ TEST(Throughput, TheFigureIsTheDrivesRate) {
     // 8x is 600 sectors a second: 600 * 2352 / 1024 = 1378.125 KB a second,
     // and the 1500 sectors take the drive 2.5 s. The copy cannot end sooner,
     // but for the clock's last millisecond: at most 1378.125 * 2500 / 2499.
-    // What the program itself spends is real time on top; half the rate
-    // leaves it 2.5 s.
+    // What the program itself spends is real time on top, a few
+    // milliseconds; four fifths of the rate leave it 625 ms.
     EXPECT_LE(shown, 1378.125 * 2500 / 2499);
-    EXPECT_GE(shown, 1378.125 / 2);
+    EXPECT_GE(shown, 1378.125 * 0.8);
 }
 
 } // namespace
