@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -75,6 +76,42 @@ TEST(EndingSignal, TheWaveFileIsValidForWhatReachedIt) {
         if (c.at_terminal) {
             EXPECT_TRUE(run.settings_at_end == run.settings_at_start) << c.label;
         }
+    }
+}
+
+// Ctrl-C and Ctrl-\\ typed, a SIGTERM or SIGHUP from elsewhere, during a copy
+// of an image at a terminal. By sector 60 more than the write buffer holds
+// has been written out.
+TEST(EndingSignal, AtATerminalEachSignalEndsTheCopyAndGivesTheTerminalBack) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "long", {"audio:3000"});
+    const std::string track = read_file(directory + "/long.bin");
+    struct Keys {
+        std::string keys;
+        int sent;
+        int signal_number;
+    };
+    const Keys cases[] = {{"\x03", 0, SIGINT}, {"\x1c", 0, SIGQUIT}, {"", SIGTERM, SIGTERM}, {"", SIGHUP, SIGHUP}};
+    for (const Keys& c : cases) {
+        std::remove((directory + "/Track1.Wav").c_str());
+        TerminalRun run = start_on_terminal(korvex_command({"long.cue", "g", "1", "s", "1"}), directory);
+        const TerminalSettings before = run.settings_at_start;
+        ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector      60,"));
+        EXPECT_FALSE(terminal_settings(run) == before) << "keys are read one at a time during the copy";
+        if (c.sent != 0) {
+            signal_program(run, c.sent);
+        } else {
+            type_keys(run, c.keys);
+        }
+        const ChildResult result = wait_for_end(run);
+        const std::string shown = "signal " + std::to_string(c.signal_number);
+        EXPECT_EQ(result.signal, c.signal_number) << shown;
+        EXPECT_EQ(result.out.find("Thruput"), std::string::npos) << shown;
+        const std::string file = read_file(directory + "/Track1.Wav");
+        EXPECT_EQ(partial_wave_problem(file, track), "") << shown;
+        EXPECT_GT(file.size(), 44u) << shown;
+        EXPECT_LT(file.size(), 44 + track.size()) << shown;
+        EXPECT_TRUE(run.settings_at_end == before) << shown;
     }
 }
 
