@@ -38,6 +38,8 @@ static_assert(offsetof(WaveHeader, block_align) == 32);
 static_assert(offsetof(WaveHeader, bits_per_sample) == 34);
 static_assert(offsetof(WaveHeader, data_id) == 36);
 static_assert(offsetof(WaveHeader, data_size) == 40);
+static_assert(sizeof(WaveHeader) == WAVE_HEADER_BYTES && offsetof(WaveHeader, riff_size) == WAVE_RIFF_SIZE_AT &&
+              offsetof(WaveHeader, data_size) == WAVE_DATA_SIZE_AT);
 
 constexpr std::uint32_t kWriteBufferBytes = 64000;
 
@@ -68,7 +70,9 @@ bool write_wave_data(WaveFile& file, WaveHeader& header, const void* bytes, std:
 bool rewrite_wave_data(WaveFile& file, std::uint64_t at, const void* bytes, std::uint32_t n);
 
 // Writes out the data, puts the finished header at the head of the file and
-// closes it; false when any of that failed. The file is closed either way.
+// closes it; false when any of that failed. The file is closed either way,
+// and a signal that ends the process leaves its header alone from the moment
+// the finished one is in the file.
 bool finish_wave_file(WaveFile& file, WaveHeader& header);
 
 // Waits for Y or N, or Enter for No, and prints the answer, "Yes" or "No";

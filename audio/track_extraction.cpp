@@ -89,6 +89,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
     if (!prepare_output(name, output_file)) {
         return CopyEnd::failed;
     }
+    guard_wave_file(output_file.stream, &header);
 
     const auto words = static_cast<std::uint32_t>((stream.out_end - stream.out_first) / 4);
     TrackCopy copy{.settings = settings,

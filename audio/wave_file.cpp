@@ -53,6 +53,8 @@ bool finish_wave_file(WaveFile& file, WaveHeader& header) {
         written =
             std::fwrite(bytes + kPieceOffsets[piece], 1, kPieceLengths[piece], file.stream) == kPieceLengths[piece];
     }
+    written = written && std::fflush(file.stream) == 0;
+    release_wave_file();
     const bool closed = std::fclose(file.stream) == 0;
     if (file.buffer != nullptr) {
         DosFreeMem(file.buffer);

@@ -130,7 +130,8 @@ constexpr std::uint32_t FILE_EXISTED = 0x0001;
 // run takes for granted. Every standard stream has a descriptor (closed ones
 // are opened on the null device), and a failed write is only a failed write:
 // one past the file-size limit, or to a pipe whose reader has gone, neither
-// ends the process nor stops the copy.
+// ends the process nor stops the copy. A signal that ends the process gives
+// the terminal its settings back and finishes the WAV being written first.
 void prepare_process();
 
 // Opens a drive (or, on POSIX, a disc image) for direct access.
@@ -188,3 +189,16 @@ std::FILE* open_output_file(const char* name);
 
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();
+
+// The WAV file being written, for the signals that end the process (Ctrl-C,
+// Ctrl-\, SIGTERM, SIGHUP). From guard_wave_file until release_wave_file
+// such a signal first puts `header` (WAVE_HEADER_BYTES, copied at the call)
+// at the head of the file, with its RIFF and data sizes set for the whole
+// samples that have reached the file behind it: the file is then a valid,
+// shorter WAV. Release it once the finished header is in the file, before
+// the file is closed.
+constexpr std::uint32_t WAVE_HEADER_BYTES = 44;
+constexpr std::uint32_t WAVE_RIFF_SIZE_AT = 4;  // little-endian 32 bits: the file's length less 8
+constexpr std::uint32_t WAVE_DATA_SIZE_AT = 40; // little-endian 32 bits: the data's length
+void guard_wave_file(std::FILE* stream, const void* header);
+void release_wave_file();

@@ -320,35 +320,6 @@ TEST_F(ExtractionProgram, AFullDiskFailsTheCopyEvenAtTheClose) {
     }
 }
 
-// Ctrl-C, Ctrl-\\, and a SIGTERM or SIGHUP from elsewhere end the copy by the
-// signal, without the normal exit, once the terminal has its settings back.
-TEST_F(ExtractionProgram, ASignalEndsTheCopyAndGivesTheTerminalBack) {
-    make_disc(directory, "long", {"audio:3000"});
-    struct Case {
-        std::string keys;
-        int sent;
-        int signal;
-    };
-    const Case cases[] = {{"\x03", 0, SIGINT}, {"\x1c", 0, SIGQUIT}, {"", SIGTERM, SIGTERM}, {"", SIGHUP, SIGHUP}};
-    for (const Case& c : cases) {
-        std::remove((directory + "/Track1.Wav").c_str());
-        TerminalRun run = start({"long.cue", "g", "1", "s", "1"});
-        const TerminalSettings before = run.settings_at_start;
-        ASSERT_TRUE(wait_for_text(run, "Reading track 1, sector"));
-        EXPECT_FALSE(terminal_settings(run) == before) << "keys are read one at a time during the copy";
-        if (c.sent != 0) {
-            signal_program(run, c.sent);
-        } else {
-            type_keys(run, c.keys);
-        }
-        const ChildResult result = wait_for_end(run);
-        EXPECT_EQ(result.signal, c.signal);
-        EXPECT_EQ(result.out.find("Thruput"), std::string::npos);
-        EXPECT_NE(read_file(directory + "/Track1.Wav").substr(0, 4), "RIFF") << "no header without the normal exit";
-        EXPECT_TRUE(run.settings_at_end == before) << "signal " << c.signal;
-    }
-}
-
 TEST_F(ExtractionProgram, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     make_disc(directory, "long", {"audio:3000"});
     TerminalRun run = start({"long.cue", "g", "1", "s", "1"});

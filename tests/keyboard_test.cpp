@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -96,6 +97,18 @@ TEST(Keyboard, AStopAfterTheExitLeavesTheTerminalAsItWas) {
     continue_in_foreground(run);
     const ChildResult result = wait_for_end(run);
     EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(run.settings_at_end == run.settings_at_start);
+    EXPECT_TRUE(run.settings_at_end.echo);
+}
+
+// A signal that ends the process as the terminal is being put into
+// key-at-a-time mode (a SIGTERM in the first moments of a copy) still finds
+// the settings to give back.
+TEST(Keyboard, ASignalAsTheKeysBeginLeavesTheTerminalAsItWas) {
+    TerminalRun run = start_on_terminal({SIGNAL_AS_KEYS_BEGIN_BINARY}, "/");
+    const ChildResult result = wait_for_end(run);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_EQ(result.out, "ready\r\n");
     EXPECT_TRUE(run.settings_at_end == run.settings_at_start);
     EXPECT_TRUE(run.settings_at_end.echo);
 }

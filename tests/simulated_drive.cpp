@@ -20,14 +20,17 @@ SimulatedDrive simulate_drive(const std::vector<std::string>& tracks, const std:
     return drive;
 }
 
+std::vector<std::string> drive_environment(const SimulatedDrive& drive) {
+    const std::string runtime = SANITIZER_RUNTIME;
+    const std::string preload = runtime.empty() ? SIMDRIVE_LIBRARY : runtime + " " + SIMDRIVE_LIBRARY;
+    return {"LD_PRELOAD=" + preload, "KORVEX_SIMDRIVE=" + drive.description};
+}
+
 ChildResult run_korvex_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& arguments,
                                 const RunLimits& limits) {
     std::vector<std::string> argv{KORVEX_BINARY, kDrivePath};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const std::string runtime = SANITIZER_RUNTIME;
-    const std::string preload = runtime.empty() ? SIMDRIVE_LIBRARY : runtime + " " + SIMDRIVE_LIBRARY;
-    return run_program(argv, drive.directory, limits,
-                       {"LD_PRELOAD=" + preload, "KORVEX_SIMDRIVE=" + drive.description});
+    return run_program(argv, drive.directory, limits, drive_environment(drive));
 }
 
 ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& argv) {

@@ -27,6 +27,11 @@ SimulatedDrive simulate_drive(const std::vector<std::string>& tracks, const std:
 ChildResult run_korvex_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& arguments,
                                 const RunLimits& limits = {60, 0});
 
+// The settings korvex runs with on the drive, as NAME=VALUE: the drive
+// preloaded (after the sanitizer runtime where the tests have it) and its
+// description.
+std::vector<std::string> drive_environment(const SimulatedDrive& drive);
+
 // Another program (cd-info, cd-paranoia) on the drive.
 ChildResult run_tool_on_drive(const SimulatedDrive& drive, const std::vector<std::string>& argv);
 

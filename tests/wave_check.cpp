@@ -35,3 +35,18 @@ std::string wave_problem(const std::string& file, const std::string& data) {
     }
     return "";
 }
+
+std::string partial_wave_problem(const std::string& file, const std::string& track) {
+    if (file.size() < 44) {
+        return "the file has " + std::to_string(file.size()) + " bytes, less than a header";
+    }
+    const std::size_t data = file.size() - 44;
+    if (data % 4 != 0) {
+        return "the file holds " + std::to_string(data) + " bytes of data, not whole samples";
+    }
+    if (data > track.size()) {
+        return "the file holds " + std::to_string(data) + " bytes of data, more than the track's " +
+               std::to_string(track.size());
+    }
+    return wave_problem(file, track.substr(0, data));
+}

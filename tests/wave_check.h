@@ -7,3 +7,7 @@
 // `data`; empty when it is right: the 44-byte header of 16-bit stereo PCM
 // at 44100 Hz with both sizes matching the data, then the data byte for byte.
 std::string wave_problem(const std::string& file, const std::string& data);
+
+// The same for the WAV of a copy ended early: its header gives what the file
+// holds, whole samples, and those are the first bytes of `track`.
+std::string partial_wave_problem(const std::string& file, const std::string& track);

@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "platform/posix/ending_signals.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/posix/child_process.h"
 #include "tests/wave_check.h"
@@ -120,6 +121,38 @@ TEST(WaveFile, OpeningReplacesAnExistingFileAtOnce) {
     prepare_wave_header(header);
     EXPECT_TRUE(finish_wave_file(file, header));
     EXPECT_EQ(read_file(path).size(), 44u);
+}
+
+// What a signal that ends the process does to the file being written (the
+// handler's own call): while it is guarded, its header is put in place for
+// the data that reached it; once finished, the descriptor may be another
+// file's (here the next one opened), which a signal must leave alone.
+TEST(WaveFile, ASignalFinishesTheGuardedFileAndNoneAfterIt) {
+    const std::string directory = make_temp_directory();
+    const std::vector<unsigned char> data = data_of(3 * CDROM_RAW_SECTOR_BYTES);
+    WaveHeader header;
+    prepare_wave_header(header);
+    WaveFile file;
+    ASSERT_TRUE(open_wave_file((directory + "/Track1.Wav").c_str(), file));
+    ASSERT_TRUE(reserve_wave_header(file));
+    guard_wave_file(file.stream, &header);
+    ASSERT_TRUE(write_wave_data(file, header, data.data(), static_cast<std::uint32_t>(data.size())));
+    ASSERT_EQ(std::fflush(file.stream), 0); // all of it in the file
+    const int descriptor = fileno(file.stream);
+    finish_guarded_wave_file();
+    const std::string written(data.begin(), data.end());
+    EXPECT_EQ(wave_problem(read_file(directory + "/Track1.Wav"), written), "");
+
+    ASSERT_TRUE(finish_wave_file(file, header));
+    std::FILE* next = open_output_file((directory + "/Disc.cue").c_str());
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(fileno(next), descriptor) << "the next file has another descriptor: the case is not made";
+    ASSERT_GE(std::fputs("FILE \"Track1.Wav\" WAVE\r\n", next), 0);
+    ASSERT_EQ(std::fflush(next), 0);
+    finish_guarded_wave_file();
+    std::fclose(next);
+    EXPECT_EQ(read_file(directory + "/Disc.cue"), "FILE \"Track1.Wav\" WAVE\r\n");
+    EXPECT_EQ(wave_problem(read_file(directory + "/Track1.Wav"), written), "");
 }
 
 TEST(WaveFile, CannotOpenADirectoryOrAReadOnlyFile) {

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/posix/ending_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,4 +34,7 @@ void prepare_process() {
     // its failed write, or goes on to a valid WAV with its output dropped.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    // Before anything changes the terminal or opens a WAV: a signal at any
+    // moment after this leaves both as they should be.
+    catch_ending_signals();
 }

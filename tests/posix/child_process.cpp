@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,16 @@ void start_like_a_shell(const RunLimits& limits) {
         if ((limits.closed & 1u << fd) != 0) {
             close(fd);
         }
+    }
+}
+
+// The bound on the address space, last before the exec: the child itself
+// may already be larger, and can then take no more memory.
+void limit_address_space(const RunLimits& limits) {
+    if (limits.address_space_bytes > 0) {
+        const rlimit space{static_cast<rlim_t>(limits.address_space_bytes),
+                           static_cast<rlim_t>(limits.address_space_bytes)};
+        setrlimit(RLIMIT_AS, &space);
     }
 }
 
@@ -124,6 +135,7 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
             putenv(const_cast<char*>(setting.c_str()));
         }
         alarm(limits.seconds);
+        limit_address_space(limits);
         execv(args[0], args.data());
         _exit(127);
     }

@@ -29,12 +29,15 @@ ChildResult run_in_child(const std::function<int()>& body);
 // under `ulimit -f`: SIGXFSZ keeps its default. 0 for no bound. Besides,
 // the standard descriptors in `closed` (bit n for descriptor n) are closed
 // when it starts, and with `reader_gone` its standard output is a pipe whose
-// reader has already closed its end, as after `| head -c 0`.
+// reader has already closed its end, as after `| head -c 0`. With
+// `address_space_bytes` its whole address space may not grow past that, as
+// under `ulimit -v`.
 struct RunLimits {
     unsigned seconds;
     long long file_bytes;
     unsigned closed = 0;
     bool reader_gone = false;
+    long long address_space_bytes = 0;
 };
 
 // Runs a program with these arguments in `directory`, standard input empty

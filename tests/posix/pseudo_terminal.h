@@ -28,20 +28,37 @@ struct TerminalRun {
     std::string err_path;
     TerminalSettings settings_at_start; // before the program started
     TerminalSettings settings_at_end;   // once it had ended
+    int piped = -1;                     // with Output::pipe, the reading end of the program's standard output
+    std::string piped_shown;            // what has come through that pipe so far
 };
 
 // Where the program runs as a job: in the foreground, where it is given the
-// terminal's keys, or in the background, as after `&`.
-enum class Job { foreground, background };
+// terminal's keys, or in the background, as after `&`. In the foreground
+// immune to hang-ups, the job and its session leader ignore SIGHUP, as
+// under nohup.
+enum class Job { foreground, background, foreground_nohup };
 
+// Where the program's standard output goes: the terminal, or a pipe the test
+// reads, as in `korvex ... | tee log`; the keys come from the terminal either way.
+enum class Output { terminal, pipe };
+
+// `environment` holds NAME=VALUE settings added to the program's environment.
 TerminalRun start_on_terminal(const std::vector<std::string>& argv, const std::string& directory,
-                              Job job = Job::foreground);
+                              Job job = Job::foreground, Output output = Output::terminal,
+                              const std::vector<std::string>& environment = {});
 
 // Reads what the program prints until `text` has appeared after `from`;
 // false when it did not within the time given (the program may be hung).
 bool wait_for_text(TerminalRun& run, const std::string& text, std::size_t from = 0, int timeout_ms = 20000);
 
+// The same for what comes through the pipe of Output::pipe.
+bool wait_for_piped_text(TerminalRun& run, const std::string& text, int timeout_ms = 20000);
+
 void type_keys(TerminalRun& run, const std::string& keys);
+
+// Closes the terminal's other side, as when the window or the line goes: the
+// terminal hangs up, and reading it gives the end of input from then on.
+void hang_up(TerminalRun& run);
 
 // Waits until the program reads keys one at a time without echo, as it does
 // from its first look at the keyboard on (keys typed before that are echoed

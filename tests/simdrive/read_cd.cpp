@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <unordered_map>
 
@@ -158,6 +159,11 @@ void empty_cache() {
 // READ CD: the raw sectors, or a data sector's user data alone.
 Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
     ++counts.read_commands;
+    if (disc.signal_number != 0 && counts.frames >= disc.signal_after) {
+        const int signal_number = disc.signal_number;
+        disc.signal_number = 0; // once
+        raise(signal_number);
+    }
     const State state = drive_state();
     if (state != State::ready) {
         return not_ready_sense(state);

@@ -46,6 +46,10 @@
 //   no-medium-after FRAMES   once that many frames are read, SG_IO fails with ENOMEDIUM, as the
 //                            kernel's for a disc gone from the drive
 //   tray-opens-after FRAMES  the tray opens once that many frames are read (2/3A/00)
+//   signal-after FRAMES SIGNAL
+//                            once that many frames are read, the next READ CD first sends the
+//                            program signal number SIGNAL, as a user or the system would at that
+//                            moment of a copy
 //   speed N                  N-times speed: the disc streams at 75 N frames a second
 //   counter PATH             written at exit and at each close of the drive: the commands and
 //                            ioctls seen
@@ -292,6 +296,10 @@ void load() {
             disc.no_medium_after = std::atoll(text);
         } else if (key == "tray-opens-after") {
             disc.tray_opens_after = std::atoll(text);
+        } else if (key == "signal-after") {
+            if (std::sscanf(line, "%*s %lld %d", &disc.signal_after, &disc.signal_number) != 2) {
+                disc.signal_number = 0;
+            }
         } else if (key == "speed") {
             disc.speed = std::atoi(text);
         } else if ((key == "wrong-reads" || key == "c2-wrong-reads") &&

@@ -80,6 +80,8 @@ struct Disc {
     int partial_transfer; // bytes, not whole frames
     long long tray_opens_after;
     long long no_medium_after; // frames read before SG_IO fails with ENOMEDIUM
+    long long signal_after;    // frames read before the process gets signal_number, if not 0
+    int signal_number;
     int speed;
     std::string counter;
     bool virtual_clock;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -192,6 +193,9 @@ bool key_waiting() {
 }
 
 int read_key() {
+    // Redirected output is buffered: what asks for the key (a question into
+    // `| tee log`) must be out before the wait.
+    std::fflush(stdout);
     // Without a terminal, or at its end, no key will come: Enter takes the
     // default answer instead of waiting for ever.
     if (!enter_key_mode()) {

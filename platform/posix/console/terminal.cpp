@@ -1,4 +1,5 @@
 #include "platform/posix/console/terminal.h"
+#include "platform/posix/console/console.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -14,13 +15,10 @@ int fd = -2; // -2: not yet looked for
 termios saved_settings;
 termios key_settings;
 volatile std::sig_atomic_t settings_changed = 0;
-// Set once the exit has given the settings back: from then on a stop and a
-// continue must not take them again, with nothing left to give them back.
+// Set once the settings are given back for good, at the exit or at a signal
+// that ends the process: from then on a stop and a continue must not take
+// them again, with nothing left to give them back.
 volatile std::sig_atomic_t exited = 0;
-
-// The signals that end or stop the process by default and that a user or the
-// system sends to a running copy.
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 void give_back_settings() {
     if (settings_changed != 0) {
@@ -29,14 +27,16 @@ void give_back_settings() {
     }
 }
 
-void give_back_at_exit() {
-    exited = 1;
-    give_back_settings();
-}
-
+// Marked as changed before the change: a signal that arrives as the change
+// returns (where one sent meanwhile is delivered) finds the settings to give
+// back; giving them back before they changed does no harm.
 void apply_key_settings() {
-    if (exited == 0 && terminal_in_foreground() && tcsetattr(fd, TCSANOW, &key_settings) == 0) {
-        settings_changed = 1;
+    if (exited != 0 || !terminal_in_foreground()) {
+        return;
+    }
+    settings_changed = 1;
+    if (tcsetattr(fd, TCSANOW, &key_settings) != 0) {
+        settings_changed = 0;
     }
 }
 
@@ -49,8 +49,8 @@ void catch_signal(int signal_number) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// Gives the terminal its settings back, then lets the signal do what it does
-// by default: end the process, or stop it until it is continued.
+// Gives the terminal its settings back, then lets the stop signal stop the
+// process; once it is continued, takes them again.
 void on_signal(int signal_number) {
     const int saved_errno = errno;
     give_back_settings();
@@ -60,7 +60,6 @@ void on_signal(int signal_number) {
     sigaddset(&just_this, signal_number);
     std::raise(signal_number);
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    // Only a stop comes back here, once the process is continued.
     catch_signal(signal_number);
     apply_key_settings();
     errno = saved_errno;
@@ -74,6 +73,11 @@ void catch_unless_ignored(int signal_number) {
 }
 
 } // namespace
+
+void give_back_terminal() {
+    exited = 1;
+    give_back_settings();
+}
 
 bool terminal_in_foreground() {
     return fd >= 0 && tcgetpgrp(fd) == getpgrp();
@@ -103,10 +107,9 @@ bool enter_key_mode() {
     key_settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     key_settings.c_cc[VMIN] = 1;
     key_settings.c_cc[VTIME] = 0;
-    std::atexit(give_back_at_exit);
-    for (const int signal_number : kEndingSignals) {
-        catch_unless_ignored(signal_number);
-    }
+    // The signals that end the process give the settings back from the
+    // start (prepare_process); a stop is caught here.
+    std::atexit(give_back_terminal);
     catch_unless_ignored(SIGTSTP);
     apply_key_settings();
     return true;
