@@ -78,11 +78,13 @@ TEST_F(NrgImage, ListsCookedTracksAndSessions) {
             << "sector " << 300 + s;
     }
     // The mode 2 track keeps its sub-header and all after it: only the sync
-    // and header are added, and they are the raw image's.
+    // and header are added, and they are the raw image's. The generator's
+    // mode 2 sectors are its pattern after the header, no EDC or parity of
+    // either form: the copy is the raw image's, every byte.
     const std::string raw2 = copy("raw.cue", 3);
     const std::string built2 = copy("cooked.nrg", 3);
-    ASSERT_EQ(built2.size(), raw2.size());
-    EXPECT_TRUE(built2.substr(0, 24) == raw2.substr(0, 24));
+    ASSERT_EQ(built2.size(), 100u * 2352);
+    EXPECT_TRUE(built2 == raw2);
     make_disc(directory, "enhanced", {"audio:300", "audio:200", "mode1:300:session"}, {"--nrg", "--dao"});
     // 300 + 200 + 11400 = 11900.
     EXPECT_EQ(run({"enhanced.nrg", "t"}).out, kBanner + kHeader +

@@ -64,7 +64,7 @@ bool lay_out_sectors(const NrgImage& image, const DiscLayout& layout, int fd, st
             // Nero keeps a data track cooked as mode 1 user data (2048 bytes) or
             // as the sub-header and all after it of mode 2 (2336).
             const CookedForm form =
-                track.sector_bytes == CD_MODE1_DATA_BYTES ? CookedForm::mode1 : CookedForm::mode2_xa;
+                track.sector_bytes == CD_MODE1_DATA_BYTES ? CookedForm::mode1 : CookedForm::mode2_stored;
             lay_cooked_sectors(spans, fd, from, sectors, form, static_cast<std::int32_t>(track.sector_bytes));
         } else {
             reason = "has track " + std::to_string(track.number) + " of " + std::to_string(track.sector_bytes) +
