@@ -31,7 +31,8 @@ class NrgImage : public ImageDirectory {};
 TEST_F(NrgImage, ListsAndCopiesTheDiscAsItsBinAndCueDo) {
     make_disc(directory, "reference", kTracks);
     const std::vector<std::string> shapes[] = {
-        {}, {"--dao"}, {"--v1"}, {"--v1", "--dao"}, {"--sub"}, {"--dao", "--sub"}, {"--v1", "--dao", "--sub"},
+        {},         {"--dao"}, {"--v1"}, {"--v1", "--dao"}, {"--sub"}, {"--dao", "--sub"}, {"--v1", "--dao", "--sub"},
+        {"--tinf"},
     };
     const std::string reference[] = {copy("reference.cue", 1), copy("reference.cue", 2), copy("reference.cue", 3)};
     ASSERT_TRUE(reference[0] == pattern_bytes(0, 300));
@@ -94,6 +95,26 @@ TEST_F(NrgImage, ListsCookedTracksAndSessions) {
     EXPECT_TRUE(copy("enhanced.nrg", 2) == pattern_bytes(300, 200));
 }
 
+// Nero's oldest track-at-once list, TINF, gives no first sectors: each
+// track begins where the one before it ends, a later session's first track
+// 11400 sectors after the first session's lead-out (500 + 11400 = 11900),
+// as its cue points place it in a DAO image of the same disc.
+TEST_F(NrgImage, ReadsTheOldestTrackListWithItsSessions) {
+    const std::vector<std::string> tracks = {"audio:300", "audio:200", "mode1:300:session"};
+    make_disc(directory, "old", tracks, {"--nrg", "--tinf"});
+    make_disc(directory, "dao", tracks, {"--nrg", "--dao"});
+    EXPECT_EQ(run({"old.nrg", "t"}).out, kBanner + kHeader +
+                                             "01     CDDA  NO       0        300      00:04\n"
+                                             "02     CDDA  NO       300      200      00:02\n"
+                                             "03     DATA  NO       11900    300      00:04\n");
+    EXPECT_TRUE(copy("old.nrg", 2) == pattern_bytes(300, 200));
+    const std::string data = copy("old.nrg", 3);
+    ASSERT_EQ(data.size(), 300u * 2352);
+    // Its first sector: sync, then 11900 + 150 = 12050 = 02:40:50 as BCD, mode 1.
+    EXPECT_EQ(data.substr(0, 16), std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x02\x40\x50\x01", 16));
+    EXPECT_TRUE(data == copy("dao.nrg", 3));
+}
+
 // Bytes of the generator's DAO image (version 2) of kTracks, placed by hand:
 // 750 sectors of 2352 (150 of the first pregap, then 600) are 1764000 bytes;
 // CUEX (8 + 8 cue points of 8 = 72 bytes) at 1764000, DAOX (8 + 22 + 3 x 42
@@ -148,6 +169,70 @@ TEST_F(NrgImage, RefusesDamagedImagesWithTheirReason) {
         const ChildResult listed = run({"nero.nrg", "t"});
         EXPECT_EQ(listed.out, kBanner + "Drive nero.nrg is invalid.\n" + c.reason + "\n") << c.reason;
         EXPECT_EQ(listed.exit_code, 3) << c.reason;
+    }
+}
+
+std::string with_be64(const std::string& bytes, std::size_t at, std::uint64_t value) {
+    return with_be32(with_be32(bytes, at, static_cast<std::uint32_t>(value >> 32)), at + 4,
+                     static_cast<std::uint32_t>(value));
+}
+
+// Track tables whose fields contradict each other or lie beyond any disc
+// or file, each refused with what is wrong, never read from overflowed
+// numbers nor copied with other bytes than the track's.
+TEST_F(NrgImage, RefusesTrackTablesThatContradictThemselves) {
+    // The track-at-once images of kTracks: 600 sectors of 2352 are 1411200
+    // bytes, then ETN2 (entries of 32 bytes: offset 8, length 8, mode 4,
+    // first sector 4) or, with --v1, ETNF (20 bytes: 4, 4, 4, 4), each
+    // entry's data from 1411208 on. Track 1 holds 300 x 2352 = 705600
+    // bytes, track 2 470400 to 1176000.
+    make_disc(directory, "nero", kTracks, {"--nrg"});
+    const std::string tao = read_file(directory + "/nero.nrg");
+    make_disc(directory, "nero", kTracks, {"--nrg", "--v1"});
+    const std::string tao1 = read_file(directory + "/nero.nrg");
+    // audio:60, audio:40: 100 sectors are 235200 bytes; track 1's first sector at 235208 + 20.
+    make_disc(directory, "nero", {"audio:60", "audio:40"}, {"--nrg"});
+    const std::string short_tao = read_file(directory + "/nero.nrg");
+    make_disc(directory, "nero", kTracks, {"--nrg", "--dao"});
+    const std::string dao = read_file(directory + "/nero.nrg");
+    ASSERT_EQ(tao.substr(1411200, 4), "ETN2");
+    ASSERT_EQ(tao1.substr(1411200, 4), "ETNF");
+    ASSERT_EQ(short_tao.substr(235200, 4), "ETN2");
+    ASSERT_EQ(dao.substr(kChunks, 4), "CUEX");
+    constexpr std::size_t kEntry = 1411208;
+    // CUEX's cue points of 8 bytes from 1764008: the lead-in, two a track,
+    // the lead-out last; track 1's index 1 third, its sector at byte 4.
+    constexpr std::size_t kTrack1Index1 = kChunks + 8 + 2 * 8 + 4;
+    constexpr std::size_t kLeadOut = kChunks + 8 + 7 * 8 + 4;
+    struct Case {
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {with_be32(tao1, kEntry + 12, 0x7FFFFFFF), "puts track 1 on sectors 2147483647 to 2147483947, outside a disc"},
+        {with_be32(tao1, kEntry + 12, 0xFFFFFFFF), "puts track 1 on sectors -1 to 299, outside a disc"},
+        {with_be64(tao, kEntry, 0x7FFFFFFFFFFFFFFF), "has track 1 with sectors outside those before its chunks"},
+        {with_be64(tao, kEntry + 8, 0xFFFFFFFFFFFFF000), "has track 1 with sectors outside those before its chunks"},
+        // Track 1 moved on by a byte, by 1000: every sector of it off its place, into track 2.
+        {with_be64(tao, kEntry, 1), "has track 2 from byte 705600 of the file, before track 1 ends at byte 705601"},
+        {with_be64(tao, kEntry, 1000), "has track 2 from byte 705600 of the file, before track 1 ends at byte 706600"},
+        // Track 3's sectors said to be the file's first: out of order.
+        {with_be64(tao, kEntry + 2 * 32, 0),
+         "has track 3 from byte 0 of the file, before track 2 ends at byte 1176000"},
+        {with_be64(tao, kEntry + 32 + 8, 470401),
+         "has track 2 of mode 5 and 470401 bytes, not whole sectors of a known mode"},
+        // Track 1 at sector 48 holds 60 sectors, but track 2 begins at 60.
+        {with_be32(short_tao, 235208 + 20, 48), "holds 60 sectors of track 1, not the 12 the disc gives it"},
+        {with_be32(dao, kTrack1Index1, 0x80000000), "has a cue point at sector -2147483648, outside a disc"},
+        {with_be32(dao, kLeadOut, 0x7FFFFFFF), "has a cue point at sector 2147483647, outside a disc"},
+    };
+    for (const Case& c : cases) {
+        write_file(directory + "/bad.nrg", c.bytes);
+        std::rename((directory + "/bad.nrg").c_str(), (directory + "/nero.nrg").c_str());
+        const ChildResult listed = run({"nero.nrg", "t"});
+        EXPECT_EQ(listed.out, kBanner + "Drive nero.nrg is invalid.\nnero.nrg: " + c.reason + "\n") << c.reason;
+        EXPECT_EQ(listed.exit_code, 3) << c.reason;
+        EXPECT_EQ(listed.err, "") << c.reason;
     }
 }
 
