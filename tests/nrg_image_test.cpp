@@ -115,6 +115,30 @@ TEST_F(NrgImage, ReadsTheOldestTrackListWithItsSessions) {
     EXPECT_TRUE(data == copy("dao.nrg", 3));
 }
 
+// A cooked track of 2048 bytes a sector is mode 1 or mode 2 form 1 as its
+// Nero mode says (0 or 2): a form 1 sector has the form's default
+// sub-header, mode byte 2, and its EDC and parity with the header taken as
+// zero. The user data is the raw image's from byte 24 of each sector.
+TEST_F(NrgImage, TakesACookedTracksFormFromItsMode) {
+    const std::vector<std::string> tracks = {"audio:300", "mode2:100"};
+    make_disc(directory, "raw", tracks);
+    const std::string raw = copy("raw.cue", 2);
+    ASSERT_EQ(raw.size(), 100u * 2352);
+    std::string expected;
+    for (std::size_t s = 0; s < 100; ++s) {
+        expected +=
+            reference_sector(static_cast<std::int32_t>(300 + s), ReferenceForm::form1,
+                             std::string("\x00\x00\x08\x00\x00\x00\x08\x00", 8), raw.substr(s * 2352 + 24, 2048));
+    }
+    for (const char* dao : {"--v1", "--dao"}) {
+        make_disc(directory, "form1", tracks, {"--nrg", "--cooked", "--form1", dao});
+        const std::string built = copy("form1.nrg", 2);
+        ASSERT_EQ(built.size(), expected.size()) << dao;
+        EXPECT_EQ(built.substr(12, 4), std::string("\x00\x06\x00\x02", 4)) << dao; // 300 + 150 = 00:06:00
+        EXPECT_TRUE(built == expected) << dao;
+    }
+}
+
 // Bytes of the generator's DAO image (version 2) of kTracks, placed by hand:
 // 750 sectors of 2352 (150 of the first pregap, then 600) are 1764000 bytes;
 // CUEX (8 + 8 cue points of 8 = 72 bytes) at 1764000, DAOX (8 + 22 + 3 x 42

@@ -69,10 +69,13 @@ bool lay_out_sectors(const NrgImage& image, const DiscLayout& layout, int fd, st
             lay_file_bytes(spans, fd, from, sectors * CDROM_RAW_SECTOR_BYTES, false,
                            static_cast<std::int32_t>(track.sector_bytes));
         } else if (track.sector_bytes == CD_MODE1_DATA_BYTES || track.sector_bytes == CD_MODE2_DATA_BYTES) {
-            // Nero keeps a data track cooked as mode 1 user data (2048 bytes) or
-            // as the sub-header and all after it of mode 2 (2336).
-            const CookedForm form =
-                track.sector_bytes == CD_MODE1_DATA_BYTES ? CookedForm::mode1 : CookedForm::mode2_stored;
+            // Nero keeps a data track cooked as the user data of mode 1 or of
+            // mode 2 form 1, as its mode says (2048 bytes), or as the
+            // sub-header and all after it of mode 2 (2336).
+            const bool form1 = track.mode == kNeroMode2Form1;
+            const CookedForm form = track.sector_bytes == CD_MODE2_DATA_BYTES ? CookedForm::mode2_stored
+                                    : form1                                   ? CookedForm::mode2_form1
+                                                                              : CookedForm::mode1;
             lay_cooked_sectors(spans, fd, from, sectors, form, static_cast<std::int32_t>(track.sector_bytes));
         } else {
             reason = "has track " + std::to_string(track.number) + " of " + std::to_string(track.sector_bytes) +
