@@ -155,7 +155,15 @@ TEST_F(ChdImage, CopiesCookedDataTracksAsTheSheetDoes) {
     // copy builds from the same bytes, in each codec; the audio after it reads.
     make_disc(directory, "audio", {"audio:300"});
     write_file(directory + "/data.iso", varied_bytes(100 * 2048, 7));
-    write_file(directory + "/xa.bin", varied_bytes(50 * 2336, 8));
+    const std::string xa = varied_bytes(50 * 2336, 8);
+    write_file(directory + "/xa.bin", xa);
+    // The MODE2 track's 2336 bytes are all of each raw sector after its
+    // header: only the sync and header are added.
+    std::string xa_raw;
+    for (std::size_t s = 0; s < 50; ++s) {
+        xa_raw += reference_sector(static_cast<std::int32_t>(100 + s), ReferenceForm::formless, "",
+                                   xa.substr(s * 2336, 2336));
+    }
     write_file(directory + "/mixed.cue", "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                                          "FILE \"xa.bin\" BINARY\n  TRACK 02 MODE2/2336\n    INDEX 01 00:00:00\n"
                                          "FILE \"audio.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
@@ -170,6 +178,7 @@ TEST_F(ChdImage, CopiesCookedDataTracksAsTheSheetDoes) {
         for (const int t : {1, 2, 3}) {
             EXPECT_TRUE(copy_track("mixed.chd", t) == copy_track("mixed.cue", t)) << codec << " track " << t;
         }
+        EXPECT_TRUE(copy_track("mixed.chd", 2) == xa_raw) << codec;
     }
 }
 

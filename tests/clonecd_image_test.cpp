@@ -54,6 +54,35 @@ TEST_F(CloneCdImage, ReadsAnEnhancedCdWithItsAudioSessionEndingAtItsLeadOut) {
     EXPECT_EQ(data.substr(0, 16), std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x02\x40\x50\x01", 16));
 }
 
+// The other layout of an Enhanced CD's .img: without the data session's
+// pregap too, 500 + 300 sectors, told apart by its size. Its data track
+// copies as from the .img that keeps the pregap; the pregap, which it does
+// not hold, is no sector to read.
+TEST_F(CloneCdImage, ReadsAnEnhancedCdWithoutItsDataSessionsPregap) {
+    const std::vector<std::string> tracks = {"audio:300", "audio:200", "mode1:300:session"};
+    make_disc(directory, "enhanced", tracks, {"--ccd"});
+    make_disc(directory, "lean", tracks, {"--ccd", "--lean-sessions"});
+    EXPECT_EQ(read_file(directory + "/lean.img").size(), (500u + 300) * 2352);
+    EXPECT_EQ(run({"lean.ccd", "t"}).out, kBanner + kHeader +
+                                              "01     CDDA  NO       0        300      00:04\n"
+                                              "02     CDDA  NO       300      200      00:02\n"
+                                              "03     DATA  NO       11900    300      00:04\n");
+    EXPECT_TRUE(copy("lean.ccd", 2) == pattern_bytes(300, 200));
+    const std::string data = copy("lean.ccd", 3);
+    ASSERT_EQ(data.size(), 300u * 2352);
+    // 11900 + 150 = 12050 = 02:40:50 as BCD, mode 1.
+    EXPECT_EQ(data.substr(0, 16), std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x02\x40\x50\x01", 16));
+    EXPECT_TRUE(data == copy("enhanced.ccd", 3));
+    // An .img of neither size is refused: 875 sectors are neither the 950
+    // with the pregap nor the 800 without it.
+    write_file(directory + "/lean.img", read_file(directory + "/lean.img") + pattern_bytes(800, 75));
+    const ChildResult listed = run({"lean.ccd", "t"});
+    EXPECT_EQ(listed.out,
+              kBanner + "Drive lean.ccd is invalid.\nlean.ccd: \"lean.img\" holds 875 sectors, not the 950 of the "
+                        "table of contents, nor the 800 without the later sessions' pregaps\n");
+    EXPECT_EQ(listed.exit_code, 3);
+}
+
 // One raw sector read from the image, as the program's reads go: the
 // status of a READLONG of sector `sector`.
 APIRET read_one_sector(const std::string& image, std::int32_t sector) {
@@ -96,6 +125,13 @@ TEST_F(CloneCdImage, FindsNoSectorBetweenSessions) {
         EXPECT_EQ(read_one_sector(path, 11749), ERROR_SECTOR_NOT_FOUND) << image;
         EXPECT_EQ(read_one_sector(path, 11750), NO_ERROR) << image;
     }
+    // Nor is there a sector in the pregap that an .img without it does not hold.
+    make_disc(directory, "lean", {"audio:300", "audio:200", "mode1:300:session"}, {"--ccd", "--lean-sessions"});
+    const std::string lean = directory + "/lean.ccd";
+    EXPECT_EQ(read_one_sector(lean, 499), NO_ERROR);
+    EXPECT_EQ(read_one_sector(lean, 500), ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(read_one_sector(lean, 11899), ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(read_one_sector(lean, 11900), NO_ERROR);
 }
 
 // A sheet written by hand: keys in lower case, LF line ends, addresses as
@@ -140,6 +176,17 @@ TEST_F(CloneCdImage, RefusesDamagedSheetsWithTheirReason) {
             {replaced(kHandSheet, "[clonecd]", "[other]"), open,
              "x.ccd: is no CloneCD sheet: no [CloneCD] section, TocEntries or Sessions"},
         });
+    // An .img a byte short: its last sector is partial, no whole sector of
+    // the 300 its table of contents gives.
+    const std::string sectors = pattern_bytes(0, 300);
+    write_file(directory + "/x.img", sectors.substr(0, sectors.size() - 1));
+    expect_refused_sheets(
+        directory, "x.ccd",
+        {{kHandSheet, open, "x.ccd: \"x.img\" holds 299 sectors, not the 300 of the table of contents"}});
+    // Bytes after the last whole sector it needs are read over.
+    write_file(directory + "/x.img", sectors + std::string(100, 'x'));
+    write_file(directory + "/x.ccd", kHandSheet);
+    EXPECT_TRUE(copy("x.ccd", 1) == sectors);
     std::remove((directory + "/x.img").c_str());
     expect_refused_sheets(directory, "x.ccd", {{kHandSheet, open, "x.ccd: no .img beside it"}});
 }

@@ -21,8 +21,9 @@ const std::string kForm2SubHeader("\x00\x00\x20\x00\x00\x00\x20\x00", 8);
 struct StoredForm {
     std::size_t bytes;       // a sector in the file
     ReferenceForm reference; // the raw sector's; form 1 for a stored sub-header, whose sectors alternate with form 2
-    bool stores_sub_header;  // 2336 bytes from the sub-header on, as stored
+    bool stores_sub_header;  // 2336 bytes from the sub-header on
     std::string sub_header;  // the mode 2 forms' default one
+    bool checks_made_anew;   // of a stored sub-header: EDC and ECC by its form (cdrdao's MODE2_FORM_MIX), not as stored
 };
 
 // The file of `count` stored sectors, and their raw sectors from disc sector `first`.
@@ -41,13 +42,19 @@ Stored stored_sectors(const StoredForm& form, std::int32_t first, int count) {
             out.raw += reference_sector(sector, form.reference, form.sub_header, data);
             continue;
         }
-        // 2336 bytes with their own sub-header: form 1 and form 2 in turn,
-        // followed in the file by what the form's checks held.
-        const bool form2 = i % 2 == 1;
+        // 2336 bytes with their own sub-header: form 1, form 2, and form 2
+        // with no EDC (zero) in turn, followed in the file by checks that
+        // are not the form's: a disc's deliberately wrong parity.
+        const bool form2 = i % 3 != 0;
         const std::string sub = form2 ? std::string("\x01\x03\x64\x00\x01\x03\x64\x00", 8) : kForm1SubHeader;
         const std::string data = varied_bytes(form2 ? 2324 : 2048, static_cast<unsigned>(i));
-        out.file += sub + data + std::string(2336 - 8 - data.size(), '\x5A');
-        out.raw += reference_sector(sector, form2 ? ReferenceForm::form2 : ReferenceForm::form1, sub, data);
+        const std::string checks(2336 - 8 - data.size(), i % 3 == 2 ? '\0' : '\x5A');
+        out.file += sub + data + checks;
+        // Kept: the sync and the header, then the 2336 bytes as the file has
+        // them. Made anew: the form's EDC and parity over the sub-header and data.
+        out.raw += form.checks_made_anew
+                       ? reference_sector(sector, form2 ? ReferenceForm::form2 : ReferenceForm::form1, sub, data)
+                       : reference_sector(sector, ReferenceForm::formless, "", sub + data + checks);
     }
     return out;
 }
@@ -66,13 +73,15 @@ struct CueForm {
     StoredForm form;
 };
 
+// A 2336-byte sector holds all of the raw sector after its header: those
+// bytes are copied as stored, whatever its EDC and parity hold.
 TEST_F(CookedTrack, CueDataTracksOfEachStoredFormCopyAsRawSectors) {
     const CueForm cases[] = {
-        {"MODE1/2048", {2048, ReferenceForm::mode1, false, ""}},
-        {"MODE2/2048", {2048, ReferenceForm::form1, false, kForm1SubHeader}},
-        {"MODE2/2324", {2324, ReferenceForm::form2, false, kForm2SubHeader}},
-        {"MODE2/2336", {2336, ReferenceForm::form1, true, ""}},
-        {"CDI/2336", {2336, ReferenceForm::form1, true, ""}},
+        {"MODE1/2048", {2048, ReferenceForm::mode1, false, "", false}},
+        {"MODE2/2048", {2048, ReferenceForm::form1, false, kForm1SubHeader, false}},
+        {"MODE2/2324", {2324, ReferenceForm::form2, false, kForm2SubHeader, false}},
+        {"MODE2/2336", {2336, ReferenceForm::form1, true, "", false}},
+        {"CDI/2336", {2336, ReferenceForm::form1, true, "", false}},
     };
     make_disc(directory, "audio", {"audio:300"});
     for (const CueForm& c : cases) {
@@ -96,14 +105,16 @@ struct TocForm {
 };
 
 // A data track of a file and a ZERO piece: 100 sectors of the file, then 5
-// of zero user data in the track's form.
+// of zero user data in the track's form. A MODE2_FORM_MIX track is built as
+// cdrdao writes one: the EDC and parity made anew by each sub-header's form,
+// its zeros form 1.
 TEST_F(CookedTrack, TocDataTracksOfEachStoredFormAndTheirZerosCopyAsRawSectors) {
     const TocForm cases[] = {
-        {"MODE1", {2048, ReferenceForm::mode1, false, ""}},
-        {"MODE2_FORM1", {2048, ReferenceForm::form1, false, kForm1SubHeader}},
-        {"MODE2_FORM2", {2324, ReferenceForm::form2, false, kForm2SubHeader}},
-        {"MODE2", {2336, ReferenceForm::formless, false, ""}},
-        {"MODE2_FORM_MIX", {2336, ReferenceForm::form1, true, ""}},
+        {"MODE1", {2048, ReferenceForm::mode1, false, "", false}},
+        {"MODE2_FORM1", {2048, ReferenceForm::form1, false, kForm1SubHeader, false}},
+        {"MODE2_FORM2", {2324, ReferenceForm::form2, false, kForm2SubHeader, false}},
+        {"MODE2", {2336, ReferenceForm::formless, false, "", false}},
+        {"MODE2_FORM_MIX", {2336, ReferenceForm::form1, true, "", true}},
     };
     for (const TocForm& c : cases) {
         const Stored data = stored_sectors(c.form, 0, 100);
@@ -128,7 +139,7 @@ TEST_F(CookedTrack, TocDataTracksOfEachStoredFormAndTheirZerosCopyAsRawSectors) 
 // cdrdao's fast TOC read puts the data track's pregap at the end of the
 // audio track before it: 150 mode 1 sectors of zeros.
 TEST_F(CookedTrack, TocZeroMode1PregapInAnAudioTrackCopiesAsMode1Sectors) {
-    const Stored data = stored_sectors({2048, ReferenceForm::mode1, false, ""}, 450, 60);
+    const Stored data = stored_sectors({2048, ReferenceForm::mode1, false, "", false}, 450, 60);
     write_file(directory + "/data.bin", data.file);
     write_file(directory + "/fast.toc", "CD_ROM\nTRACK AUDIO\nSILENCE 00:04:00\nZERO MODE1 00:02:00\n"
                                         "TRACK MODE1\nDATAFILE \"data.bin\"\n");

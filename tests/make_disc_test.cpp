@@ -61,6 +61,24 @@ TEST(MakeDisc, ANeroImageEndsWithItsTrackList) {
     EXPECT_EQ(nrg.substr(4704), expected);
 }
 
+// Nero's oldest track-at-once list: TINF (its length, 12, then the track's
+// offset, length in bytes and mode, no first sector), END!, then NERO and
+// where the chunks begin in 32 bits.
+TEST(MakeDisc, AnOldNeroImageEndsWithItsTinfList) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "nero", {"audio:2"}, {"--nrg", "--tinf"});
+    const std::string nrg = read_file(directory + "/nero.nrg");
+    const char footer[] = "TINF\0\0\0\x0c"
+                          "\0\0\0\0"
+                          "\0\0\x12\x60"
+                          "\0\0\0\x07"
+                          "END!\0\0\0\0"
+                          "NERO\0\0\x12\x60";
+    const std::string expected(footer, sizeof footer - 1);
+    ASSERT_EQ(nrg.size(), 4704 + expected.size());
+    EXPECT_EQ(nrg.substr(4704), expected);
+}
+
 // A tone track holds round(8000 sin(2 pi f n / 44100)) on both channels, f
 // being 220 Hz for track 1 and 330 Hz for track 2, n counted from the
 // track's own start (worked out with a calculator).

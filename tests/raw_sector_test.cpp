@@ -24,8 +24,8 @@ TEST(RawSector, StoresEachFormsUserDataInItsBytes) {
     const FormCase cases[] = {{CookedForm::mode1, 2048},
                               {CookedForm::mode2_form1, 2048},
                               {CookedForm::mode2_form2, 2324},
-                              {CookedForm::mode2_formless, 2336},
-                              {CookedForm::mode2_xa, 2336}};
+                              {CookedForm::mode2_stored, 2336},
+                              {CookedForm::mode2_form_mix, 2336}};
     for (const FormCase& c : cases) {
         EXPECT_EQ(cooked_bytes(c.form), c.stored) << static_cast<int>(c.form);
     }
@@ -45,7 +45,7 @@ TEST(RawSector, HeaderIsTheAddressInBcdAndTheMode) {
         {0, CookedForm::mode1, "\x00\x02\x00\x01"},
         {44849, CookedForm::mode1, "\x09\x59\x74\x01"},
         {44850, CookedForm::mode2_form1, "\x10\x00\x00\x02"},
-        {44850, CookedForm::mode2_formless, "\x10\x00\x00\x02"},
+        {44850, CookedForm::mode2_stored, "\x10\x00\x00\x02"},
     };
     const std::string sync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
     for (const auto& c : cases) {
@@ -67,7 +67,7 @@ TEST(RawSector, Mode1AndDefaultFormsMatchTheStandardsConstruction) {
         {CookedForm::mode1, ReferenceForm::mode1, form1_sub, 2048},
         {CookedForm::mode2_form1, ReferenceForm::form1, form1_sub, 2048},
         {CookedForm::mode2_form2, ReferenceForm::form2, form2_sub, 2324},
-        {CookedForm::mode2_formless, ReferenceForm::formless, form1_sub, 2336},
+        {CookedForm::mode2_stored, ReferenceForm::formless, form1_sub, 2336},
     };
     for (const auto& c : cases) {
         for (const std::int32_t sector : kSectors) {
@@ -87,9 +87,29 @@ TEST(RawSector, ZeroUserDataStillGetsItsChecks) {
     EXPECT_NE(raw.substr(2064, 4), std::string(4, '\0'));
 }
 
-// 2336 bytes as stored with their sub-header: the form is the sub-header's
-// (submode bit 5), the EDC and parity made anew over what it holds.
-TEST(RawSector, XaSectorsTakeTheirFormFromTheStoredSubHeader) {
+// 2336 bytes as stored from the sub-header on: the raw sector is the sync,
+// the header and those bytes, every one of them as stored, though a form 2
+// EDC is zero (none) or a form 1 sector's EDC and parity are not the form's.
+TEST(RawSector, StoredMode2SectorsKeepEveryByteAfterTheHeader) {
+    const std::string form1_sub("\x00\x00\x08\x00\x00\x00\x08\x00", 8);
+    const std::string form2_sub("\x01\x02\x64\x7F\x01\x02\x64\x7F", 8);
+    const std::string stored[] = {
+        form2_sub + varied_bytes(2324, 3) + std::string(4, '\0'),
+        form1_sub + varied_bytes(2048, 4) + std::string(4 + 276, '\x5A'),
+        varied_bytes(2336, 5),
+    };
+    // 44850 is 10:00:00; mode 2.
+    const std::string sync_and_header("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x10\x00\x00\x02", 16);
+    for (const std::string& bytes : stored) {
+        EXPECT_TRUE(built(44850, CookedForm::mode2_stored, bytes) == sync_and_header + bytes)
+            << "submode " << static_cast<int>(bytes[2]);
+    }
+}
+
+// 2336 bytes of cdrdao's MODE2_FORM_MIX: the form is the sub-header's
+// (submode bit 5), the EDC and parity made anew over what it holds, as
+// cdrdao writes such a track.
+TEST(RawSector, FormMixSectorsTakeTheirFormFromTheStoredSubHeader) {
     const struct {
         std::string sub_header;
         ReferenceForm reference;
@@ -103,7 +123,7 @@ TEST(RawSector, XaSectorsTakeTheirFormFromTheStoredSubHeader) {
             // What follows the data in the file (an old EDC and parity) is made anew.
             const std::string data = varied_bytes(c.data, static_cast<unsigned>(sector) + 7);
             const std::string stored = c.sub_header + data + varied_bytes(2336 - 8 - c.data, 99);
-            EXPECT_TRUE(built(sector, CookedForm::mode2_xa, stored) ==
+            EXPECT_TRUE(built(sector, CookedForm::mode2_form_mix, stored) ==
                         reference_sector(sector, c.reference, c.sub_header, data))
                 << "sub-header " << static_cast<int>(c.sub_header[2]) << " sector " << sector;
         }

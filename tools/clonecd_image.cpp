@@ -93,9 +93,11 @@ bool write_clonecd_image(const Options& options, const std::vector<TrackPlace>& 
     std::FILE* sectors = std::fopen(img.c_str(), "wb");
     std::FILE* subchannel = std::fopen(sub.c_str(), "wb");
     bool written = sectors != nullptr && subchannel != nullptr;
-    // Each session from its first track's pregap (sector 0 for the first) to its lead-out.
+    // Each session from its first track's pregap (sector 0 for the first;
+    // with --lean-sessions from the first track itself) to its lead-out.
     for (const Session& session : sessions_of(options)) {
-        const std::int32_t first = session.first == 0 ? 0 : places[session.first].start - CD_PREGAP_SECTORS;
+        const std::int32_t pregap = options.lean_sessions ? 0 : CD_PREGAP_SECTORS;
+        const std::int32_t first = session.first == 0 ? 0 : places[session.first].start - pregap;
         std::size_t t = session.first;
         for (std::int32_t address = first; address < places[session.end - 1].end && written; ++address) {
             while (t + 1 < session.end && address >= places[t + 1].start) {

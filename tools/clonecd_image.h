@@ -8,5 +8,6 @@
 #include <vector>
 
 // Writes the three files; the .img leaves out what lies between two
-// sessions but the next session's first pregap (the lead-out and the lead-in).
+// sessions but the next session's first pregap (the lead-out and the
+// lead-in), and with --lean-sessions that pregap too.
 bool write_clonecd_image(const Options& options, const std::vector<TrackPlace>& places);

@@ -99,14 +99,19 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.toc = true;
         } else if (option == "--nrg") {
             options.nrg = true;
-        } else if (option == "--dao" || option == "--v1" || option == "--sub" || option == "--cooked") {
-            bool& flag = option == "--dao"   ? options.dao
-                         : option == "--v1"  ? options.nero_v1
-                         : option == "--sub" ? options.with_sub
-                                             : options.cooked;
+        } else if (option == "--dao" || option == "--v1" || option == "--sub" || option == "--cooked" ||
+                   option == "--form1" || option == "--tinf") {
+            bool& flag = option == "--dao"      ? options.dao
+                         : option == "--v1"     ? options.nero_v1
+                         : option == "--sub"    ? options.with_sub
+                         : option == "--cooked" ? options.cooked
+                         : option == "--form1"  ? options.form1
+                                                : options.tinf;
             flag = true;
         } else if (option == "--ccd") {
             options.ccd = true;
+        } else if (option == "--lean-sessions") {
+            options.lean_sessions = true;
         } else if (option == "--tone") {
             options.tone = true;
         } else if (option == "--gaps-after") {
@@ -147,9 +152,13 @@ bool parse_options(int argc, char** argv, Options& options) {
         sessions = sessions || track.new_session;
     }
     const bool one_image = options.nrg || options.ccd;
-    const bool nero_options = options.dao || options.nero_v1 || options.with_sub || options.cooked;
+    const bool nero_options = options.dao || options.nero_v1 || options.with_sub || options.cooked || options.tinf;
+    // TINF is a track-at-once list, of images of 32-bit chunks only.
+    options.nero_v1 = options.nero_v1 || options.tinf;
+    const bool tinf_fits = !options.tinf || !options.dao;
     return !options.tracks.empty() && !options.tracks[0].new_session && (!sessions || one_image) &&
-           (!nero_options || options.nrg) && !(options.nrg && options.ccd) &&
+           (!nero_options || options.nrg) && !(options.nrg && options.ccd) && (!options.form1 || options.cooked) &&
+           tinf_fits && (!options.lean_sessions || options.ccd) &&
            (!one_image ||
             (!options.toc && !options.split && !options.lossless && options.pregap == 0 && options.index0 == 0));
 }

@@ -26,7 +26,10 @@ struct Options {
     bool nero_v1 = false;  // an NRG of 32-bit chunks with the NERO footer
     bool with_sub = false; // an NRG's raw tracks with 96 bytes of sub-channel after each sector
     bool cooked = false;   // an NRG's data tracks without their raw parts: 2048 (mode 1) or 2336 (mode 2) bytes
+    bool form1 = false;    // with cooked: an NRG's mode 2 tracks as form 1 user data, 2048 bytes (Nero's mode 2)
+    bool tinf = false;     // an NRG's track-at-once list as TINF, Nero's oldest: no first sectors, NERO footer
     bool ccd = false;
+    bool lean_sessions = false; // a CloneCD .img without each later session's first pregap
     bool tone = false;
     bool split = false;
     bool wav = false;

@@ -11,7 +11,11 @@
 //   --v1         with --nrg: 32-bit chunks and the NERO footer
 //   --sub        with --nrg: raw sectors with 96 bytes of sub-channel after each
 //   --cooked     with --nrg: data tracks as 2048 (mode 1) or 2336 (mode 2) bytes a sector
+//   --form1      with --cooked: mode 2 tracks as form 1 user data, 2048 bytes a sector
+//   --tinf       with --nrg: the track-at-once list as TINF (no first sectors), 32-bit chunks
 //   --ccd        a CloneCD image, BASE.ccd, BASE.img and BASE.sub, instead of both
+//   --lean-sessions
+//                with --ccd: the .img without each later session's first pregap
 //   --tone       audio tracks hold a sine tone, a different pitch a track
 //   --split      one BIN a track, BASE-NN.bin
 //   --wav        one WAV a track, BASE-NN.wav (audio tracks only)
@@ -48,7 +52,8 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, options)) {
         std::fprintf(
             stderr,
-            "usage: korvex-make-disc [--toc] [--nrg [--dao] [--v1] [--sub] [--cooked]] [--ccd] [--tone] [--noise] "
+            "usage: korvex-make-disc [--toc] [--nrg [--dao] [--v1] [--tinf] [--sub] [--cooked [--form1]]] "
+            "[--ccd [--lean-sessions]] [--tone] [--noise] "
             "[--split] [--wav] [--flac] [--wavpack] "
             "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] [--gaps-after] "
             "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");

@@ -46,24 +46,25 @@ bool cooked(const Options& options, const TrackShape& track) {
 
 std::uint32_t stored_bytes(const Options& options, const TrackShape& track) {
     if (cooked(options, track)) {
-        return track.mode == TrackMode::mode1 ? CD_MODE1_DATA_BYTES : CD_MODE2_DATA_BYTES;
+        return track.mode == TrackMode::mode1 || options.form1 ? CD_MODE1_DATA_BYTES : CD_MODE2_DATA_BYTES;
     }
     return options.with_sub ? CD_RAW_SUBCHANNEL_SECTOR_BYTES : CDROM_RAW_SECTOR_BYTES;
 }
 
 // Nero's mode of a track: audio 7, raw mode 1 5, raw mode 2 6, each raw
-// one with sub-channel 16, 15, 17; cooked mode 1 0, cooked mode 2 3.
+// one with sub-channel 16, 15, 17; cooked mode 1 0, cooked mode 2 3, cooked
+// mode 2 form 1 2.
 std::uint8_t nero_mode(const Options& options, const TrackShape& track) {
     if (cooked(options, track)) {
-        return track.mode == TrackMode::mode1 ? 0 : 3;
+        return track.mode == TrackMode::mode1 ? 0 : options.form1 ? 2 : 3;
     }
     const std::uint8_t raw = track.mode == TrackMode::audio ? 7 : track.mode == TrackMode::mode1 ? 5 : 6;
     return options.with_sub ? static_cast<std::uint8_t>(raw == 7 ? 16 : raw == 5 ? 15 : 17) : raw;
 }
 
 // One sector as the image stores it: raw, with sub-channel bytes that each
-// tell their place after it, or only its user data. A stored pregap before
-// sector 0 is zeros.
+// tell their place after it, or only its user data (of form 1 from after
+// the sub-header). A stored pregap before sector 0 is zeros.
 std::string stored_sector(const Options& options, std::size_t t, const TrackPlace& place, std::int32_t address) {
     std::uint8_t raw[CDROM_RAW_SECTOR_BYTES] = {};
     if (address >= 0) {
@@ -71,7 +72,8 @@ std::string stored_sector(const Options& options, std::size_t t, const TrackPlac
     }
     const TrackShape& track = options.tracks[t];
     if (cooked(options, track)) {
-        return std::string(reinterpret_cast<const char*>(raw) + 16, stored_bytes(options, track));
+        const std::size_t user = track.mode == TrackMode::mode2 && options.form1 ? 24 : 16;
+        return std::string(reinterpret_cast<const char*>(raw) + user, stored_bytes(options, track));
     }
     std::string sector(reinterpret_cast<const char*>(raw), sizeof raw);
     for (std::uint32_t i = 0; options.with_sub && i < CD_SUBCHANNEL_BYTES; ++i) {
@@ -109,15 +111,19 @@ void append_cue_point(std::string& data, const Options& options, std::uint8_t co
 void append_session(std::string& chunks, const Options& options, const std::vector<TrackPlace>& places,
                     const std::vector<std::uint64_t>& offsets, std::size_t first, std::size_t end, bool session_chunk) {
     if (!options.dao) {
+        // TINF keeps only the offset, length and mode: a track begins where
+        // the one before it ends.
         std::string list;
         for (std::size_t t = first; t < end; ++t) {
             append_offset(list, options, offsets[t]);
             append_offset(list, options, offsets[t + 1] - offsets[t]);
             append_be32(list, nero_mode(options, options.tracks[t]));
-            append_be32(list, static_cast<std::uint32_t>(places[t].start));
-            append_offset(list, options, 0);
+            if (!options.tinf) {
+                append_be32(list, static_cast<std::uint32_t>(places[t].start));
+                append_offset(list, options, 0);
+            }
         }
-        append_chunk(chunks, options.nero_v1 ? "ETNF" : "ETN2", list);
+        append_chunk(chunks, options.tinf ? "TINF" : options.nero_v1 ? "ETNF" : "ETN2", list);
     } else {
         std::string cues;
         const auto control = [&](std::size_t t) {

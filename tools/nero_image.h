@@ -7,7 +7,8 @@
 
 #include <vector>
 
-// Writes BASE.nrg: by default a track-at-once list (ETN2, with --v1 ETNF),
+// Writes BASE.nrg: by default a track-at-once list (ETN2, with --v1 ETNF,
+// with --tinf Nero's oldest, TINF),
 // with --dao cue points and DAO track chunks (CUEX and DAOX, with --v1 CUES
 // and DAOI) and the first track of each session stored with its pregap;
 // SINF after each session's chunks, END!, then NER5 (with --v1 NERO).

@@ -14,7 +14,7 @@ namespace {
 
 // How a data track stored cooked keeps its sectors: chdman's MODE2 and
 // MODE2_FORM_MIX keep the sub-header and all after it, as a sheet's
-// MODE2/2336 does.
+// MODE2/2336 does, and those bytes are the raw sector's.
 CookedForm cooked_form_of(ChdTrackType type) {
     switch (type) {
     case ChdTrackType::mode2_form1:
@@ -22,7 +22,7 @@ CookedForm cooked_form_of(ChdTrackType type) {
     case ChdTrackType::mode2_form2:
         return CookedForm::mode2_form2;
     case ChdTrackType::mode2_formless:
-        return CookedForm::mode2_xa;
+        return CookedForm::mode2_stored;
     default:
         return CookedForm::mode1;
     }

@@ -1,7 +1,8 @@
 // The disc a CloneCD image describes: its table of contents from the .ccd's
 // entries, its sectors from the .img, which holds each session from its
-// first track's pregap (the first from sector 0) to its lead-out, one after
-// the other without the lead-out and lead-in between them.
+// first track's pregap (the first from sector 0; a later one, in some .img
+// files, from its first track) to its lead-out, one after the other without
+// the lead-out and lead-in between them.
 #include "platform/posix/image/clonecd_image.h"
 
 #include "platform/disc_arithmetic.h"
@@ -75,39 +76,83 @@ bool lay_out_entries(const CcdSheet& sheet, DiscLayout& layout, SheetRefusal& re
     return true;
 }
 
-// The .img's sectors as spans, the gap between two sessions as no sector.
-bool lay_out_img(const DiscLayout& layout, int fd, const std::string& img_name, std::vector<ImageSpan>& spans,
-                 SheetRefusal& refusal) {
-    std::int64_t img_sectors = 0;
-    std::int32_t session_start = 0;
+// Whether track t is the first of its session, or the last.
+bool first_of_session(const DiscLayout& layout, int t) {
+    return t == layout.first_track || layout.tracks[t - 1].session != layout.tracks[t].session;
+}
+
+bool last_of_session(const DiscLayout& layout, int t) {
+    return t == layout.last_track || layout.tracks[t + 1].session != layout.tracks[t].session;
+}
+
+// Where an .img begins the sectors of the session whose first track is
+// `first`: the first session from sector 0, a later one `pregap` sectors
+// before its first track.
+std::int32_t session_start(const DiscLayout& layout, int first, std::int32_t pregap) {
+    return first == layout.first_track ? 0 : layout.tracks[first].start - pregap;
+}
+
+// The sectors of an .img that keeps `pregap` sectors before each later
+// session's first track.
+std::int64_t img_sectors(const DiscLayout& layout, std::int32_t pregap) {
+    std::int64_t sectors = 0;
+    int first = layout.first_track;
     for (int t = layout.first_track; t <= layout.last_track; ++t) {
-        const int s = layout.tracks[t].session;
-        if (t != layout.last_track && layout.tracks[t + 1].session == s) {
-            continue;
-        }
-        // Track t is its session's last: lay the session.
-        const std::int32_t from = session_start;
-        const std::int32_t to = layout.session_lead_out[s];
-        lay_file_bytes(spans, fd, img_sectors * CDROM_RAW_SECTOR_BYTES,
-                       std::int64_t{to - from} * CDROM_RAW_SECTOR_BYTES, false, CDROM_RAW_SECTOR_BYTES);
-        img_sectors += to - from;
-        if (t != layout.last_track) {
-            session_start = layout.tracks[t + 1].start - CD_PREGAP_SECTORS;
-            if (session_start < to) {
-                return refuse(refusal, 0,
-                              "has session " + std::to_string(s + 1) +
-                                  " begin less than a pregap after the lead-out "
-                                  "of session " +
-                                  std::to_string(s));
-            }
-            lay_bytes(spans, SpanKind::no_sector, std::int64_t{session_start - to} * CDROM_RAW_SECTOR_BYTES);
+        first = first_of_session(layout, t) ? t : first;
+        if (last_of_session(layout, t)) {
+            sectors += layout.session_lead_out[layout.tracks[t].session] - session_start(layout, first, pregap);
         }
     }
+    return sectors;
+}
+
+// The .img's sectors as spans, the gap between two sessions as no sector.
+// A later session's first pregap is readable and most .img files keep it,
+// leaving out only the lead-out and lead-in before it; some leave it out
+// too. The .img's size tells which.
+bool lay_out_img(const DiscLayout& layout, int fd, const std::string& img_name, std::vector<ImageSpan>& spans,
+                 SheetRefusal& refusal) {
+    // 1. Each later session at least a pregap after the lead-out before it.
+    for (int t = layout.first_track + 1; t <= layout.last_track; ++t) {
+        const int s = layout.tracks[t].session;
+        if (first_of_session(layout, t) &&
+            layout.tracks[t].start - CD_PREGAP_SECTORS < layout.session_lead_out[s - 1]) {
+            return refuse(refusal, 0,
+                          "has session " + std::to_string(s) +
+                              " begin less than a pregap after the lead-out "
+                              "of session " +
+                              std::to_string(s - 1));
+        }
+    }
+    // 2. The layout the .img's whole sectors fit: with the pregaps (and
+    // whatever follows them), or exactly without.
     const std::int64_t held = image_file_bytes(fd) / CDROM_RAW_SECTOR_BYTES;
-    if (held < img_sectors) {
+    const std::int64_t with_pregaps = img_sectors(layout, CD_PREGAP_SECTORS);
+    const std::int64_t without = img_sectors(layout, 0);
+    if (held < with_pregaps && held != without) {
+        const std::string nor = without == with_pregaps
+                                    ? ""
+                                    : ", nor the " + std::to_string(without) + " without the later sessions' pregaps";
         return refuse(refusal, 0,
                       "\"" + img_name + "\" holds " + std::to_string(held) + " sectors, not the " +
-                          std::to_string(img_sectors) + " of the table of contents");
+                          std::to_string(with_pregaps) + " of the table of contents" + nor);
+    }
+    const std::int32_t pregap = held >= with_pregaps ? CD_PREGAP_SECTORS : 0;
+    // 3. Each session from where the .img begins it to its lead-out.
+    std::int64_t img_sector = 0;
+    int first = layout.first_track;
+    for (int t = layout.first_track; t <= layout.last_track; ++t) {
+        first = first_of_session(layout, t) ? t : first;
+        if (!last_of_session(layout, t)) {
+            continue;
+        }
+        const std::int32_t from = session_start(layout, first, pregap);
+        const std::int32_t to = layout.session_lead_out[layout.tracks[t].session];
+        // From the lead-out before it: no sector.
+        lay_bytes(spans, SpanKind::no_sector, std::int64_t{from} * CDROM_RAW_SECTOR_BYTES - spans_end(spans));
+        lay_file_bytes(spans, fd, img_sector * CDROM_RAW_SECTOR_BYTES, std::int64_t{to - from} * CDROM_RAW_SECTOR_BYTES,
+                       false, CDROM_RAW_SECTOR_BYTES);
+        img_sector += to - from;
     }
     return true;
 }

@@ -22,10 +22,10 @@ const TrackMode kModes[] = {
     {"MODE1/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true, CookedForm::mode1},
     {"MODE2/2048", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode2_form1},
     {"MODE2/2324", CD_FORM2_DATA_BYTES, false, false, CookedForm::mode2_form2},
-    {"MODE2/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_xa},
+    {"MODE2/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_stored},
     {"MODE2/2352", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
     {"MODE2/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true, CookedForm::mode1},
-    {"CDI/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_xa},
+    {"CDI/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_stored},
     {"CDI/2352", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
 };
 

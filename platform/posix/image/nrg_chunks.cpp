@@ -39,6 +39,21 @@ NrgTrack* track_numbered(NrgImage& image, std::uint8_t number) {
     return nullptr;
 }
 
+// Whether disc sectors [first, end) lie on a disc: from the first track's
+// pregap to the longest disc's lead-out.
+bool lies_on_a_disc(std::int64_t first, std::int64_t end) {
+    return first >= -CD_PREGAP_SECTORS && first <= end && end <= CD_LONGEST_DISC_SECTORS;
+}
+
+std::string off_the_disc(std::uint8_t number, std::int64_t first, std::int64_t end) {
+    return "puts track " + std::to_string(number) + " on sectors " + std::to_string(first) + " to " +
+           std::to_string(end) + ", outside a disc";
+}
+
+std::string outside_the_sectors(std::size_t number) {
+    return "has track " + std::to_string(number) + " with sectors outside those before its chunks";
+}
+
 // CUES (addresses as BCD minutes, seconds, frames) and CUEX (signed sector
 // numbers): one cue point of 8 bytes an index, a session's lead-in first
 // and its lead-out (track AA) last. Gives each track its control and its
@@ -52,10 +67,14 @@ bool read_cue_points(const std::uint8_t* data, std::uint32_t length, bool extend
     bool lead_out = false;
     for (std::uint32_t at = 0; at < length; at += 8) {
         const std::uint8_t* point = data + at;
-        const std::int32_t sector =
-            extended
-                ? static_cast<std::int32_t>(load_be32(point + 4))
-                : static_cast<std::int32_t>(sector_of_msf(from_bcd(point[5]), from_bcd(point[6]), from_bcd(point[7])));
+        const std::int64_t address = extended
+                                         ? static_cast<std::int32_t>(load_be32(point + 4))
+                                         : sector_of_msf(from_bcd(point[5]), from_bcd(point[6]), from_bcd(point[7]));
+        if (!lies_on_a_disc(address, address)) {
+            reason = "has a cue point at sector " + std::to_string(address) + ", outside a disc";
+            return false;
+        }
+        const auto sector = static_cast<std::int32_t>(address);
         if (point[1] == 0xAA) {
             image.session_lead_out.resize(session + 1, 0);
             image.session_lead_out[session] = sector;
@@ -109,16 +128,33 @@ bool read_dao_tracks(const std::uint8_t* data, std::uint32_t length, bool extend
         image.isrc[track->number] = isrc_shaped(isrc) ? isrc : "";
         track->sector_bytes = load_be16(e + 12);
         track->mode = e[14];
-        const std::int64_t index0 = extended ? static_cast<std::int64_t>(load_be64(e + 18)) : load_be32(e + 18);
-        const std::int64_t index1 = extended ? static_cast<std::int64_t>(load_be64(e + 26)) : load_be32(e + 22);
-        track->file_end = extended ? static_cast<std::int64_t>(load_be64(e + 34)) : load_be32(e + 26);
-        if (track->sector_bytes == 0 || index0 < 0 || index1 < index0 || track->file_end < index1 ||
+        // Each offset within the sectors before the chunks, before any sum of them.
+        const std::uint64_t offsets[3] = {extended ? load_be64(e + 18) : load_be32(e + 18),
+                                          extended ? load_be64(e + 26) : load_be32(e + 22),
+                                          extended ? load_be64(e + 34) : load_be32(e + 26)};
+        for (const std::uint64_t offset : offsets) {
+            if (offset > static_cast<std::uint64_t>(image.sectors_end)) {
+                reason = outside_the_sectors(track->number);
+                return false;
+            }
+        }
+        const auto index0 = static_cast<std::int64_t>(offsets[0]);
+        const auto index1 = static_cast<std::int64_t>(offsets[1]);
+        track->file_end = static_cast<std::int64_t>(offsets[2]);
+        if (track->sector_bytes == 0 || index1 < index0 || track->file_end < index1 ||
             (index1 - index0) % track->sector_bytes != 0 || (track->file_end - index1) % track->sector_bytes != 0) {
             reason = "gives track " + std::to_string(track->number) + " offsets that are no whole sectors in order";
             return false;
         }
+        // Its stored pregap before its index 1, and its sectors after, on the disc.
+        const std::int64_t stored_from = track->start - (index1 - index0) / track->sector_bytes;
+        const std::int64_t end = stored_from + (track->file_end - index0) / track->sector_bytes;
+        if (!lies_on_a_disc(stored_from, end)) {
+            reason = off_the_disc(track->number, stored_from, end);
+            return false;
+        }
         track->file_start = index0;
-        track->first_sector = track->start - static_cast<std::int32_t>((index1 - index0) / track->sector_bytes);
+        track->first_sector = static_cast<std::int32_t>(stored_from);
     }
     image.dao = true;
     return true;
@@ -128,7 +164,7 @@ bool read_dao_tracks(const std::uint8_t* data, std::uint32_t length, bool extend
 std::uint32_t sector_bytes_of_mode(std::uint32_t mode) {
     switch (mode) {
     case 0: // mode 1
-    case 2: // mode 2 form 1
+    case kNeroMode2Form1:
         return CD_MODE1_DATA_BYTES;
     case 3: // mode 2
         return CD_MODE2_DATA_BYTES;
@@ -145,33 +181,67 @@ std::uint32_t sector_bytes_of_mode(std::uint32_t mode) {
     }
 }
 
-// ETNF (32-bit fields of 20 bytes a track) and ETN2 (64-bit, 32 bytes):
-// each track's offset and length in the file, its mode and first sector.
-bool read_tao_tracks(const std::uint8_t* data, std::uint32_t length, bool extended, std::size_t session,
+// The track-at-once lists: TINF, Nero's oldest (12 bytes a track: 32-bit
+// offset and length in the file, mode), ETNF (20 bytes: those, then the
+// track's first sector and 4 unused) and ETN2 (32 bytes: 64-bit offset and
+// length, mode, first sector, 8 unused).
+enum class TrackList : std::uint8_t { tinf, etnf, etn2 };
+
+// Where a TINF track begins, which the list does not give: where the track
+// before it ends, or a session's first track the gap between two sessions
+// after the previous session's last.
+std::int64_t first_sector_after(const NrgImage& image, std::size_t session) {
+    if (image.tracks.empty()) {
+        return 0;
+    }
+    const NrgTrack& before = image.tracks.back();
+    const std::int64_t end = before.first_sector + (before.file_end - before.file_start) / before.sector_bytes;
+    if (before.session == session + 1) {
+        return end;
+    }
+    return end + (before.session == 1 ? CD_GAP_AFTER_FIRST_SESSION : CD_GAP_AFTER_LATER_SESSION);
+}
+
+// Each track's offset and length in the file, its mode and first sector:
+// its sectors before the chunks, whole sectors of its mode, on a disc.
+bool read_tao_tracks(const std::uint8_t* data, std::uint32_t length, TrackList list, std::size_t session,
                      NrgImage& image, std::string& reason) {
-    const std::uint32_t entry = extended ? 32 : 20;
+    const std::uint32_t entry = list == TrackList::tinf ? 12 : list == TrackList::etnf ? 20 : 32;
+    const bool wide = list == TrackList::etn2;
     if (length % entry != 0) {
         reason = "has a track chunk of " + std::to_string(length) + " bytes, not whole track entries";
         return false;
     }
     for (std::uint32_t at = 0; at < length; at += entry) {
         const std::uint8_t* e = data + at;
-        const std::int64_t offset = extended ? static_cast<std::int64_t>(load_be64(e)) : load_be32(e);
-        const std::int64_t bytes = extended ? static_cast<std::int64_t>(load_be64(e + 8)) : load_be32(e + 4);
-        const std::uint32_t mode = load_be32(e + (extended ? 16 : 8));
-        const auto start = static_cast<std::int32_t>(load_be32(e + (extended ? 20 : 12)));
+        const std::size_t number = image.tracks.size() + 1;
+        const std::uint64_t offset = wide ? load_be64(e) : load_be32(e);
+        const std::uint64_t bytes = wide ? load_be64(e + 8) : load_be32(e + 4);
+        const std::uint32_t mode = load_be32(e + (wide ? 16 : 8));
+        const auto ends = static_cast<std::uint64_t>(image.sectors_end);
+        if (offset > ends || bytes > ends - offset) {
+            reason = outside_the_sectors(number);
+            return false;
+        }
         const std::uint32_t sector_bytes = sector_bytes_of_mode(mode);
-        if (image.tracks.size() >= kMaxTracks || sector_bytes == 0 || offset < 0 || bytes <= 0 ||
-            bytes % sector_bytes != 0) {
-            reason = "has track " + std::to_string(image.tracks.size() + 1) + " of mode " + std::to_string(mode) +
-                     " and " + std::to_string(bytes) + " bytes, not whole sectors of a known mode";
+        if (number > kMaxTracks || sector_bytes == 0 || bytes == 0 || bytes % sector_bytes != 0) {
+            reason = "has track " + std::to_string(number) + " of mode " + std::to_string(mode) + " and " +
+                     std::to_string(bytes) + " bytes, not whole sectors of a known mode";
+            return false;
+        }
+        const std::int64_t start = list == TrackList::tinf ? first_sector_after(image, session)
+                                                           : static_cast<std::int32_t>(load_be32(e + (wide ? 20 : 12)));
+        const std::int64_t end = start + static_cast<std::int64_t>(bytes / sector_bytes);
+        if (start < 0 || !lies_on_a_disc(start, end)) {
+            reason = off_the_disc(static_cast<std::uint8_t>(number), start, end);
             return false;
         }
         const bool audio = mode == 7 || mode == 16;
-        image.tracks.push_back(NrgTrack{static_cast<std::uint8_t>(image.tracks.size() + 1),
-                                        static_cast<std::uint8_t>(session + 1),
+        const auto first = static_cast<std::int32_t>(start);
+        image.tracks.push_back(NrgTrack{static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(session + 1),
                                         audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, static_cast<std::uint8_t>(mode),
-                                        sector_bytes, offset, offset + bytes, start, start});
+                                        sector_bytes, static_cast<std::int64_t>(offset),
+                                        static_cast<std::int64_t>(offset + bytes), first, first});
     }
     return true;
 }
@@ -203,6 +273,7 @@ bool read_nrg_chunks(int fd, NrgImage& image, std::string& reason) {
     // 2. The chunks, each inside the file, up to END!; a session's cue
     // points come before its track chunk, and SINF closes the session.
     const std::int64_t first_chunk = at;
+    image.sectors_end = first_chunk;
     std::size_t session = 0;
     std::vector<std::uint8_t> data;
     for (;;) {
@@ -230,8 +301,11 @@ bool read_nrg_chunks(int fd, NrgImage& image, std::string& reason) {
             read = read_cue_points(data.data(), length, is(head, "CUEX"), session, image, reason);
         } else if (is(head, "DAOI") || is(head, "DAOX")) {
             read = read_dao_tracks(data.data(), length, is(head, "DAOX"), session, image, reason);
-        } else if (is(head, "ETNF") || is(head, "ETN2")) {
-            read = read_tao_tracks(data.data(), length, is(head, "ETN2"), session, image, reason);
+        } else if (is(head, "TINF") || is(head, "ETNF") || is(head, "ETN2")) {
+            const TrackList list = is(head, "TINF")   ? TrackList::tinf
+                                   : is(head, "ETNF") ? TrackList::etnf
+                                                      : TrackList::etn2;
+            read = read_tao_tracks(data.data(), length, list, session, image, reason);
         } else if (is(head, "SINF")) {
             read = length >= 4;
             image.session_tracks.push_back(read ? load_be32(data.data()) : 0);

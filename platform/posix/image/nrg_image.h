@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+// Nero's mode of a track of mode 2 form 1 sectors stored as their 2048
+// bytes of user data (mode 1 ones are mode 0).
+constexpr std::uint8_t kNeroMode2Form1 = 2;
+
 // One track as the chunks give it: where its sectors lie in the file, how
 // many bytes a sector takes there, and where it lies on the disc.
 struct NrgTrack {
     std::uint8_t number;
     std::uint8_t session;       // from 1
     std::uint8_t control;       // as TrackLayout keeps it, from the cue points or the track's mode
-    std::uint8_t mode;          // Nero's track mode byte
+    std::uint8_t mode;          // Nero's track mode byte: kNeroMode2Form1 for a cooked 2048-byte mode 2 track
     std::uint32_t sector_bytes; // 2352, 2448, 2048 or 2336
     std::int64_t file_start;    // the first byte of its index 0 (or 1) part in the file
     std::int64_t file_end;      // the byte after its last one
@@ -23,6 +27,7 @@ struct NrgTrack {
 };
 
 struct NrgImage {
+    std::int64_t sectors_end; // the first chunk's byte: every track's sectors lie before it
     std::vector<NrgTrack> tracks;
     std::vector<std::int32_t> session_lead_out; // from cue points, by session from 0; empty when none told it
     std::vector<std::uint32_t> session_tracks;  // from SINF

@@ -22,8 +22,9 @@ bool lay_out_tracks(const NrgImage& image, DiscLayout& layout, std::string& reas
             return false;
         }
         layout.tracks[track.number] = TrackLayout{track.start, track.control, track.session};
-        const std::int32_t end =
-            track.first_sector + static_cast<std::int32_t>((track.file_end - track.file_start) / track.sector_bytes);
+        // Its end lies on a disc, as reading the chunks made sure.
+        const auto end =
+            static_cast<std::int32_t>(track.first_sector + (track.file_end - track.file_start) / track.sector_bytes);
         const bool told = image.dao && track.session <= image.session_lead_out.size();
         layout.session_lead_out[track.session] = told ? image.session_lead_out[track.session - 1u] : end;
     }
@@ -32,9 +33,10 @@ bool lay_out_tracks(const NrgImage& image, DiscLayout& layout, std::string& reas
 }
 
 // Each track's sectors from its first in the file to the next track's (or
-// its session's lead-out); the first track's stored pregap, before sector
-// 0, is no sector to read. A track-at-once pregap in no file is silence,
-// the gap between two sessions no sector.
+// its session's lead-out), every one of them, and after the track before
+// it in the file; the first track's stored pregap, before sector 0, is no
+// sector to read. A track-at-once pregap in no file is silence, the gap
+// between two sessions no sector.
 bool lay_out_sectors(const NrgImage& image, const DiscLayout& layout, int fd, std::vector<ImageSpan>& spans,
                      std::string& reason) {
     for (std::size_t i = 0; i < image.tracks.size(); ++i) {
@@ -51,9 +53,15 @@ bool lay_out_sectors(const NrgImage& image, const DiscLayout& layout, int fd, st
         }
         const std::int32_t skip = track.first_sector < at ? at - track.first_sector : 0;
         const std::int64_t sectors = std::int64_t{end} - track.first_sector - skip;
-        if (sectors <= 0 || (image.dao && stored != end - track.first_sector) || stored < skip + sectors) {
+        if (sectors <= 0 || stored != std::int64_t{end} - track.first_sector) {
             reason = "holds " + std::to_string(stored) + " sectors of track " + std::to_string(track.number) +
                      ", not the " + std::to_string(std::int64_t{end} - track.first_sector) + " the disc gives it";
+            return false;
+        }
+        if (i > 0 && track.file_start < image.tracks[i - 1].file_end) {
+            reason = "has track " + std::to_string(track.number) + " from byte " + std::to_string(track.file_start) +
+                     " of the file, before track " + std::to_string(image.tracks[i - 1].number) + " ends at byte " +
+                     std::to_string(image.tracks[i - 1].file_end);
             return false;
         }
         const std::int64_t from = track.file_start + std::int64_t{skip} * track.sector_bytes;
@@ -61,10 +69,13 @@ bool lay_out_sectors(const NrgImage& image, const DiscLayout& layout, int fd, st
             lay_file_bytes(spans, fd, from, sectors * CDROM_RAW_SECTOR_BYTES, false,
                            static_cast<std::int32_t>(track.sector_bytes));
         } else if (track.sector_bytes == CD_MODE1_DATA_BYTES || track.sector_bytes == CD_MODE2_DATA_BYTES) {
-            // Nero keeps a data track cooked as mode 1 user data (2048 bytes) or
-            // as the sub-header and all after it of mode 2 (2336).
-            const CookedForm form =
-                track.sector_bytes == CD_MODE1_DATA_BYTES ? CookedForm::mode1 : CookedForm::mode2_xa;
+            // Nero keeps a data track cooked as the user data of mode 1 or of
+            // mode 2 form 1, as its mode says (2048 bytes), or as the
+            // sub-header and all after it of mode 2 (2336).
+            const bool form1 = track.mode == kNeroMode2Form1;
+            const CookedForm form = track.sector_bytes == CD_MODE2_DATA_BYTES ? CookedForm::mode2_stored
+                                    : form1                                   ? CookedForm::mode2_form1
+                                                                              : CookedForm::mode1;
             lay_cooked_sectors(spans, fd, from, sectors, form, static_cast<std::int32_t>(track.sector_bytes));
         } else {
             reason = "has track " + std::to_string(track.number) + " of " + std::to_string(track.sector_bytes) +

@@ -4,7 +4,8 @@
 //   mode 2 form 1: sub-header 16-23, data 24-2071, EDC 2072-2075, P and Q
 //                  as mode 1, computed with the header taken as zero
 //   mode 2 form 2: sub-header 16-23, data 24-2347, EDC 2348-2351
-//   mode 2:        data 16-2351, no EDC, no ECC
+//   mode 2:        data 16-2351, no EDC, no ECC; a 2336-byte sector of
+//                  either form stored whole lies there as it is
 #include "platform/posix/image/raw_sector.h"
 
 #include "platform/disc_arithmetic.h"
@@ -148,8 +149,8 @@ std::uint32_t cooked_bytes(CookedForm form) {
         return CD_MODE1_DATA_BYTES;
     case CookedForm::mode2_form2:
         return CD_FORM2_DATA_BYTES;
-    case CookedForm::mode2_formless:
-    case CookedForm::mode2_xa:
+    case CookedForm::mode2_stored:
+    case CookedForm::mode2_form_mix:
         return CD_MODE2_DATA_BYTES;
     }
     return CD_MODE2_DATA_BYTES;
@@ -174,12 +175,14 @@ void build_raw_sector(std::int32_t sector, CookedForm form, const std::uint8_t* 
         std::memcpy(raw + kSubHeaderAt + kSubHeaderBytes, stored, CD_FORM2_DATA_BYTES);
         finish_mode2_form(raw);
         return;
-    case CookedForm::mode2_formless:
+    case CookedForm::mode2_stored:
+        // A form 2 EDC of zero (none) or parity a disc holds wrong on
+        // purpose stays as stored.
         std::memcpy(raw + kSubHeaderAt, stored, CD_MODE2_DATA_BYTES);
         return;
-    case CookedForm::mode2_xa:
+    case CookedForm::mode2_form_mix:
         // Form 2's data runs to its EDC; form 1's ends before it, and the
-        // EDC and ECC stored after it are made anew.
+        // EDC and ECC stored after it are made anew, as cdrdao writes them.
         std::memcpy(raw + kSubHeaderAt, stored,
                     (stored[2] & kSubmodeForm2) != 0 ? kForm2EdcAt - kSubHeaderAt : kForm1EdcAt - kSubHeaderAt);
         finish_mode2_form(raw);

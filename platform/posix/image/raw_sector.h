@@ -10,8 +10,8 @@ enum class CookedForm : std::uint8_t {
     mode1,          // 2048 bytes of user data
     mode2_form1,    // 2048 bytes of user data; the sub-header is the form's default
     mode2_form2,    // 2324 bytes of user data; the default form 2 sub-header
-    mode2_formless, // 2336 bytes of user data, mode 2 without forms (no EDC, no ECC)
-    mode2_xa,       // 2336 bytes: the sub-header (8) and what follows it, as stored; the form from the sub-header
+    mode2_stored,   // 2336 bytes: all after the header as the disc had it, or formless user data
+    mode2_form_mix, // 2336 bytes of cdrdao's MODE2_FORM_MIX: EDC and ECC made by the sub-header's form
 };
 
 // The stored bytes of one sector of that form.

@@ -4,13 +4,13 @@
 
 const TocMode kTocModes[9] = {
     {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true, CookedForm::mode1},
-    {"MODE0", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_formless},
+    {"MODE0", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_stored},
     {"MODE1", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode1},
     {"MODE1_RAW", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
-    {"MODE2", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_formless},
+    {"MODE2", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_stored},
     {"MODE2_FORM1", CD_MODE1_DATA_BYTES, false, false, CookedForm::mode2_form1},
     {"MODE2_FORM2", CD_FORM2_DATA_BYTES, false, false, CookedForm::mode2_form2},
-    {"MODE2_FORM_MIX", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_xa},
+    {"MODE2_FORM_MIX", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_form_mix},
     {"MODE2_RAW", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
 };
 
