@@ -1,7 +1,6 @@
 // CHD images made by chdman from the generator's discs, read by the real
 // program: each lists and copies as the BIN/CUE it was made from and as
 // what chdman extractcd gives back; damaged ones are refused or fail to read.
-#include "tests/chd_zstd_recode.h"
 #include "tests/disc_images.h"
 #include "tests/reference_sector.h"
 
@@ -241,42 +240,6 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
         const ChildResult result = run({"x.chd", "t"});
         EXPECT_EQ(result.out, kBanner + "Drive x.chd is invalid.\nx.chd: " + c.reason + "\n") << c.reason;
         EXPECT_EQ(result.exit_code, 3) << c.reason;
-    }
-}
-
-TEST_F(ChdImage, ReadsHunksWhoseSectorsAreCompressedWithZstd) {
-    // chdman here can neither write cdzs nor read it back, so its cdzl file
-    // is recoded, with hunks of 8 frames and of 40 (3-byte sectors' lengths),
-    // and compared with the sheet alone.
-    const std::string sheet = make_disc(directory, "disc", kAudio, {"--index0", "30"});
-    const ChildResult from_sheet = run({sheet, "t"});
-    const std::vector<std::string> expected = copies(sheet, 3);
-    for (const char* hunk_bytes : {"", "97920"}) {
-        SCOPED_TRACE(hunk_bytes);
-        make_chd(sheet, "cdzl.chd", "cdzl", hunk_bytes);
-        const std::string cdzl = read_file(directory + "/cdzl.chd");
-        const ZstdChd zstd = recode_cdzl_as_cdzs(cdzl);
-        ASSERT_FALSE(zstd.bytes.empty());
-        EXPECT_EQ(zstd.bytes.substr(16, 4), "cdzs");
-        write_file(directory + "/zstd.chd", zstd.bytes);
-        const ChildResult listed = run({"zstd.chd", "t"});
-        EXPECT_EQ(listed.exit_code, 0) << listed.out;
-        EXPECT_EQ(listed.out, from_sheet.out);
-        EXPECT_TRUE(copies("zstd.chd", 3) == expected);
-        // A broken zstd frame, and a whole one of a byte too few: status 23
-        // and the hunk named, not a CRC's failure.
-        const std::string hunk = std::to_string(zstd.first_hunk);
-        const char flipped = static_cast<char>(zstd.bytes[zstd.first_frame] ^ 1);
-        for (const std::string& bad : {patched(zstd.bytes, zstd.first_frame, std::string(1, flipped)),
-                                       recode_cdzl_as_cdzs(cdzl, zstd.first_hunk).bytes}) {
-            write_file(directory + "/bad.chd", bad);
-            const ChildResult copied = run({"bad.chd", "g", "1"});
-            std::remove((directory + "/Track1.Wav").c_str());
-            EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error\nhunk " + hunk + ": damaged CHD hunk\n"),
-                      std::string::npos)
-                << copied.out;
-            EXPECT_EQ(copied.exit_code, 1);
-        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The CD codecs of a CHD hunk: a bitmap of the frames whose sync and ECC
 // were left out, the length of the sectors' part, the sectors' bytes with
 // the base codec (LZMA, deflate, zstd or FLAC), then the sub-channel bytes with
-// deflate.
+// deflate, or with zstd in a cdzs hunk.
 #include "platform/posix/image/chd_file.h"
 #include "platform/posix/image/raw_sector.h"
 
@@ -36,7 +36,7 @@ bool unlzma_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t
     return whole;
 }
 
-// One zstd frame that must fill the sectors' part to its last byte.
+// One zstd frame that must fill its part to the last byte.
 bool unzstd_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes) {
     const std::size_t made = ZSTD_decompress(out, out_bytes, in, in_bytes);
     return ZSTD_isError(made) == 0 && made == out_bytes;
@@ -109,7 +109,10 @@ bool decode_cd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32
         }
     }
     // 2. The sub-channel, then each frame put back together.
-    if (!inflate_exactly(stored + head + base_bytes, length - head - base_bytes, subs, frames * kChdSubBytes)) {
+    const std::uint8_t* sub_part = stored + head + base_bytes;
+    const std::uint32_t sub_bytes = length - head - base_bytes;
+    if (codec == kChdCodecCdZstd ? !unzstd_exactly(sub_part, sub_bytes, subs, frames * kChdSubBytes)
+                                 : !inflate_exactly(sub_part, sub_bytes, subs, frames * kChdSubBytes)) {
         return false;
     }
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
