@@ -114,4 +114,8 @@ TEST_F(WrittenChd, ReadsCdzsHunksWhoseBothPartsAreZstd) {
     }
 }
 
+TEST_F(WrittenChd, ReadsHunksOfTheGenericZstdCodec) {
+    expect_same_disc(write_chd(chd_layout(tracks, 19584, TestCodec::zstd)).bytes);
+}
+
 } // namespace
