@@ -16,6 +16,14 @@ namespace {
 
 const std::string kChdman = "/usr/bin/chdman";
 
+std::string big_endian_64(std::uint64_t value) {
+    std::string bytes;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>(value >> shift & 0xff);
+    }
+    return bytes;
+}
+
 class WrittenChd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,6 +124,54 @@ TEST_F(WrittenChd, ReadsCdzsHunksWhoseBothPartsAreZstd) {
 
 TEST_F(WrittenChd, ReadsHunksOfTheGenericZstdCodec) {
     expect_same_disc(write_chd(chd_layout(tracks, 19584, TestCodec::zstd)).bytes);
+}
+
+TEST_F(WrittenChd, RefusesAHunkThatRepeatsItselfOrALaterOne) {
+    // Hunk 3 of 123 names itself, or hunk 7: no earlier hunk to decode it from.
+    const ChdLayout layout = chd_layout(tracks, 19584, TestCodec::cdzl);
+    for (const std::uint64_t repeats : {3u, 7u}) {
+        SCOPED_TRACE(repeats);
+        ChdLayout looping = layout;
+        looping.hunks[3] = ChdEntry{5, "", repeats, 0};
+        expect_refused(write_chd(looping).bytes, "damaged CHD map: hunk 3 repeats no earlier hunk");
+    }
+}
+
+TEST_F(WrittenChd, RefusesAMetadataChainThatLoops) {
+    // The last track's entry leads back to the first; or an entry after the
+    // tracks, of another tag, leads to itself.
+    ChdLayout layout = chd_layout(tracks, 19584, TestCodec::cdzl);
+    ChdBytes back = write_chd(layout);
+    back.bytes.replace(back.metadata_at[2] + 8, 8, big_endian_64(back.metadata_at[0]));
+    expect_refused(back.bytes, "damaged CHD metadata");
+    layout.metadata.push_back({"XTRA", "more"});
+    ChdBytes itself = write_chd(layout);
+    itself.bytes.replace(itself.metadata_at[3] + 8, 8, big_endian_64(itself.metadata_at[3]));
+    expect_refused(itself.bytes, "damaged CHD metadata");
+}
+
+TEST_F(WrittenChd, ReadsTheMapsKindsInAnyCompleteCode) {
+    // The 16 kinds' code lengths: kind 0 one bit, kinds 4 and 5 two; or kind
+    // 0 alone in a one-bit code, which MAME's code allows.
+    ChdLayout layout = chd_layout(tracks, 19584, TestCodec::cdzl);
+    for (const std::vector<std::uint8_t>& lengths :
+         {std::vector<std::uint8_t>{1, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+          std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}) {
+        layout.kind_lengths = lengths;
+        expect_same_disc(write_chd(layout).bytes);
+    }
+}
+
+TEST_F(WrittenChd, RefusesAMapWhoseKindsCodeIsIncompleteOrOverfull) {
+    // Kinds 0, 4 and 5 of two bits each leave a two-bit code unused; three
+    // one-bit codes are one too many.
+    ChdLayout layout = chd_layout(tracks, 19584, TestCodec::cdzl);
+    for (const std::vector<std::uint8_t>& lengths :
+         {std::vector<std::uint8_t>{2, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+          std::vector<std::uint8_t>{1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}) {
+        layout.kind_lengths = lengths;
+        expect_refused(write_chd(layout).bytes, "damaged CHD map");
+    }
 }
 
 } // namespace

@@ -145,8 +145,12 @@ bool read_coded_map(int fd, std::int64_t file_bytes, const ChdHeader& header, st
     }
     for (std::uint32_t i = 0; i < header.hunk_count; ++i) {
         const ChdHunk& hunk = hunks[i];
-        if (hunk.kind == ChdHunkKind::self ? hunk.offset >= i
-                                           : hunk.offset + hunk.length > static_cast<std::uint64_t>(file_bytes)) {
+        // A repeat of itself or of a later hunk would have no end.
+        if (hunk.kind == ChdHunkKind::self && hunk.offset >= i) {
+            reason = "damaged CHD map: hunk " + std::to_string(i) + " repeats no earlier hunk";
+            return false;
+        }
+        if (hunk.kind != ChdHunkKind::self && hunk.offset + hunk.length > static_cast<std::uint64_t>(file_bytes)) {
             reason = "damaged CHD map: hunk " + std::to_string(i) + " lies outside the file";
             return false;
         }
