@@ -1,6 +1,7 @@
 // The bit reader and Huffman decoder of a CHD's compressed hunk map and of
 // its huff hunks.
 #include "platform/posix/image/chd_bits.h"
+#include "platform/big_endian.h"
 
 #include <algorithm>
 
@@ -90,8 +91,17 @@ bool import_chd_huffman(ChdHuffman& huffman, ChdBits& bits) {
 }
 
 std::uint32_t decode_chd_symbol(const ChdHuffman& huffman, ChdBits& bits) {
-    ChdBits ahead = bits;
-    const std::uint16_t entry = huffman.lookup[read_chd_bits(ahead, huffman.max_bits)];
+    // The next max_bits bits (16 at most) lie in the 4 bytes from the
+    // current one; near the end, the bit reader reads zeros past it.
+    const std::uint64_t byte = bits.bit / 8;
+    std::uint32_t next = 0;
+    if (byte + 4 <= bits.count) {
+        next = load_be32(bits.bytes + byte) << (bits.bit % 8) >> (32 - huffman.max_bits);
+    } else {
+        ChdBits ahead = bits;
+        next = read_chd_bits(ahead, huffman.max_bits);
+    }
+    const std::uint16_t entry = huffman.lookup[next];
     bits.bit += entry & 0x1f;
     return entry >> 5;
 }

@@ -6,6 +6,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,9 +45,15 @@ FLAC__StreamDecoderReadStatus on_read(const FLAC__StreamDecoder*, FLAC__byte buf
     auto& hunk = *static_cast<FlacHunk*>(data);
     std::size_t n = 0;
     while (n < *bytes && hunk.position < kStreamHeadBytes + std::uint64_t{hunk.in_bytes}) {
-        buffer[n++] =
-            hunk.position < kStreamHeadBytes ? hunk.head[hunk.position] : hunk.in[hunk.position - kStreamHeadBytes];
-        ++hunk.position;
+        // From the head, or from the stored bytes: as much as fits of either.
+        const bool in_head = hunk.position < kStreamHeadBytes;
+        const std::uint8_t* from = in_head ? hunk.head + hunk.position : hunk.in + (hunk.position - kStreamHeadBytes);
+        const std::uint64_t left = in_head ? kStreamHeadBytes - hunk.position
+                                           : kStreamHeadBytes + std::uint64_t{hunk.in_bytes} - hunk.position;
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, *bytes - n));
+        std::memcpy(buffer + n, from, count);
+        n += count;
+        hunk.position += count;
     }
     *bytes = n;
     return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
