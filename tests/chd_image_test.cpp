@@ -159,8 +159,10 @@ TEST_F(ChdImage, ListsAndCopiesAsTheSheetItWasMadeFrom) {
 
 TEST_F(ChdImage, ReadsHunksOfEachGenericCodec) {
     // Each codec over whole hunks of frames, sub-channel and all; chdman's
-    // table of hunks by codec shows it used. Its FLAC block is 612 samples
-    // for a hunk of one frame, 2048 for hunks of 8 or 40.
+    // table of hunks by codec shows it used. Its FLAC block is a hunk's
+    // samples halved down to 2048 at most: 612 for a hunk of one frame,
+    // 1224 for 8, 1071 for 7 (4284 halved twice, where 2352 would stop at
+    // 2142), 1530 for 40.
     const struct {
         const char* codec;
         const char* name; // in chdman info's table
@@ -174,6 +176,7 @@ TEST_F(ChdImage, ReadsHunksOfEachGenericCodec) {
         {"huff", "Huffman", "2448", {"--index0", "30"}},
         {"flac", "FLAC", "", {"--split", "--index0", "30"}},
         {"flac", "FLAC", "2448", {}},
+        {"flac", "FLAC", "17136", {}},
         {"flac", "FLAC", "97920", {}},
     };
     for (const auto& c : cases) {
