@@ -1,7 +1,6 @@
 // CHD images made by chdman from the generator's discs, read by the real
 // program: each lists and copies as the BIN/CUE it was made from and as
 // what chdman extractcd gives back; damaged ones are refused or fail to read.
-#include "tests/chd_zstd_recode.h"
 #include "tests/disc_images.h"
 #include "tests/reference_sector.h"
 
@@ -9,12 +8,29 @@
 
 #include "tests/posix/system.h"
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <random>
+#include <sstream>
+#include <utility>
 
 namespace {
 
 const std::string kChdman = "/usr/bin/chdman";
+
+// A copy of `bytes` with `patch` written over it at `at`.
+std::string patched(std::string bytes, std::size_t at, const std::string& patch) {
+    return bytes.replace(at, patch.size(), patch);
+}
+
+std::uint64_t big_endian_at(const std::string& bytes, std::size_t at, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
 
 struct ChdCase {
     const char* codec;
@@ -52,6 +68,26 @@ protected:
             run_program({kChdman, "extractcd", "-i", chd, "-o", base + ".cue", "-ob", base + ".bin", "-f"}, directory);
         EXPECT_EQ(extracted.exit_code, 0) << extracted.out << extracted.err;
         return base + ".cue";
+    }
+
+    // How many hunks chdman's info gives to the codec of this name.
+    int hunks_by_codec(const std::string& chd, const std::string& name) {
+        const ChildResult info = run_program({kChdman, "info", "-v", "-i", chd}, directory);
+        EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
+        // "       123   100.0%  Huffman", after a line of dashes.
+        std::istringstream lines(info.out.substr(info.out.find("----------")));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            int hunks = 0;
+            std::string percent;
+            std::string codec;
+            if (words >> hunks >> percent && std::getline(words >> std::ws, codec) &&
+                codec.substr(0, codec.find_last_not_of(' ') + 1) == name) {
+                return hunks;
+            }
+        }
+        return 0;
     }
 
     // A track's copy, the WAV header left off; "" when it failed.
@@ -109,12 +145,75 @@ TEST_F(ChdImage, ListsAndCopiesAsTheSheetItWasMadeFrom) {
         {"cdzl", "97920", {}},
         {"cdfl", "97920", {"--pregap", "75"}},
         {"cdzl,cdlz,cdfl", "", {}},
+        // A header may list a generic codec among the CD ones.
+        {"cdzl,zlib", "", {}},
+        {"cdlz,huff,flac,cdfl", "", {}},
     };
     for (const ChdCase& c : cases) {
         SCOPED_TRACE(std::string(c.codec) + " " + c.hunk_bytes);
         const std::string sheet = make_disc(directory, "disc", kAudio, c.disc_options);
         make_chd(sheet, "disc.chd", c.codec, c.hunk_bytes);
         expect_same_disc(sheet, "disc.chd", 3);
+    }
+}
+
+TEST_F(ChdImage, ReadsHunksOfEachGenericCodec) {
+    // Each codec over whole hunks of frames, sub-channel and all; chdman's
+    // table of hunks by codec shows it used. Its FLAC block is a hunk's
+    // samples halved down to 2048 at most: 612 for a hunk of one frame,
+    // 1224 for 8, 1071 for 7 (4284 halved twice, where 2352 would stop at
+    // 2142), 1530 for 40.
+    const struct {
+        const char* codec;
+        const char* name; // in chdman info's table
+        const char* hunk_bytes;
+        std::vector<std::string> disc_options;
+    } cases[] = {
+        {"zlib", "Deflate", "", {"--index0", "30"}},
+        {"lzma", "LZMA", "", {"--pregap", "75"}},
+        {"lzma", "LZMA", "97920", {}},
+        {"huff", "Huffman", "", {}},
+        {"huff", "Huffman", "2448", {"--index0", "30"}},
+        {"flac", "FLAC", "", {"--split", "--index0", "30"}},
+        {"flac", "FLAC", "2448", {}},
+        {"flac", "FLAC", "17136", {}},
+        {"flac", "FLAC", "97920", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " " + c.hunk_bytes);
+        const std::string sheet = make_disc(directory, "disc", kAudio, c.disc_options);
+        make_chd(sheet, "disc.chd", c.codec, c.hunk_bytes);
+        EXPECT_GT(hunks_by_codec("disc.chd", c.name), 0);
+        expect_same_disc(sheet, "disc.chd", 3);
+    }
+}
+
+TEST_F(ChdImage, ReadsFlacHunksOfEitherByteOrder) {
+    // chdman's FLAC codec takes a hunk's bytes as big-endian samples ("B"
+    // first) or little-endian ("L"), whichever packs smaller. A CHD keeps
+    // audio big-endian, so a tone written byte-swapped in the BIN is smooth
+    // only as little-endian samples there.
+    std::string tone;
+    for (int i = 0; i < 400 * 588; ++i) {
+        const auto sample =
+            static_cast<std::uint16_t>(std::lround(8000 * std::sin(i * 2 * std::numbers::pi * 441 / 44100)));
+        tone += {static_cast<char>(sample & 0xff), static_cast<char>(sample >> 8), static_cast<char>(sample & 0xff),
+                 static_cast<char>(sample >> 8)};
+    }
+    std::string swapped = tone;
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) {
+        std::swap(swapped[i], swapped[i + 1]);
+    }
+    for (const auto& [bytes, order] : {std::pair{tone, 'B'}, std::pair{swapped, 'L'}}) {
+        SCOPED_TRACE(order);
+        write_file(directory + "/tone.bin", bytes);
+        write_file(directory + "/tone.cue", "FILE \"tone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        make_chd("tone.cue", "tone.chd", "flac", "");
+        // The map's head gives the first stored hunk's offset: hunk 0's.
+        const std::string chd = read_file(directory + "/tone.chd");
+        const std::size_t map = big_endian_at(chd, 40, 8);
+        EXPECT_EQ(chd[big_endian_at(chd, map + 4, 6)], order);
+        expect_same_disc("tone.cue", "tone.chd", 1);
     }
 }
 
@@ -199,19 +298,6 @@ TEST_F(ChdImage, PutsBackTheSyncAndParityItLeftOut) {
     }
 }
 
-// A copy of `bytes` with `patch` written over it at `at`.
-std::string patched(std::string bytes, std::size_t at, const std::string& patch) {
-    return bytes.replace(at, patch.size(), patch);
-}
-
-std::uint64_t big_endian_at(const std::string& bytes, std::size_t at, int count) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
 TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
     const std::string sheet = make_disc(directory, "disc", kAudio);
     make_chd(sheet, "good.chd", "cdzl", "");
@@ -228,7 +314,8 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
         {good.substr(0, 100), "damaged CHD header"},
         {patched(good, 12, std::string("\0\0\0\4", 4)), "CHD version 4 is not read, only version 5"},
         {patched(good, 8, std::string("\0\0\0\x7d", 4)), "damaged CHD header"},
-        {patched(good, 20, "zstd"), "CHD codec zstd is not supported"},
+        {patched(good, 12, std::string("\0\0\0\6", 4)), "CHD version 6 is not read, only version 5"},
+        {patched(good, 20, "avhu"), "CHD codec avhu is not supported"},
         {patched(good, 104, "\x01"), "the CHD needs its parent CHD"},
         // 2,000,000 frames (4,896,000,000 bytes): more than 255 minutes of disc hold.
         {patched(good, 32, std::string("\0\0\0\x01\x23\xd3\x08\0", 8)), "damaged CHD header"},
@@ -250,42 +337,6 @@ TEST_F(ChdImage, RefusesDamagedAndUnsupportedFiles) {
         const ChildResult result = run({"x.chd", "t"});
         EXPECT_EQ(result.out, kBanner + "Drive x.chd is invalid.\nx.chd: " + c.reason + "\n") << c.reason;
         EXPECT_EQ(result.exit_code, 3) << c.reason;
-    }
-}
-
-TEST_F(ChdImage, ReadsHunksWhoseSectorsAreCompressedWithZstd) {
-    // chdman here can neither write cdzs nor read it back, so its cdzl file
-    // is recoded, with hunks of 8 frames and of 40 (3-byte sectors' lengths),
-    // and compared with the sheet alone.
-    const std::string sheet = make_disc(directory, "disc", kAudio, {"--index0", "30"});
-    const ChildResult from_sheet = run({sheet, "t"});
-    const std::vector<std::string> expected = copies(sheet, 3);
-    for (const char* hunk_bytes : {"", "97920"}) {
-        SCOPED_TRACE(hunk_bytes);
-        make_chd(sheet, "cdzl.chd", "cdzl", hunk_bytes);
-        const std::string cdzl = read_file(directory + "/cdzl.chd");
-        const ZstdChd zstd = recode_cdzl_as_cdzs(cdzl);
-        ASSERT_FALSE(zstd.bytes.empty());
-        EXPECT_EQ(zstd.bytes.substr(16, 4), "cdzs");
-        write_file(directory + "/zstd.chd", zstd.bytes);
-        const ChildResult listed = run({"zstd.chd", "t"});
-        EXPECT_EQ(listed.exit_code, 0) << listed.out;
-        EXPECT_EQ(listed.out, from_sheet.out);
-        EXPECT_TRUE(copies("zstd.chd", 3) == expected);
-        // A broken zstd frame, and a whole one of a byte too few: status 23
-        // and the hunk named, not a CRC's failure.
-        const std::string hunk = std::to_string(zstd.first_hunk);
-        const char flipped = static_cast<char>(zstd.bytes[zstd.first_frame] ^ 1);
-        for (const std::string& bad : {patched(zstd.bytes, zstd.first_frame, std::string(1, flipped)),
-                                       recode_cdzl_as_cdzs(cdzl, zstd.first_hunk).bytes}) {
-            write_file(directory + "/bad.chd", bad);
-            const ChildResult copied = run({"bad.chd", "g", "1"});
-            std::remove((directory + "/Track1.Wav").c_str());
-            EXPECT_NE(copied.out.find("sys23: IOCD_READ_LONG error\nhunk " + hunk + ": damaged CHD hunk\n"),
-                      std::string::npos)
-                << copied.out;
-            EXPECT_EQ(copied.exit_code, 1);
-        }
     }
 }
 

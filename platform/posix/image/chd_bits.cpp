@@ -1,14 +1,23 @@
-// The bit reader and Huffman decoder of a CHD's compressed hunk map.
+// The bit reader and Huffman decoder of a CHD's compressed hunk map and of
+// its huff hunks.
 #include "platform/posix/image/chd_bits.h"
+#include "platform/big_endian.h"
+
+#include <algorithm>
 
 std::uint32_t read_chd_bits(ChdBits& bits, int how_many) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < how_many; ++i, ++bits.bit) {
-        const std::uint64_t byte = bits.bit / 8;
-        const std::uint32_t one = byte < bits.count ? bits.bytes[byte] >> (7 - bits.bit % 8) & 1u : 0u;
-        value = value << 1 | one;
+    if (how_many == 0) {
+        return 0;
     }
-    return value;
+    // Up to 32 bits from any bit of a byte lie within 5 bytes.
+    const std::uint64_t byte = bits.bit / 8;
+    std::uint64_t window = 0;
+    for (std::uint64_t i = byte; i < byte + 5; ++i) {
+        window = window << 8 | (i < bits.count ? bits.bytes[i] : 0u);
+    }
+    const auto shift = static_cast<int>(40 - bits.bit % 8) - how_many;
+    bits.bit += static_cast<std::uint64_t>(how_many);
+    return static_cast<std::uint32_t>(window >> shift & ((std::uint64_t{1} << how_many) - 1));
 }
 
 bool chd_bits_overrun(const ChdBits& bits) {
@@ -82,8 +91,70 @@ bool import_chd_huffman(ChdHuffman& huffman, ChdBits& bits) {
 }
 
 std::uint32_t decode_chd_symbol(const ChdHuffman& huffman, ChdBits& bits) {
-    ChdBits ahead = bits;
-    const std::uint16_t entry = huffman.lookup[read_chd_bits(ahead, huffman.max_bits)];
+    // The next max_bits bits (16 at most) lie in the 4 bytes from the
+    // current one; near the end, the bit reader reads zeros past it.
+    const std::uint64_t byte = bits.bit / 8;
+    std::uint32_t next = 0;
+    if (byte + 4 <= bits.count) {
+        next = load_be32(bits.bytes + byte) << (bits.bit % 8) >> (32 - huffman.max_bits);
+    } else {
+        ChdBits ahead = bits;
+        next = read_chd_bits(ahead, huffman.max_bits);
+    }
+    const std::uint16_t entry = huffman.lookup[next];
     bits.bit += entry & 0x1f;
     return entry >> 5;
+}
+
+bool import_chd_huffman_coded(ChdHuffman& huffman, ChdBits& bits) {
+    // 1. The small code of 24 symbols: symbol 0's length, the first other
+    //    symbol that has one, then 3 bits a symbol up to a 7.
+    ChdHuffman small{24, 6, std::vector<std::uint8_t>(24, 0), {}};
+    small.lengths[0] = static_cast<std::uint8_t>(read_chd_bits(bits, 3));
+    for (std::uint32_t symbol = read_chd_bits(bits, 3) + 1; symbol < 24; ++symbol) {
+        const std::uint32_t length = read_chd_bits(bits, 3);
+        if (length == 7) {
+            break;
+        }
+        small.lengths[symbol] = static_cast<std::uint8_t>(length);
+    }
+    if (!build_lookup(small)) {
+        return false;
+    }
+    // 2. The lengths in that code: symbol n a length of n - 1, symbol 0 the
+    //    last length again 2 + 3 bits more times, from 9 on with a longer
+    //    count after (as many bits as codes - 9 takes).
+    int count_bits = 0;
+    while (static_cast<std::uint32_t>(huffman.codes - 9) >> count_bits != 0) {
+        ++count_bits;
+    }
+    const auto codes = static_cast<std::size_t>(huffman.codes);
+    huffman.lengths.clear();
+    std::uint8_t last = 0;
+    while (huffman.lengths.size() < codes) {
+        const std::uint32_t symbol = decode_chd_symbol(small, bits);
+        std::size_t repeat = 1;
+        if (symbol != 0) {
+            last = static_cast<std::uint8_t>(symbol - 1);
+        } else {
+            repeat = read_chd_bits(bits, 3) + 2;
+            repeat += repeat == 9 ? read_chd_bits(bits, count_bits) : 0;
+        }
+        repeat = std::min(repeat, codes - huffman.lengths.size());
+        huffman.lengths.insert(huffman.lengths.end(), repeat, last);
+    }
+    return build_lookup(huffman) && !chd_bits_overrun(bits);
+}
+
+bool decode_chd_huffman_bytes(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out,
+                              std::uint32_t out_bytes) {
+    ChdBits bits{in, in_bytes, 0};
+    ChdHuffman huffman{256, 16, {}, {}};
+    if (!import_chd_huffman_coded(huffman, bits)) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < out_bytes; ++i) {
+        out[i] = static_cast<std::uint8_t>(decode_chd_symbol(huffman, bits));
+    }
+    return !chd_bits_overrun(bits);
 }

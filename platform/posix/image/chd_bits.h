@@ -1,5 +1,5 @@
 // The bit reader and the canonical Huffman decoder of a CHD's compressed
-// hunk map. Internal to the image room.
+// hunk map and of its huff hunks. Internal to the image room.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ struct ChdBits {
     std::uint64_t bit; // the next bit to read
 };
 
+// Up to 32 bits.
 std::uint32_t read_chd_bits(ChdBits& bits, int how_many);
 bool chd_bits_overrun(const ChdBits& bits);
 
@@ -29,5 +30,14 @@ struct ChdHuffman {
 // builds the lookup; false for lengths that make no code.
 bool import_chd_huffman(ChdHuffman& huffman, ChdBits& bits);
 
+// The same for lengths as a huff hunk stores them: coded with a small
+// Huffman code whose own lengths come first.
+bool import_chd_huffman_coded(ChdHuffman& huffman, ChdBits& bits);
+
 // The next symbol.
 std::uint32_t decode_chd_symbol(const ChdHuffman& huffman, ChdBits& bits);
+
+// A huff hunk: its code, then `out_bytes` bytes in it, every bit inside
+// the stored bytes.
+bool decode_chd_huffman_bytes(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out,
+                              std::uint32_t out_bytes);

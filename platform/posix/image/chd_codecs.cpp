@@ -1,20 +1,14 @@
-// The CD codecs of a CHD hunk: a bitmap of the frames whose sync and ECC
-// were left out, the length of the sectors' part, the sectors' bytes with
-// the base codec (LZMA, deflate, zstd or FLAC), then the sub-channel bytes with
-// deflate.
+// The codecs of a CHD hunk: deflate, LZMA and zstd, each into exactly the
+// bytes asked, and a hunk by its codec, a generic one over the whole hunk
+// (as chdman's createcd -c zlib, lzma, huff, flac or zstd writes it) or a CD
+// one through its framing.
+#include "platform/posix/image/chd_bits.h"
 #include "platform/posix/image/chd_file.h"
-#include "platform/posix/image/raw_sector.h"
 
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
-#include <cstring>
-
-namespace {
-
-// LZMA as chdman writes it: raw, lc 3, lp 0, pb 2, no end mark. Any
-// dictionary of at least the hunk decodes it.
 bool unlzma_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes) {
     lzma_options_lzma options{};
     options.dict_size = out_bytes < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : out_bytes;
@@ -36,25 +30,21 @@ bool unlzma_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t
     return whole;
 }
 
-// One zstd frame that must fill the sectors' part to its last byte.
 bool unzstd_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes) {
-    const std::size_t made = ZSTD_decompress(out, out_bytes, in, in_bytes);
-    return ZSTD_isError(made) == 0 && made == out_bytes;
-}
-
-// The sectors' part by the base codec of a cdlz, cdzs or cdzl hunk.
-bool decode_sector_part(std::uint32_t codec, const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out,
-                        std::uint32_t out_bytes) {
-    if (codec == kChdCodecCdLzma) {
-        return unlzma_exactly(in, in_bytes, out, out_bytes);
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    if (context == nullptr) {
+        return false;
     }
-    if (codec == kChdCodecCdZstd) {
-        return unzstd_exactly(in, in_bytes, out, out_bytes);
+    ZSTD_inBuffer input{in, in_bytes, 0};
+    ZSTD_outBuffer output{out, out_bytes, 0};
+    bool failed = false;
+    while (!failed && input.pos < input.size && output.pos < output.size) {
+        const std::size_t before = input.pos + output.pos;
+        failed = ZSTD_isError(ZSTD_decompressStream(context, &output, &input)) != 0 || input.pos + output.pos == before;
     }
-    return inflate_exactly(in, in_bytes, out, out_bytes);
+    ZSTD_freeDCtx(context);
+    return !failed && output.pos == output.size;
 }
-
-} // namespace
 
 bool inflate_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes) {
     z_stream stream{};
@@ -71,57 +61,24 @@ bool inflate_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_
     return whole;
 }
 
-bool decode_cd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32_t length, std::uint8_t* hunk,
-                    std::uint32_t hunk_bytes, std::vector<std::uint8_t>& scratch, std::string& reason) {
-    const std::uint32_t frames = hunk_bytes / kChdFrameBytes;
-    const std::uint32_t sector_part = frames * kChdSectorBytes;
-    scratch.resize(hunk_bytes);
-    std::uint8_t* sectors = scratch.data();
-    std::uint8_t* subs = scratch.data() + sector_part;
-    reason = "damaged CHD hunk";
-    std::uint32_t head = 0;
-    std::uint32_t base_bytes = length;
-    if (codec == kChdCodecCdFlac) {
-        // 1. FLAC: the samples, then the sub-channel where they end.
-        std::uint32_t used = 0;
-        if (!decode_cdfl_samples(stored, length, sectors, sector_part, used)) {
-            return false;
-        }
-        head = used;
-        base_bytes = 0;
-    } else {
-        // 1. The bitmap and the sectors' part's length (3 bytes for a hunk of 64 KiB or more).
-        const std::uint32_t bitmap_bytes = (frames + 7) / 8;
-        const std::uint32_t length_bytes = hunk_bytes < 65536 ? 2 : 3;
-        if (length < bitmap_bytes + length_bytes) {
-            return false;
-        }
-        base_bytes = 0;
-        for (std::uint32_t i = 0; i < length_bytes; ++i) {
-            base_bytes = base_bytes << 8 | stored[bitmap_bytes + i];
-        }
-        head = bitmap_bytes + length_bytes;
-        if (base_bytes > length - head) {
-            return false;
-        }
-        if (!decode_sector_part(codec, stored + head, base_bytes, sectors, sector_part)) {
-            return false;
-        }
+bool decode_chd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32_t length, std::uint8_t* hunk,
+                     std::uint32_t hunk_bytes, std::vector<std::uint8_t>& scratch) {
+    std::uint32_t used = 0;
+    switch (codec) {
+    case kChdCodecZlib:
+        return inflate_exactly(stored, length, hunk, hunk_bytes);
+    case kChdCodecLzma:
+        return unlzma_exactly(stored, length, hunk, hunk_bytes);
+    case kChdCodecZstd:
+        return unzstd_exactly(stored, length, hunk, hunk_bytes);
+    case kChdCodecHuffman:
+        return decode_chd_huffman_bytes(stored, length, hunk, hunk_bytes);
+    case kChdCodecFlac:
+        // "B" or "L": the byte order the hunk's samples are taken in, then
+        // FLAC frames in blocks of at most 2048 samples.
+        return length > 1 && (stored[0] == 'B' || stored[0] == 'L') &&
+               decode_chd_flac_samples(stored + 1, length - 1, hunk, hunk_bytes, 2048, stored[0] == 'B', used);
+    default:
+        return decode_cd_hunk(codec, stored, length, hunk, hunk_bytes, scratch);
     }
-    // 2. The sub-channel, then each frame put back together.
-    if (!inflate_exactly(stored + head + base_bytes, length - head - base_bytes, subs, frames * kChdSubBytes)) {
-        return false;
-    }
-    for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        std::uint8_t* sector = hunk + frame * kChdFrameBytes;
-        std::memcpy(sector, sectors + frame * kChdSectorBytes, kChdSectorBytes);
-        std::memcpy(sector + kChdSectorBytes, subs + frame * kChdSubBytes, kChdSubBytes);
-        // 3. A data sector whose sync and parity were left out, as the
-        //    bitmap marks them, gets both back.
-        if (codec != kChdCodecCdFlac && (stored[frame / 8] >> (frame % 8) & 1) != 0) {
-            restore_sync_and_parity(sector);
-        }
-    }
-    reason.clear();
-    return true;
 }

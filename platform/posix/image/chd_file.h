@@ -9,10 +9,15 @@
 
 // Codec tags of the header's compressor slots.
 constexpr std::uint32_t kChdCodecNone = 0;
-constexpr std::uint32_t kChdCodecCdZlib = 0x63647a6c; // "cdzl"
-constexpr std::uint32_t kChdCodecCdLzma = 0x63646c7a; // "cdlz"
-constexpr std::uint32_t kChdCodecCdFlac = 0x6364666c; // "cdfl"
-constexpr std::uint32_t kChdCodecCdZstd = 0x63647a73; // "cdzs"
+constexpr std::uint32_t kChdCodecCdZlib = 0x63647a6c;  // "cdzl"
+constexpr std::uint32_t kChdCodecCdLzma = 0x63646c7a;  // "cdlz"
+constexpr std::uint32_t kChdCodecCdFlac = 0x6364666c;  // "cdfl"
+constexpr std::uint32_t kChdCodecCdZstd = 0x63647a73;  // "cdzs"
+constexpr std::uint32_t kChdCodecZlib = 0x7a6c6962;    // "zlib"
+constexpr std::uint32_t kChdCodecLzma = 0x6c7a6d61;    // "lzma"
+constexpr std::uint32_t kChdCodecHuffman = 0x68756666; // "huff"
+constexpr std::uint32_t kChdCodecFlac = 0x666c6163;    // "flac"
+constexpr std::uint32_t kChdCodecZstd = 0x7a737464;    // "zstd"
 
 // A CD frame in a CHD: the sector's 2352 bytes, then 96 of sub-channel.
 constexpr std::uint32_t kChdFrameBytes = 2448;
@@ -99,15 +104,26 @@ bool read_chd_map(int fd, std::int64_t file_bytes, const ChdHeader& header, std:
 bool read_chd_tracks(int fd, std::int64_t file_bytes, std::uint64_t meta_offset, std::vector<ChdTrack>& tracks,
                      std::string& reason);
 
-// Decodes a hunk stored with a CD codec into `hunk` (hunk_bytes long):
-// the frames' sector bytes and their sub-channel bytes, put back together.
+// Decodes a hunk stored with `codec` into `hunk` (hunk_bytes long): a
+// generic codec over the whole hunk, a CD codec as decode_cd_hunk does.
+bool decode_chd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32_t length, std::uint8_t* hunk,
+                     std::uint32_t hunk_bytes, std::vector<std::uint8_t>& scratch);
+
+// A hunk stored with a CD codec: the frames' sector bytes and their
+// sub-channel bytes, each part decoded, put back together.
 bool decode_cd_hunk(std::uint32_t codec, const std::uint8_t* stored, std::uint32_t length, std::uint8_t* hunk,
-                    std::uint32_t hunk_bytes, std::vector<std::uint8_t>& scratch, std::string& reason);
+                    std::uint32_t hunk_bytes, std::vector<std::uint8_t>& scratch);
 
-// The raw deflate stream `in` into exactly `out_bytes` at `out`.
+// The base codecs, each from `in_bytes` at `in` into exactly `out_bytes` at
+// `out`; what follows the bytes they fill is left unread. Deflate raw;
+// LZMA raw as chdman writes it (lc 3, lp 0, pb 2, no end mark), which any
+// dictionary of at least the output decodes; zstd frames.
 bool inflate_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes);
+bool unlzma_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes);
+bool unzstd_exactly(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes);
 
-// The FLAC frames of a cdfl hunk into `out_bytes` of big-endian samples;
-// `used` is how many of the stored bytes they took.
-bool decode_cdfl_samples(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes,
-                         std::uint32_t& used);
+// FLAC frames of 16-bit stereo at 44100 Hz, in blocks of the samples of
+// `out_bytes` halved down to `largest_block` at most, into `out_bytes` of
+// samples in that byte order; `used` is how many of the stored bytes they took.
+bool decode_chd_flac_samples(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes,
+                             std::uint32_t largest_block, bool big_endian, std::uint32_t& used);

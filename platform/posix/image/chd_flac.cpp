@@ -1,10 +1,12 @@
-// The FLAC part of a cdfl hunk: FLAC frames of 16-bit stereo at 44100 Hz
-// with no stream header of their own. The decoder is given the STREAMINFO
-// block chdman assumes ahead of them; the sub-channel follows the last frame.
+// The FLAC frames of a cdfl or flac hunk: 16-bit stereo at 44100 Hz with no
+// stream header of their own. The decoder is given the STREAMINFO block
+// chdman assumes ahead of them; in a cdfl hunk the sub-channel follows the
+// last frame.
 #include "platform/posix/image/chd_file.h"
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,6 +20,7 @@ struct FlacHunk {
     std::uint64_t position; // in the head and `in` together
     std::uint8_t* out;
     std::uint32_t out_bytes;
+    bool big_endian; // the order each sample's bytes go out in
     std::uint32_t written;
     std::uint64_t full_at; // the stream's byte after the frame that filled `out`, or 0
     bool failed;
@@ -42,9 +45,15 @@ FLAC__StreamDecoderReadStatus on_read(const FLAC__StreamDecoder*, FLAC__byte buf
     auto& hunk = *static_cast<FlacHunk*>(data);
     std::size_t n = 0;
     while (n < *bytes && hunk.position < kStreamHeadBytes + std::uint64_t{hunk.in_bytes}) {
-        buffer[n++] =
-            hunk.position < kStreamHeadBytes ? hunk.head[hunk.position] : hunk.in[hunk.position - kStreamHeadBytes];
-        ++hunk.position;
+        // From the head, or from the stored bytes: as much as fits of either.
+        const bool in_head = hunk.position < kStreamHeadBytes;
+        const std::uint8_t* from = in_head ? hunk.head + hunk.position : hunk.in + (hunk.position - kStreamHeadBytes);
+        const std::uint64_t left = in_head ? kStreamHeadBytes - hunk.position
+                                           : kStreamHeadBytes + std::uint64_t{hunk.in_bytes} - hunk.position;
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, *bytes - n));
+        std::memcpy(buffer + n, from, count);
+        n += count;
+        hunk.position += count;
     }
     *bytes = n;
     return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
@@ -66,12 +75,12 @@ FLAC__StreamDecoderWriteStatus on_write(const FLAC__StreamDecoder* decoder, cons
         hunk.failed = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    // Big-endian, as the hunk holds audio.
+    const int first_shift = hunk.big_endian ? 8 : 0;
     for (std::uint32_t i = 0; i < frame->header.blocksize; ++i) {
         for (int c = 0; c < 2; ++c) {
             const auto sample = static_cast<std::uint16_t>(channels[c][i]);
-            hunk.out[hunk.written++] = static_cast<std::uint8_t>(sample >> 8);
-            hunk.out[hunk.written++] = static_cast<std::uint8_t>(sample);
+            hunk.out[hunk.written++] = static_cast<std::uint8_t>(sample >> first_shift);
+            hunk.out[hunk.written++] = static_cast<std::uint8_t>(sample >> (8 - first_shift));
         }
     }
     // The sub-channel starts where the frame that fills the hunk ends:
@@ -89,14 +98,14 @@ void on_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* 
 
 } // namespace
 
-bool decode_cdfl_samples(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes,
-                         std::uint32_t& used) {
-    // The block size chdman picks: the samples of the hunk, halved down to one sector's bytes at most.
+bool decode_chd_flac_samples(const std::uint8_t* in, std::uint32_t in_bytes, std::uint8_t* out, std::uint32_t out_bytes,
+                             std::uint32_t largest_block, bool big_endian, std::uint32_t& used) {
+    // The block size chdman picks: the samples of the hunk, halved down to the largest at most.
     std::uint32_t block_size = out_bytes / 4;
-    while (block_size > kChdSectorBytes) {
+    while (block_size > largest_block) {
         block_size /= 2;
     }
-    FlacHunk hunk{{}, in, in_bytes, 0, out, out_bytes, 0, 0, false};
+    FlacHunk hunk{{}, in, in_bytes, 0, out, out_bytes, big_endian, 0, 0, false};
     make_stream_head(hunk.head, block_size);
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr) {

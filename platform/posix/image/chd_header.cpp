@@ -20,8 +20,14 @@ constexpr std::uint32_t kParentSha1At = 104;
 constexpr std::uint32_t kSha1Bytes = 20;
 
 bool known_codec(std::uint32_t tag) {
-    return tag == kChdCodecNone || tag == kChdCodecCdZlib || tag == kChdCodecCdLzma || tag == kChdCodecCdFlac ||
-           tag == kChdCodecCdZstd;
+    const std::uint32_t known[] = {kChdCodecNone, kChdCodecCdZlib, kChdCodecCdLzma,  kChdCodecCdFlac, kChdCodecCdZstd,
+                                   kChdCodecZlib, kChdCodecLzma,   kChdCodecHuffman, kChdCodecFlac,   kChdCodecZstd};
+    for (const std::uint32_t codec : known) {
+        if (tag == codec) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A codec tag as its four letters, for a refusal.
@@ -52,7 +58,7 @@ bool read_chd_header(int fd, std::int64_t file_bytes, ChdHeader& header, std::st
         reason = "damaged CHD header";
         return false;
     }
-    // 2. The codecs: the CD ones that chdman's createcd uses.
+    // 2. The codecs: the CD ones and the generic ones chdman's createcd writes.
     for (int slot = 0; slot < 4; ++slot) {
         header.compressors[slot] = load_be32(bytes + kCompressorsAt + 4 * slot);
         if (!known_codec(header.compressors[slot])) {

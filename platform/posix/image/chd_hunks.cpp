@@ -34,10 +34,9 @@ APIRET decode_hunk(ChdImage& image, std::uint32_t number) {
     // 2. Decoded by its slot's codec.
     if (hunk.kind != ChdHunkKind::none) {
         const std::uint32_t codec = header.compressors[static_cast<int>(hunk.kind)];
-        std::string why;
         if (codec == kChdCodecNone ||
-            !decode_cd_hunk(codec, into, hunk.length, image.hunk.data(), header.hunk_bytes, image.scratch, why)) {
-            image.failure = "hunk " + std::to_string(number) + ": " + (why.empty() ? "damaged CHD hunk" : why);
+            !decode_chd_hunk(codec, into, hunk.length, image.hunk.data(), header.hunk_bytes, image.scratch)) {
+            image.failure = "hunk " + std::to_string(number) + ": damaged CHD hunk";
             return ERROR_CRC;
         }
     }

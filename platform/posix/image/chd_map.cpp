@@ -9,8 +9,6 @@
 #include "platform/posix/image/chd_file.h"
 #include "platform/posix/whole_read.h"
 
-#include <array>
-
 namespace {
 
 constexpr std::uint32_t kMapHeadBytes = 16;
@@ -145,8 +143,12 @@ bool read_coded_map(int fd, std::int64_t file_bytes, const ChdHeader& header, st
     }
     for (std::uint32_t i = 0; i < header.hunk_count; ++i) {
         const ChdHunk& hunk = hunks[i];
-        if (hunk.kind == ChdHunkKind::self ? hunk.offset >= i
-                                           : hunk.offset + hunk.length > static_cast<std::uint64_t>(file_bytes)) {
+        // A repeat of itself or of a later hunk would have no end.
+        if (hunk.kind == ChdHunkKind::self && hunk.offset >= i) {
+            reason = "damaged CHD map: hunk " + std::to_string(i) + " repeats no earlier hunk";
+            return false;
+        }
+        if (hunk.kind != ChdHunkKind::self && hunk.offset + hunk.length > static_cast<std::uint64_t>(file_bytes)) {
             reason = "damaged CHD map: hunk " + std::to_string(i) + " lies outside the file";
             return false;
         }
@@ -162,29 +164,4 @@ bool read_chd_map(int fd, std::int64_t file_bytes, const ChdHeader& header, std:
     hunks.clear();
     return header.compressors[0] == kChdCodecNone ? read_plain_map(fd, file_bytes, header, hunks, reason)
                                                   : read_coded_map(fd, file_bytes, header, hunks, reason);
-}
-
-namespace {
-
-// The CRC of each byte value, for the byte-at-a-time loop.
-constexpr std::array<std::uint16_t, 256> kCrc16Table = [] {
-    std::array<std::uint16_t, 256> table{};
-    for (std::uint32_t value = 0; value < 256; ++value) {
-        std::uint32_t crc = value << 8;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x8000) != 0 ? crc << 1 ^ 0x1021 : crc << 1;
-        }
-        table[value] = static_cast<std::uint16_t>(crc);
-    }
-    return table;
-}();
-
-} // namespace
-
-std::uint16_t chd_crc16(const std::uint8_t* bytes, std::size_t count) {
-    std::uint16_t crc = 0xffff;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = static_cast<std::uint16_t>(crc << 8 ^ kCrc16Table[(crc >> 8 ^ bytes[i]) & 0xff]);
-    }
-    return crc;
 }

@@ -7,6 +7,7 @@
 #include "platform/posix/image/chd_file.h"
 #include "platform/posix/whole_read.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t kTagCht2 = 0x43485432; // "CHT2"
 constexpr std::uint32_t kTagChtr = 0x43485452; // "CHTR"
 constexpr std::uint32_t kEntryHeadBytes = 16;
 constexpr std::uint32_t kLongestText = 256;
-constexpr int kMostEntries = 1000;
+constexpr std::size_t kMostEntries = 1000;
 
 // The value after `key` in the text ("FRAMES:" gives "300"), or "" when absent;
 // a key is a word of its own, so "TYPE:" is not found in "PGTYPE:".
@@ -97,11 +98,14 @@ bool track_of(const std::string& text, bool with_gaps, ChdTrack& track, std::str
 bool read_chd_tracks(int fd, std::int64_t file_bytes, std::uint64_t meta_offset, std::vector<ChdTrack>& tracks,
                      std::string& reason) {
     const auto file = static_cast<std::uint64_t>(file_bytes);
-    std::uint64_t at = meta_offset;
-    for (int entries = 0; at != 0; ++entries) {
-        // 1. The entry's head, inside the file, the chain not looping.
+    std::vector<std::uint64_t> visited;
+    for (std::uint64_t at = meta_offset; at != 0;) {
+        // 1. The entry's head, inside the file, the chain not looping back
+        //    to an entry it has passed.
         std::uint8_t head[kEntryHeadBytes];
-        if (entries == kMostEntries || at + kEntryHeadBytes > file ||
+        const bool again = std::find(visited.begin(), visited.end(), at) != visited.end();
+        visited.push_back(at);
+        if (again || visited.size() > kMostEntries || at + kEntryHeadBytes > file ||
             !read_whole(fd, head, kEntryHeadBytes, static_cast<std::int64_t>(at))) {
             reason = "damaged CHD metadata";
             return false;
