@@ -486,9 +486,10 @@ TEST(DriveLayer, WrongReadingsComeAsOftenAsTheDriveIsSet) {
     }
 }
 
-// A drive caching the last 100 sectors it read: sector 50 read again after
-// 99 others comes from the cache, the same wrong reading; after 100 others
-// it comes from the disc.
+// A drive caching the 100 sectors last read: sector 50 read again after 99
+// others comes from the cache, the same wrong reading, and that read keeps it
+// there (a cache of the disc's last 100 readings would drop it at the next
+// sector read); once 100 others are read after it, it comes from the disc.
 TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
     const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + "cache 100\nwrong-reads 50 1\n");
     const HFILE handle = open_simulated(drive);
@@ -506,7 +507,19 @@ TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
     EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1));
     EXPECT_EQ(count_so_far(drive, "read-commands"), 7);
     EXPECT_EQ(disc_reads_of(drive, 50), 1);
-    ASSERT_EQ(read_sectors(handle, 1, 299, buffer).status, NO_ERROR); // the 100th
+    ASSERT_EQ(read_sectors(handle, 1, 299, buffer).status, NO_ERROR); // the 100th since the disc gave 50
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1)) << "one other read since it was";
+    ASSERT_EQ(read_sectors(handle, 27, 300, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 327, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 354, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 18, 381, buffer).status, NO_ERROR); // 99 others
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1)) << "99 others read since it was";
+    ASSERT_EQ(read_sectors(handle, 27, 400, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 427, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 454, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 19, 481, buffer).status, NO_ERROR); // 100 others
     ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
     EXPECT_TRUE(sectors_read(buffer, 0, 1) == bin_sectors(drive, 50, 1));
     DosClose(handle);
