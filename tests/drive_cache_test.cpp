@@ -117,6 +117,39 @@ TEST(DriveCache, AnEnhancedCdsCacheIsPushedOutInsideTheFirstSession) {
     EXPECT_EQ(drive_count(drive, "failed-commands"), 0);
 }
 
+// Three tracks of 300, 400 and 300 sectors, a cache of 400, track 1
+// copied, and sector 320 behind it unreadable. The flush before the second
+// pass needs 101 frames: the read from 300 delivers 20 before 320 fails, and
+// only those count; 327 on make up the rest. Sector 100, wrong on its first
+// reading, is then read right from the disc.
+TEST(DriveCache, AFlushCountsOnlyTheFramesTheDriveDelivers) {
+    const SimulatedDrive drive =
+        simulate_drive({"audio:300", "audio:400", "audio:300"},
+                       "track 1 0 0 1\ntrack 2 300 0 1\ntrack 3 700 0 1\nlead-out 1 1000\ncache 400\n"
+                       "medium-error 320\nwrong-reads 100 1\n");
+    const ChildResult result = run_korvex_on_drive(drive, {"g", "1", "v"});
+    EXPECT_EQ(result.exit_code, 0) << last_lines(result.out);
+    EXPECT_TRUE(wave_data(drive, 1) == bin_sectors(drive, 0, 300));
+    EXPECT_EQ(disc_reads_of(drive, 100), 3);
+    EXPECT_EQ(disc_reads_of(drive, 320), 0);
+}
+
+// A disc of one track of 2000 sectors, a cache of 1200: sectors 0 to 1499
+// wrong on their first reading, 1999 on its first three. After the second
+// pass only 1500 to 1998 have settled, 499 sectors; the first round settles
+// 0 to 1499, and those push the cache out before 1999's next readings.
+TEST(DriveCache, SectorsSettledInARoundPushTheCacheOutForTheNext) {
+    std::string knobs = "track 1 0 0 1\nlead-out 1 2000\ncache 1200\nwrong-reads 1999 3\n";
+    for (int sector = 0; sector < 1500; ++sector) {
+        knobs += "wrong-reads " + std::to_string(sector) + " 1\n";
+    }
+    const SimulatedDrive drive = simulate_drive({"audio:2000"}, knobs);
+    const ChildResult result = run_korvex_on_drive(drive, {"g", "1", "v"});
+    EXPECT_EQ(result.exit_code, 0) << last_lines(result.out);
+    EXPECT_TRUE(wave_data(drive, 1) == bin_sectors(drive, 0, 2000));
+    EXPECT_EQ(disc_reads_of(drive, 1999), 5);
+}
+
 // A disc of 600 sectors and a cache of 1000: no other sectors push it out,
 // so the second pass would come from the cache. The copy says so and fails
 // rather than be called verified.

@@ -196,6 +196,15 @@ TEST_F(CopyTest, TheCacheIsPushedOutBeforeEachFurtherRead) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
     EXPECT_EQ(reads_per_sector(sector_reads_made())[540], 5);
+    // Behind the track, only sectors not read within the last 100: before
+    // the first round 86, as the second pass read 14 after 540; before the
+    // second, 100 never read (641 to 740); before the third, 100 from 555,
+    // whose last reading is by then 101 others ago.
+    std::int32_t behind = 0;
+    for (const RecordedCall& read : sector_reads_made()) {
+        behind += read_start(read) >= 555 ? read_count(read) : 0;
+    }
+    EXPECT_EQ(behind, 86 + 100 + 100);
 }
 
 TEST_F(CopyTest, ADriveThatRefusesC2FlagsIsVerifiedByReadsAlone) {
