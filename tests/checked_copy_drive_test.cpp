@@ -208,10 +208,12 @@ TEST(CheckedCopyDrive, AVerifiedCopyPushesAShortTrackOutOfTheCache) {
     }
 }
 
-// A medium error under `v` ends the copy as it does without: the same two
-// failure lines (the read of 27 from sector 381 moves 19), status 1.
+// A medium error under `v` ends the copy as it does without: the same
+// failure lines (the read of 27 from sector 381 moves 19, then the sector
+// and what the drive said of it), status 1.
 TEST(CheckedCopyDrive, AMediumErrorEndsAVerifiedCopyAsAPlainOne) {
-    const std::string lines = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n";
+    const std::string lines = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n"
+                              "Sector 400: the drive says medium error, unrecovered read error (sense 3/11/00)\n";
     for (const char* verify : {"", "v"}) {
         const SimulatedDrive drive = simulate_drive(kTracks, kToc + "medium-error 400\n");
         std::vector<std::string> arguments{"g", "2"};
