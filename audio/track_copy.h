@@ -35,9 +35,9 @@ struct CopyFigures {
 // for a sector the drive would not deliver to a flush.
 struct ReadClock {
     std::uint32_t cache_sectors;
-    std::uint32_t count;        // frames read from the disc so far, from 1
-    std::int32_t first;         // the sectors kept: the session's and the copy's
-    std::int32_t end;           //
+    std::uint32_t count; // frames read from the disc so far, from 1
+    std::int32_t first;  // the sectors kept: the session's and the copy's
+    std::int32_t end;
     std::int32_t session_first; // the readable sectors of the track's session
     std::int32_t session_end;
     std::uint32_t* stamps;
