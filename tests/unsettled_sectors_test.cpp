@@ -105,12 +105,13 @@ CopyMemory UnsettledCopy::copy_memory(std::int32_t sectors) {
 
 // Every sector of a track flagged on every reading: what the copy holds
 // beyond a clean copy of the same track does not grow with the sectors that
-// never settle, and the whole stays under 32 MiB. 15000 sectors at the 2.5
-// KiB of a raw sector each would be 36 MiB.
+// never settle and stays under 1 MiB, and the whole under 32 MiB. 15000
+// sectors at the 2.5 KiB of a raw sector each would be 36 MiB.
 TEST_F(UnsettledCopy, TheFurtherReadsTakeMemoryIndependentOfTheSectorsThatNeedThem) {
     const CopyMemory half = copy_memory(7500);
     const CopyMemory whole = copy_memory(15000);
     EXPECT_LT(whole.flagged, 32u << 20);
+    EXPECT_LT(whole.flagged - whole.clean, 1u << 20) << "beyond the clean copy's";
     EXPECT_LE(whole.flagged - whole.clean, half.flagged - half.clean)
         << "7500 sectors: " << half.clean << " and " << half.flagged << " bytes; 15000: " << whole.clean << " and "
         << whole.flagged;
