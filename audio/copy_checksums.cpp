@@ -94,17 +94,24 @@ std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* bytes, std::ui
 }
 
 // The CRC is linear: the two messages' CRCs differ by the bare CRC (zero
-// start, no final xor) of their difference. The zeros before the change
-// leave that at zero; the change itself is n steps; the total - offset - n
-// zeros after it are one multiplication by a power of x.
+// start, no final xor) of their difference, which is the xor of the two
+// runs' parts. The zeros before the change leave that at zero; the
+// total - offset - n zeros after it are one multiplication by a power of x.
+std::uint32_t crc32_patch_parts(std::uint32_t crc, std::uint64_t total, std::uint64_t offset, std::uint32_t n,
+                                std::uint32_t old_part, std::uint32_t new_part) {
+    const std::uint64_t after = total - offset - n;
+    return crc ^ multiply_mod_polynomial(zero_bytes_operator(after), old_part ^ new_part);
+}
+
+// The register from zero is the CRC from a start of all ones, whose final
+// xor is undone.
+std::uint32_t crc32_part(const std::uint8_t* bytes, std::uint32_t n) {
+    return ~crc32_update(0xFFFFFFFFu, bytes, n);
+}
+
 std::uint32_t crc32_patch(std::uint32_t crc, std::uint64_t total, std::uint64_t offset, const std::uint8_t* old_bytes,
                           const std::uint8_t* new_bytes, std::uint32_t n) {
-    std::uint32_t difference = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        difference = crc_byte(difference, static_cast<std::uint8_t>(old_bytes[i] ^ new_bytes[i]));
-    }
-    const std::uint64_t after = total - offset - n;
-    return crc ^ multiply_mod_polynomial(zero_bytes_operator(after), difference);
+    return crc32_patch_parts(crc, total, offset, n, crc32_part(old_bytes, n), crc32_part(new_bytes, n));
 }
 
 namespace {
@@ -162,26 +169,35 @@ AccurateRipSums accuraterip_start(std::uint32_t track_words, bool first_audio_tr
     return sums;
 }
 
-void accuraterip_add(AccurateRipSums& sums, std::uint32_t first_word, const std::uint8_t* bytes, std::uint32_t n) {
+AccurateRipTerms accuraterip_terms(const AccurateRipSums& sums, std::uint32_t first_word, const std::uint8_t* bytes,
+                                   std::uint32_t n) {
     const WordRange range = counted_words(sums, first_word, n);
+    AccurateRipTerms terms{0, 0};
     for (std::uint32_t i = range.begin; i < range.end; ++i) {
-        const WordTerms terms = word_terms(load_le32(bytes + (i - first_word) * CD_BYTES_PER_SAMPLE), i);
-        sums.v1 += terms.v1;
-        sums.v2 += terms.v2;
+        const WordTerms word = word_terms(load_le32(bytes + (i - first_word) * CD_BYTES_PER_SAMPLE), i);
+        terms.v1 += word.v1;
+        terms.v2 += word.v2;
     }
+    return terms;
 }
 
-// Sums modulo 2^32: taking out the old word's terms is subtracting them.
+void accuraterip_add(AccurateRipSums& sums, std::uint32_t first_word, const std::uint8_t* bytes, std::uint32_t n) {
+    const AccurateRipTerms terms = accuraterip_terms(sums, first_word, bytes, n);
+    sums.v1 += terms.v1;
+    sums.v2 += terms.v2;
+}
+
+// Sums modulo 2^32: taking out the old words' terms is subtracting them.
+void accuraterip_swap_terms(AccurateRipSums& sums, const AccurateRipTerms& old_terms,
+                            const AccurateRipTerms& new_terms) {
+    sums.v1 += new_terms.v1 - old_terms.v1;
+    sums.v2 += new_terms.v2 - old_terms.v2;
+}
+
 void accuraterip_replace(AccurateRipSums& sums, std::uint32_t first_word, const std::uint8_t* old_bytes,
                          const std::uint8_t* new_bytes, std::uint32_t n) {
-    const WordRange range = counted_words(sums, first_word, n);
-    for (std::uint32_t i = range.begin; i < range.end; ++i) {
-        const std::uint32_t at = (i - first_word) * CD_BYTES_PER_SAMPLE;
-        const WordTerms old_terms = word_terms(load_le32(old_bytes + at), i);
-        const WordTerms new_terms = word_terms(load_le32(new_bytes + at), i);
-        sums.v1 += new_terms.v1 - old_terms.v1;
-        sums.v2 += new_terms.v2 - old_terms.v2;
-    }
+    accuraterip_swap_terms(sums, accuraterip_terms(sums, first_word, old_bytes, n),
+                           accuraterip_terms(sums, first_word, new_bytes, n));
 }
 
 namespace {

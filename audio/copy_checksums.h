@@ -18,6 +18,15 @@ std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* bytes, std::ui
 std::uint32_t crc32_patch(std::uint32_t crc, std::uint64_t total, std::uint64_t offset, const std::uint8_t* old_bytes,
                           const std::uint8_t* new_bytes, std::uint32_t n);
 
+// What n bytes do to a CRC register that starts from zero, without the final
+// xor: all a patch needs to know of them. A copy keeps this of a sector it
+// may replace rather than the sector's bytes.
+std::uint32_t crc32_part(const std::uint8_t* bytes, std::uint32_t n);
+
+// crc32_patch of bytes known by their crc32_part alone.
+std::uint32_t crc32_patch_parts(std::uint32_t crc, std::uint64_t total, std::uint64_t offset, std::uint32_t n,
+                                std::uint32_t old_part, std::uint32_t new_part);
+
 // A track's AccurateRip sums: words [first_counted, end_counted) of the
 // track count, word i (a stereo sample, little-endian) times i + 1.
 struct AccurateRipSums {
@@ -38,6 +47,20 @@ void accuraterip_add(AccurateRipSums& sums, std::uint32_t first_word, const std:
 // The same bytes, already added, changed from old to new.
 void accuraterip_replace(AccurateRipSums& sums, std::uint32_t first_word, const std::uint8_t* old_bytes,
                          const std::uint8_t* new_bytes, std::uint32_t n);
+
+// What the counted words among n bytes from word `first_word` add to each
+// sum: all a replacement needs to know of them.
+struct AccurateRipTerms {
+    std::uint32_t v1;
+    std::uint32_t v2;
+};
+AccurateRipTerms accuraterip_terms(const AccurateRipSums& sums, std::uint32_t first_word, const std::uint8_t* bytes,
+                                   std::uint32_t n);
+
+// The sums after bytes of `old_terms`, already added, became bytes of
+// `new_terms` in the same place.
+void accuraterip_swap_terms(AccurateRipSums& sums, const AccurateRipTerms& old_terms,
+                            const AccurateRipTerms& new_terms);
 
 // The disc's AccurateRip ID (audio tracks, the sum and the weighted sum of
 // their starts and the lead-out) and FreeDB ID (over every track), from the

@@ -84,21 +84,32 @@ bool write_disc_bytes(TrackCopy& copy, std::int32_t first, const std::uint8_t* b
     return true;
 }
 
-bool replace_sector(TrackCopy& copy, std::int32_t sector, const std::uint8_t* old_bytes,
-                    const std::uint8_t* new_bytes) {
+SectorSums sector_sums(const TrackCopy& copy, std::int32_t sector, const std::uint8_t* bytes) {
     const HeldBytes held = held_bytes(copy.stream, sector, CDROM_RAW_SECTOR_BYTES);
     if (held.first >= held.end) {
+        return SectorSums{0, {0, 0}};
+    }
+    const std::uint8_t* from = bytes + (held.first - byte_of(sector));
+    const auto length = static_cast<std::uint32_t>(held.end - held.first);
+    const auto word = static_cast<std::uint32_t>((held.first - copy.stream.out_first) / 4);
+    return SectorSums{crc32_part(from, length), accuraterip_terms(copy.figures.sums, word, from, length)};
+}
+
+bool replace_sector(TrackCopy& copy, std::int32_t sector, SectorSums& held, const std::uint8_t* new_bytes) {
+    const HeldBytes part = held_bytes(copy.stream, sector, CDROM_RAW_SECTOR_BYTES);
+    if (part.first >= part.end) {
         return true;
     }
-    const std::int64_t skip = held.first - byte_of(sector);
-    const std::int64_t at = held.first - copy.stream.out_first;
-    const auto length = static_cast<std::uint32_t>(held.end - held.first);
+    const SectorSums sums = sector_sums(copy, sector, new_bytes);
+    const std::int64_t at = part.first - copy.stream.out_first;
+    const auto length = static_cast<std::uint32_t>(part.end - part.first);
     copy.figures.crc =
-        crc32_patch(copy.figures.crc, static_cast<std::uint64_t>(copy.stream.out_end - copy.stream.out_first),
-                    static_cast<std::uint64_t>(at), old_bytes + skip, new_bytes + skip, length);
-    accuraterip_replace(copy.figures.sums, static_cast<std::uint32_t>(at / 4), old_bytes + skip, new_bytes + skip,
-                        length);
-    if (!rewrite_wave_data(copy.file, static_cast<std::uint64_t>(at), new_bytes + skip, length)) {
+        crc32_patch_parts(copy.figures.crc, static_cast<std::uint64_t>(copy.stream.out_end - copy.stream.out_first),
+                          static_cast<std::uint64_t>(at), length, held.crc_part, sums.crc_part);
+    accuraterip_swap_terms(copy.figures.sums, held.terms, sums.terms);
+    held = sums;
+    if (!rewrite_wave_data(copy.file, static_cast<std::uint64_t>(at), new_bytes + (part.first - byte_of(sector)),
+                           length)) {
         print_write_failure(copy.name);
         return false;
     }
@@ -133,8 +144,8 @@ CopyEnd copy_pass(TrackCopy& copy, Pass pass, SectorCheck* checks) {
         if (pass != Pass::first && !write_disc_bytes(copy, next - count, copy.buffer, delivered)) {
             return CopyEnd::failed;
         }
-        if (pass != Pass::plain && !check_sectors(copy, pass, checks, next - count, count)) {
-            return CopyEnd::failed;
+        if (pass != Pass::plain) {
+            check_sectors(copy, pass, checks, next - count, count);
         }
     }
 }

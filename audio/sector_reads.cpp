@@ -8,7 +8,7 @@
 namespace {
 
 // One command for [first, first + count) into the buffer at sector `at`.
-ReadResult read_command(TrackCopy& copy, std::int32_t first, std::uint16_t count, std::uint32_t at) {
+ReadResult read_into(TrackCopy& copy, std::int32_t first, std::uint16_t count, std::uint32_t at) {
     store_le32(copy.packet.start_sector, static_cast<std::uint32_t>(first));
     store_le16(copy.packet.sector_count, count);
     std::uint8_t* bytes = copy.buffer + at * CDROM_RAW_SECTOR_BYTES;
@@ -26,6 +26,17 @@ ReadResult read_command(TrackCopy& copy, std::int32_t first, std::uint16_t count
     }
     std::memset(copy.flags + at, 0, count);
     return read_long(copy.drive, copy.packet, bytes, copy.buffer_length - at * CDROM_RAW_SECTOR_BYTES);
+}
+
+// The same, its sectors counted into a verified copy's clock as the drive
+// delivered them, whatever the read is for.
+ReadResult read_command(TrackCopy& copy, std::int32_t first, std::uint16_t count, std::uint32_t at) {
+    const ReadResult read = read_into(copy, first, count, at);
+    const std::uint32_t sectors = read.delivered / CDROM_RAW_SECTOR_BYTES;
+    if (copy.clock != nullptr) {
+        stamp_reads(*copy.clock, first, sectors < count ? sectors : count);
+    }
+    return read;
 }
 
 void print_read_failure(const ReadResult& read) {
@@ -104,6 +115,7 @@ bool read_sectors(TrackCopy& copy, std::int32_t first, std::uint16_t count, std:
     return true;
 }
 
-APIRET read_quietly(TrackCopy& copy, std::int32_t first, std::uint16_t count) {
-    return read_command(copy, first, count, 0).status;
+std::uint32_t read_quietly(TrackCopy& copy, std::int32_t first, std::uint16_t count) {
+    const std::uint32_t sectors = read_command(copy, first, count, 0).delivered / CDROM_RAW_SECTOR_BYTES;
+    return sectors < count ? sectors : count;
 }

@@ -27,6 +27,24 @@ struct CopyFigures {
     AccurateRipSums sums;
 };
 
+// Which reads of a verified copy came from the disc rather than the drive's
+// cache. A read of a sector counts as one from the disc when the sector was
+// not read before in the copy, or when at least `cache_sectors` frames that
+// counted so were read since it last was. stamps[s - first] holds `count`
+// as it stood just after sector s was last read: 0 for never, kRefusedStamp
+// for a sector the drive would not deliver to a flush.
+struct ReadClock {
+    std::uint32_t cache_sectors;
+    std::uint32_t count; // frames read from the disc so far, from 1
+    std::int32_t first;  // the sectors kept: the session's and the copy's
+    std::int32_t end;
+    std::int32_t session_first; // the readable sectors of the track's session
+    std::int32_t session_end;
+    std::uint32_t* stamps;
+};
+
+constexpr std::uint32_t kRefusedStamp = 0xFFFFFFFF;
+
 // What the passes of one track's copy read from and write to.
 struct TrackCopy {
     const CopySettings& settings;
@@ -43,6 +61,7 @@ struct TrackCopy {
     CopyFigures figures;
     const char* label;     // "Reading" or "Verifying"
     std::int32_t position; // the track sector the progress line shows
+    ReadClock* clock;      // a verified copy's, stamped by every read; else null
 };
 
 // The progress line of the copy at track sector `position`. No line end.
@@ -61,37 +80,93 @@ bool esc_pressed();
 // have (ERROR_SECTOR_NOT_FOUND) are silence. False after the failure's lines.
 bool read_sectors(TrackCopy& copy, std::int32_t first, std::uint16_t count, std::uint32_t& delivered);
 
-// The same without the lines, for reads whose content does not matter.
-APIRET read_quietly(TrackCopy& copy, std::int32_t first, std::uint16_t count);
+// The same without the lines, for reads whose content does not matter; the
+// whole sectors the drive delivered, from the first.
+std::uint32_t read_quietly(TrackCopy& copy, std::int32_t first, std::uint16_t count);
+
+// Counts sectors [first, first + count), just delivered by the drive, into
+// the clock: each read from the disc adds one to its count. Gives how many did.
+std::uint32_t stamp_reads(ReadClock& clock, std::int32_t first, std::uint32_t count);
+
+// Whether the drive has delivered the sector in this copy.
+bool read_before(const ReadClock& clock, std::int32_t sector);
+
+// The frames to read from the disc, none of them `sector`, before a read of
+// it that `between` frames counted from the disc will precede, so that the
+// read comes from the disc; 0 when none are needed.
+std::uint32_t frames_short(const ReadClock& clock, std::int32_t sector, std::uint32_t between);
 
 // Appends what of `n` bytes of disc sectors from `first` the WAV holds, and
 // counts them into the figures; false after the failure's lines.
 bool write_disc_bytes(TrackCopy& copy, std::int32_t first, const std::uint8_t* bytes, std::uint32_t n);
 
-// Puts the new bytes of one disc sector in place of the old in the written
-// WAV and in the figures; false after the failure's lines.
-bool replace_sector(TrackCopy& copy, std::int32_t sector, const std::uint8_t* old_bytes, const std::uint8_t* new_bytes);
+// What the WAV's bytes of one disc sector add to the figures.
+struct SectorSums {
+    std::uint32_t crc_part;
+    AccurateRipTerms terms;
+};
+
+SectorSums sector_sums(const TrackCopy& copy, std::int32_t sector, const std::uint8_t* bytes);
+
+// Puts the new bytes of one disc sector in place of those whose sums are
+// `held` in the written WAV and in the figures, and their sums in `held`;
+// false after the failure's lines.
+bool replace_sector(TrackCopy& copy, std::int32_t sector, SectorSums& held, const std::uint8_t* new_bytes);
 
 // What a pass over the copy's sectors does with them: the plain copy writes
 // them; the verified copy's first pass keeps their hashes, its second
 // writes them and compares.
 enum class Pass { plain, first, second };
 
-struct SectorCheck;
+// What the two passes found of one sector of the copy. A sector settles when
+// two readings without a C2 flag agree.
+struct SectorCheck {
+    std::uint64_t first_hash;  // of the first pass's reading
+    std::uint64_t second_hash; // of the second's, where they differed
+    SectorSums held;           // of the reading the WAV holds, where they differed
+    std::uint8_t state;        // kSectorFirstFlagged, ...
+};
+
+constexpr std::uint8_t kSectorFirstFlagged = 0x01;
+constexpr std::uint8_t kSectorSecondFlagged = 0x02;
+constexpr std::uint8_t kSectorDiffered = 0x04; // the second pass did not settle it
+constexpr std::uint8_t kSectorSettled = 0x08;
 
 // One pass over the copy's sectors in reads of a pass's size each, with the
 // progress line; Esc stops it.
 CopyEnd copy_pass(TrackCopy& copy, Pass pass, SectorCheck* checks);
 
+// 64-bit FNV-1a of a raw sector: readings that differ are told apart.
+std::uint64_t sector_hash(const std::uint8_t* bytes);
+
 // The first or second pass's work on the sectors just read into the buffer.
-bool check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t first, std::uint16_t count);
+void check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t first, std::uint16_t count);
+
+// Reads `frames` frames from the disc that push the drive's cache on: of
+// the session's sectors, those behind the copy first, then those before it,
+// then the copy's own settled sectors; never one that has yet to settle.
+// False after the failure's line when too few could be read.
+bool push_out_cache(TrackCopy& copy, const SectorCheck* checks, std::uint32_t frames);
+
+// Sectors of the copy that never settled: those of the track itself, and
+// those outside it that the read offset reaches.
+struct Unsettled {
+    std::uint32_t own;
+    std::int32_t first_own;
+    std::uint32_t outside;
+    std::int32_t first_outside;
+};
+
+// Reads the sectors whose passes differed again, up to 16 times each, until
+// two readings agree, the cache pushed out before each round; the WAV takes
+// the settled reading, else the most frequent one.
+CopyEnd settle_sectors(TrackCopy& copy, SectorCheck* checks, Unsettled& left);
 
 // The verified copy on a drive: two reads of every sector and more where
-// they differ. Prints the error line of sectors that never agreed and gives
-// failed for them, after the WAV and its figures are complete.
+// they differ, every one that counts from the disc. The WAV and its figures
+// are complete when it finishes; `left` tells what never settled.
 struct VerifyResult {
     CopyEnd end;
-    std::uint32_t unsettled;
-    std::int32_t first_unsettled;
+    Unsettled left;
 };
-VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::int32_t disc_lead_out);
+VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const GrabExtent& session);

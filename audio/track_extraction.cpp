@@ -44,18 +44,40 @@ bool prepare_output(const char* name, WaveFile& file) {
 
 // The passes the settings ask for. A verified copy of a disc image reads once:
 // the file gives the same bytes every time.
-VerifyResult run_passes(TrackCopy& copy, const DiscInfo& disc) {
+VerifyResult run_passes(TrackCopy& copy, const DiscInfo& disc, const TrackTable& table, const SessionEnds& ends) {
     if (!copy.settings.verify) {
-        return VerifyResult{copy_pass(copy, Pass::plain, nullptr), 0, 0};
+        return VerifyResult{copy_pass(copy, Pass::plain, nullptr), {}};
     }
     const ReadCaps caps = get_read_caps(copy.drive, copy.packet);
     if ((caps.flags & READ_CAPS_STABLE) != 0) {
-        return VerifyResult{copy_pass(copy, Pass::plain, nullptr), 0, 0};
+        return VerifyResult{copy_pass(copy, Pass::plain, nullptr), {}};
     }
     copy.c2 = (caps.flags & READ_CAPS_C2_POINTERS) != 0;
     const std::uint32_t cache_sectors =
         (load_le32(caps.cache_bytes) + CDROM_RAW_SECTOR_BYTES - 1) / CDROM_RAW_SECTOR_BYTES;
-    return verified_passes(copy, cache_sectors, msf_to_sector(load_le32(disc.lead_out)));
+    return verified_passes(copy, cache_sectors, session_extent(copy.settings.track, table, ends, disc));
+}
+
+// The error lines of the sectors that never settled: the track's own, then
+// those outside it that the read offset reaches; whether there were any.
+bool print_unsettled(const Unsettled& left, const CopyStream& stream, std::uint32_t track) {
+    if (left.own != 0) {
+        std::printf("Error: %u of the %u sectors of track %u did not read the same twice, the first at sector %d.\n",
+                    static_cast<unsigned>(left.own), static_cast<unsigned>(stream.track_end - stream.track_first),
+                    static_cast<unsigned>(track), static_cast<int>(left.first_own));
+    }
+    if (left.outside != 0) {
+        const std::int32_t inside_first =
+            stream.disc_first > stream.track_first ? stream.disc_first : stream.track_first;
+        const std::int32_t inside_end = stream.disc_end < stream.track_end ? stream.disc_end : stream.track_end;
+        const std::int32_t inside = inside_end > inside_first ? inside_end - inside_first : 0;
+        std::printf("Error: %u of the %u sectors outside track %u that the read offset reaches did not read the same "
+                    "twice, the first at sector %d.\n",
+                    static_cast<unsigned>(left.outside),
+                    static_cast<unsigned>(stream.disc_end - stream.disc_first - inside), static_cast<unsigned>(track),
+                    static_cast<int>(left.first_outside));
+    }
+    return left.own != 0 || left.outside != 0;
 }
 
 void print_figures(const CopyFigures& figures, const TrackTable& table, const DiscInfo& disc) {
@@ -108,9 +130,10 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
                                .sums = accuraterip_start(words, first_audio_track(table, disc, settings.track),
                                                          last_audio_track(table, disc, settings.track))},
                    .label = "Reading",
-                   .position = stream.track_first};
+                   .position = stream.track_first,
+                   .clock = nullptr};
     const std::uint32_t start_ms = milliseconds_elapsed();
-    const VerifyResult copied = run_passes(copy, disc);
+    const VerifyResult copied = run_passes(copy, disc, table, ends);
     if (copied.end == CopyEnd::failed) {
         return CopyEnd::failed;
     }
@@ -128,11 +151,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
     if (settings.verify && copied.end == CopyEnd::finished) {
         print_figures(copy.figures, table, disc);
     }
-    if (copied.unsettled != 0) {
-        std::printf("Error: %u of the %u sectors of track %u did not read the same twice, the first at sector %d.\n",
-                    static_cast<unsigned>(copied.unsettled),
-                    static_cast<unsigned>(stream.track_end - stream.track_first), static_cast<unsigned>(settings.track),
-                    static_cast<int>(copied.first_unsettled));
+    if (print_unsettled(copied.left, stream, settings.track)) {
         return CopyEnd::failed;
     }
     DosBeep(1000, 300);

@@ -1,29 +1,12 @@
 // The verified copy on a drive: every sector read twice from the disc, with
-// the drive's cache pushed out between, and again where the reads differ.
+// the drive's cache pushed out between where the track is too short to do
+// it, and again where the reads differ.
 #include "audio/track_copy.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-constexpr std::uint32_t kMoreReads = 16;
-constexpr std::uint32_t kMaxReadings = kMoreReads + 2;
-
-// A sector whose first two reads did not settle it: its readings by hash,
-// and the bytes of the one the WAV holds.
-struct PendingSector {
-    std::uint64_t hashes[kMaxReadings];
-    std::uint8_t counts[kMaxReadings];
-    std::uint8_t clean[kMaxReadings]; // of them without a C2 flag
-    std::uint32_t readings;
-    std::uint32_t written; // the reading in the WAV
-    bool settled;
-    std::uint8_t bytes[CDROM_RAW_SECTOR_BYTES];
-};
-
-// 64-bit FNV-1a: readings that differ are told apart.
 std::uint64_t sector_hash(const std::uint8_t* bytes) {
     std::uint64_t hash = 0xCBF29CE484222325u;
     for (std::uint32_t i = 0; i < CDROM_RAW_SECTOR_BYTES; ++i) {
@@ -32,221 +15,113 @@ std::uint64_t sector_hash(const std::uint8_t* bytes) {
     return hash;
 }
 
-// Counts a reading in; gives its index. Two clean readings alike settle it.
-std::uint32_t add_reading(PendingSector& pending, std::uint64_t hash, bool flagged) {
-    std::uint32_t i = 0;
-    while (i < pending.readings && pending.hashes[i] != hash) {
-        ++i;
-    }
-    if (i == pending.readings) {
-        pending.hashes[i] = hash;
-        pending.counts[i] = 0;
-        pending.clean[i] = 0;
-        ++pending.readings;
-    }
-    ++pending.counts[i];
-    pending.clean[i] = static_cast<std::uint8_t>(pending.clean[i] + (flagged ? 0 : 1));
-    pending.settled = pending.settled || pending.clean[i] >= 2;
-    return i;
-}
-
-// A further reading of a pending sector: the WAV takes the settled reading,
-// else the most frequent one.
-bool take_reading(TrackCopy& copy, PendingSector& pending, std::int32_t sector, const std::uint8_t* bytes,
-                  bool flagged) {
-    if (pending.settled) {
-        return true;
-    }
-    const std::uint32_t i = add_reading(pending, sector_hash(bytes), flagged);
-    const bool better = pending.settled ? i != pending.written : pending.counts[i] > pending.counts[pending.written];
-    if (!better) {
-        return true;
-    }
-    if (!replace_sector(copy, sector, pending.bytes, bytes)) {
-        return false;
-    }
-    std::memcpy(pending.bytes, bytes, CDROM_RAW_SECTOR_BYTES);
-    pending.written = i;
-    return true;
-}
-
-} // namespace
-
-struct SectorCheck {
-    std::uint64_t hash; // of the first pass's reading
-    bool flagged;
-    PendingSector* pending; // null once the second pass agreed
-};
-
-bool check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t first, std::uint16_t count) {
+void check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t first, std::uint16_t count) {
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint8_t* bytes = copy.buffer + i * CDROM_RAW_SECTOR_BYTES;
         const bool flagged = copy.flags[i] != 0;
         SectorCheck& check = checks[first + i - copy.stream.disc_first];
         const std::uint64_t hash = sector_hash(bytes);
         if (pass == Pass::first) {
-            check = SectorCheck{hash, flagged, nullptr};
+            check = SectorCheck{hash, 0, {0, {0, 0}}, flagged ? kSectorFirstFlagged : std::uint8_t{0}};
             continue;
         }
-        if (hash == check.hash && !flagged && !check.flagged) {
+        if (hash == check.first_hash && !flagged && (check.state & kSectorFirstFlagged) == 0) {
+            check.state |= kSectorSettled;
             continue;
         }
-        void* memory = nullptr;
-        if (DosAllocMem(&memory, sizeof(PendingSector), PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
-            std::printf("\nError: Not enough memory.\n");
-            return false;
-        }
-        check.pending = static_cast<PendingSector*>(memory);
-        PendingSector& pending = *check.pending;
-        pending.readings = 0;
-        pending.settled = false;
-        add_reading(pending, check.hash, check.flagged);
-        pending.written = add_reading(pending, hash, flagged);
-        std::memcpy(pending.bytes, bytes, CDROM_RAW_SECTOR_BYTES);
+        // Kept for the further reads: the reading's hash and what the bytes
+        // just written add to the figures.
+        check.second_hash = hash;
+        check.held = sector_sums(copy, first + i, bytes);
+        check.state |= kSectorDiffered | (flagged ? kSectorSecondFlagged : 0);
     }
-    return true;
 }
 
 namespace {
 
-// Reads [first, end) a pass at a time; what they give does not matter.
-void read_ignored(TrackCopy& copy, std::int64_t first, std::int64_t end) {
-    for (auto at = static_cast<std::int32_t>(first); at < end;) {
-        const std::uint16_t count = pass_count(at, static_cast<std::int32_t>(end), copy.settings.sectors_per_read);
-        read_quietly(copy, at, count);
-        at += count;
-    }
-}
-
-// Reads `cache_sectors` sectors of the disc outside the copy's, those behind
-// it first, then the nearest before it, so that the next read of the copy's
-// sectors comes from the disc.
-void flush_cache(TrackCopy& copy, std::uint32_t cache_sectors, std::int32_t lead_out) {
-    const std::int64_t behind = copy.stream.disc_end > 0 ? copy.stream.disc_end : 0;
-    const std::int64_t behind_end = behind + cache_sectors < lead_out ? behind + cache_sectors : lead_out;
-    read_ignored(copy, behind, behind_end);
-    const std::int64_t left = cache_sectors - (behind_end > behind ? behind_end - behind : 0);
-    const std::int64_t before_end = copy.stream.disc_first < lead_out ? copy.stream.disc_first : lead_out;
-    read_ignored(copy, before_end - left > 0 ? before_end - left : 0, before_end);
-}
-
-struct Unsettled {
-    std::uint32_t count;
-    std::int32_t first;
-};
-
-Unsettled unsettled_sectors(const TrackCopy& copy, const SectorCheck* checks) {
-    Unsettled found{0, 0};
+// Frames to read from the disc before the second pass so that each of the
+// copy's sectors, read again in order, comes from the disc; those the drive
+// delivered in the first pass count for the sectors after them.
+std::uint32_t frames_before_second_pass(const TrackCopy& copy) {
+    std::uint32_t most = 0;
+    std::uint32_t between = 0;
     for (std::int32_t s = copy.stream.disc_first; s < copy.stream.disc_end; ++s) {
-        const PendingSector* pending = checks[s - copy.stream.disc_first].pending;
-        if (pending != nullptr && !pending->settled) {
-            found.first = found.count == 0 ? s : found.first;
-            ++found.count;
-        }
+        const std::uint32_t short_of = frames_short(*copy.clock, s, between);
+        most = short_of > most ? short_of : most;
+        between += read_before(*copy.clock, s) ? 1 : 0;
     }
-    return found;
-}
-
-bool unsettled(const TrackCopy& copy, const SectorCheck* checks, std::int32_t s) {
-    const PendingSector* pending = checks[s - copy.stream.disc_first].pending;
-    return pending != nullptr && !pending->settled;
-}
-
-// One more read of every unsettled sector, runs of them a command each.
-bool read_round(TrackCopy& copy, SectorCheck* checks) {
-    for (std::int32_t s = copy.stream.disc_first; s < copy.stream.disc_end;) {
-        if (!unsettled(copy, checks, s)) {
-            ++s;
-            continue;
-        }
-        std::int32_t end = s + 1;
-        while (end < copy.stream.disc_end && end - s < copy.settings.sectors_per_read && unsettled(copy, checks, end)) {
-            ++end;
-        }
-        const auto count = static_cast<std::uint16_t>(end - s);
-        std::uint32_t delivered = 0;
-        if (!read_sectors(copy, s, count, delivered)) {
-            return false;
-        }
-        for (std::uint16_t i = 0; i < count; ++i) {
-            if (!take_reading(copy, *checks[s + i - copy.stream.disc_first].pending, s + i,
-                              copy.buffer + i * CDROM_RAW_SECTOR_BYTES, copy.flags[i] != 0)) {
-                return false;
-            }
-        }
-        s = end;
-    }
-    return true;
-}
-
-void free_checks(const TrackCopy& copy, SectorCheck* checks) {
-    for (std::int32_t s = copy.stream.disc_first; s < copy.stream.disc_end; ++s) {
-        if (checks[s - copy.stream.disc_first].pending != nullptr) {
-            DosFreeMem(checks[s - copy.stream.disc_first].pending);
-        }
-    }
-    DosFreeMem(checks);
+    return most;
 }
 
 // The passes and the further reads over the copy's sectors.
-VerifyResult check_and_repeat(TrackCopy& copy, SectorCheck* checks, std::uint32_t cache_sectors,
-                              std::int32_t disc_lead_out) {
-    const auto sectors = static_cast<std::uint32_t>(copy.stream.disc_end - copy.stream.disc_first);
-    // 1. The whole track once, then, past the cache, again, written this time.
+VerifyResult check_and_repeat(TrackCopy& copy, SectorCheck* checks) {
+    // 1. The whole track once, then, the cache pushed out, again, written
+    // this time.
     copy.label = "Reading";
     CopyEnd end = copy_pass(copy, Pass::first, checks);
     if (end != CopyEnd::finished) {
-        return VerifyResult{end, 0, 0};
+        return VerifyResult{end, {}};
     }
-    if (sectors < cache_sectors) {
-        flush_cache(copy, cache_sectors, disc_lead_out);
+    if (!push_out_cache(copy, checks, frames_before_second_pass(copy))) {
+        return VerifyResult{CopyEnd::failed, {}};
     }
     copy.label = "Verifying";
     copy.position = copy.stream.track_first;
     end = copy_pass(copy, Pass::second, checks);
     if (end != CopyEnd::finished) {
-        return VerifyResult{end, 0, 0};
+        return VerifyResult{end, {}};
     }
 
-    // 2. The sectors that differed, until two readings agree. Before each
-    // round the cache is pushed out unless enough was read since.
-    for (std::uint32_t round = 0; round < kMoreReads; ++round) {
-        const Unsettled left = unsettled_sectors(copy, checks);
-        if (left.count == 0) {
-            break;
-        }
-        if (esc_pressed()) {
-            return VerifyResult{CopyEnd::stopped, 0, 0};
-        }
-        const auto since = round == 0 ? static_cast<std::uint32_t>(copy.stream.disc_end - left.first) : left.count;
-        if (since < cache_sectors) {
-            flush_cache(copy, cache_sectors, disc_lead_out);
-        }
-        if (!read_round(copy, checks)) {
-            return VerifyResult{CopyEnd::failed, 0, 0};
-        }
+    // 2. The sectors that differed, until two readings agree.
+    Unsettled left{};
+    end = settle_sectors(copy, checks, left);
+    return VerifyResult{end, left};
+}
+
+// A block of `entries` zeroed records of `size` bytes; null after the
+// failure's line. A block of no bytes is not to be asked for: none gets one.
+void* zeroed_block(std::uint32_t entries, std::uint32_t size) {
+    const std::uint32_t bytes = (entries > 0 ? entries : 1) * size;
+    void* memory = nullptr;
+    if (DosAllocMem(&memory, bytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
+        std::printf("Error: Not enough memory.\n");
+        return nullptr;
     }
-    const Unsettled left = unsettled_sectors(copy, checks);
-    return VerifyResult{CopyEnd::finished, left.count, left.first};
+    std::memset(memory, 0, bytes);
+    return memory;
 }
 
 } // namespace
 
-VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, std::int32_t disc_lead_out) {
-    // A hash a sector, for the first pass's readings; released however the
-    // copy ends.
+VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const GrabExtent& session) {
+    // 1. A check a sector of the copy, and a stamp a sector of the copy and
+    // of its session; released however the copy ends.
     const auto sectors = static_cast<std::uint32_t>(copy.stream.disc_end - copy.stream.disc_first);
-    void* memory = nullptr;
-    // A block of no bytes is not to be asked for: an empty track gets one entry.
-    const std::uint32_t entries = sectors > 0 ? sectors : 1;
-    if (DosAllocMem(&memory, entries * static_cast<std::uint32_t>(sizeof(SectorCheck)),
-                    PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
-        std::printf("Error: Not enough memory.\n");
-        return VerifyResult{CopyEnd::failed, 0, 0};
+    void* checks = zeroed_block(sectors, sizeof(SectorCheck));
+    if (checks == nullptr) {
+        return VerifyResult{CopyEnd::failed, {}};
     }
-    auto* checks = static_cast<SectorCheck*>(memory);
-    std::memset(checks, 0, entries * sizeof(SectorCheck));
-    const VerifyResult result = check_and_repeat(copy, checks, cache_sectors, disc_lead_out);
-    free_checks(copy, checks);
+    const std::int32_t first =
+        session.first_sector < copy.stream.disc_first ? session.first_sector : copy.stream.disc_first;
+    const std::int32_t end = session.end_sector > copy.stream.disc_end ? session.end_sector : copy.stream.disc_end;
+    void* stamps = zeroed_block(static_cast<std::uint32_t>(end - first), sizeof(std::uint32_t));
+    if (stamps == nullptr) {
+        DosFreeMem(checks);
+        return VerifyResult{CopyEnd::failed, {}};
+    }
+
+    // 2. The copy, every read counted into the clock.
+    ReadClock clock{.cache_sectors = cache_sectors,
+                    .count = 1,
+                    .first = first,
+                    .end = end,
+                    .session_first = session.first_sector,
+                    .session_end = session.end_sector,
+                    .stamps = static_cast<std::uint32_t*>(stamps)};
+    copy.clock = &clock;
+    const VerifyResult result = check_and_repeat(copy, static_cast<SectorCheck*>(checks));
+    copy.clock = nullptr;
+    DosFreeMem(stamps);
+    DosFreeMem(checks);
     return result;
 }

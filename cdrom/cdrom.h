@@ -174,3 +174,7 @@ bool check_grab_track(std::uint32_t track, const DiscInfo& disc);
 // to the lead-out, the last of a session followed by another up to its
 // session's lead-out, every other one up to the start of the next.
 GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
+
+// The sectors of the session the track lies in: from the start of the
+// session's first track up to its lead-out.
+GrabExtent session_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);

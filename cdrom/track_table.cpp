@@ -81,3 +81,18 @@ GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const Sessi
     const std::int32_t session_end = ends.lead_out[track]; // track < last_track, a byte
     return GrabExtent{first, session_end != 0 ? session_end : start_sector(table, track + 1)};
 }
+
+GrabExtent session_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {
+    // 1. Back to the track after the last lead-out before this track.
+    std::uint32_t first = track;
+    while (first > first_table_track(disc) && ends.lead_out[first - 1] == 0) {
+        --first;
+    }
+    // 2. On to the first lead-out from this track on, else the disc's.
+    std::uint32_t last = track;
+    while (last < disc.last_track && ends.lead_out[last] == 0) {
+        ++last;
+    }
+    const std::int32_t end = ends.lead_out[last] != 0 ? ends.lead_out[last] : msf_to_sector(load_le32(disc.lead_out));
+    return GrabExtent{start_sector(table, first), end};
+}

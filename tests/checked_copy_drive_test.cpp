@@ -81,16 +81,18 @@ TEST(CheckedCopyDrive, BeyondTheDiscTheCopyTakesWhatTheDriveReads) {
 }
 
 // Track 2 verified on a clean disc: each of its sectors read from the disc
-// twice, the 8 MiB the drive is taken to cache read between (all the rest of
-// this short disc, once), the figures after the throughput.
+// twice, and between, behind it, as many as the drive's cache of 600 needs:
+// sector 300, read first, has had 399 others read after it, so 201 more,
+// 700 to 900, once each. The figures after the throughput.
 TEST(CheckedCopyDrive, AVerifiedCopyReadsEachSectorTwice) {
-    const SimulatedDrive drive = simulate_drive(kTracks, kToc);
+    const SimulatedDrive drive = simulate_drive(kTracks, kToc + "cache 600\n");
     const ChildResult result = run_korvex_on_drive(drive, {"g", "2", "v"});
     EXPECT_EQ(result.exit_code, 0) << result.out;
     const std::string data = wave_data(drive, 2);
     EXPECT_TRUE(data == bin_sectors(drive, 300, 400));
     for (int sector = 0; sector < 1000; ++sector) {
-        EXPECT_EQ(disc_reads_of(drive, sector), sector >= 300 && sector < 700 ? 2 : 1) << "sector " << sector;
+        const long long reads = sector >= 300 && sector < 700 ? 2 : sector >= 700 && sector <= 900 ? 1 : 0;
+        EXPECT_EQ(disc_reads_of(drive, sector), reads) << "sector " << sector;
     }
     const std::string crc_line = crc32_line(data);
     const std::size_t figures = result.out.find("Second\n" + crc_line);
@@ -110,13 +112,14 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsEachSectorTwice) {
 }
 
 // The offset's extra sector is verified as the track's are: `o 6` on a
-// drive of offset 6 reads sectors 300 to 700 twice each, and copies the disc.
+// drive of offset 6 reads sectors 300 to 700 twice each, and copies the disc;
+// those 401 sectors push the drive's 400 out by themselves.
 TEST(CheckedCopyDrive, AVerifiedCopyWithAnOffsetReadsItsExtraSectorTwice) {
-    const SimulatedDrive drive = simulate_drive(kTracks, kToc + "read-offset 6\n");
+    const SimulatedDrive drive = simulate_drive(kTracks, kToc + "read-offset 6\ncache 400\n");
     ASSERT_EQ(run_korvex_on_drive(drive, {"o", "6", "g", "2", "v"}).exit_code, 0);
     EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 300, 400));
     for (const int sector : {299, 300, 699, 700, 701}) {
-        EXPECT_EQ(disc_reads_of(drive, sector), sector >= 300 && sector <= 700 ? 2 : 1) << "sector " << sector;
+        EXPECT_EQ(disc_reads_of(drive, sector), sector >= 300 && sector <= 700 ? 2 : 0) << "sector " << sector;
     }
 }
 
@@ -153,7 +156,8 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsAgainUntilTwoReadingsAgree) {
         {"c2-with-block-error\nc2-fixed 400\n", 18, false, true},
     };
     for (const auto& c : cases) {
-        const SimulatedDrive drive = simulate_drive(kTracks, kToc + c.knobs);
+        // A cache of 100, which each further reading is pushed past.
+        const SimulatedDrive drive = simulate_drive(kTracks, kToc + "cache 100\n" + c.knobs);
         const ChildResult result = run_korvex_on_drive(drive, {"g", "2", "v"});
         EXPECT_EQ(result.exit_code, c.settles ? 0 : 1) << c.knobs << result.out;
         EXPECT_EQ(disc_reads_of(drive, 400), c.reads) << c.knobs;
@@ -185,9 +189,11 @@ TEST(CheckedCopyDrive, AVerifiedCopyReadsAgainUntilTwoReadingsAgree) {
     }
 }
 
-// A drive that caches 400 sectors and a track of 300 (track 1): the second
-// pass and the third reading of sector 100 each come after 400 other
-// sectors (300 to 699) are read, so they come from the disc, not the cache.
+// A drive that caches 400 sectors and a track of 300 (track 1): each read
+// that counts comes after 400 others. Sector 0, read first, has 299 after it
+// in the first pass: 101 more before the second, 300 to 400. Sector 100 has
+// 199 after it in the second: 201 more before its third reading, from 300
+// on, whose last reading was 400 others ago, to 500.
 TEST(CheckedCopyDrive, AVerifiedCopyPushesAShortTrackOutOfTheCache) {
     const SimulatedDrive drive = simulate_drive(kTracks, kToc + "cache 400\nwrong-reads 100 1\n");
     const ChildResult result = run_korvex_on_drive(drive, {"g", "1", "v"});
@@ -196,16 +202,18 @@ TEST(CheckedCopyDrive, AVerifiedCopyPushesAShortTrackOutOfTheCache) {
     const struct {
         int sector;
         long long reads;
-    } counts[] = {{0, 2}, {99, 2}, {100, 3}, {299, 2}, {300, 2}, {699, 2}, {700, 0}};
+    } counts[] = {{0, 2}, {99, 2}, {100, 3}, {299, 2}, {300, 2}, {400, 2}, {401, 1}, {500, 1}, {501, 0}, {700, 0}};
     for (const auto& c : counts) {
         EXPECT_EQ(disc_reads_of(drive, c.sector), c.reads) << "sector " << c.sector;
     }
 }
 
-// A medium error under `v` ends the copy as it does without: the same two
-// failure lines (the read of 27 from sector 381 moves 19), status 1.
+// A medium error under `v` ends the copy as it does without: the same
+// failure lines (the read of 27 from sector 381 moves 19, then the sector
+// and what the drive said of it), status 1.
 TEST(CheckedCopyDrive, AMediumErrorEndsAVerifiedCopyAsAPlainOne) {
-    const std::string lines = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n";
+    const std::string lines = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n"
+                              "Sector 400: the drive says medium error, unrecovered read error (sense 3/11/00)\n";
     for (const char* verify : {"", "v"}) {
         const SimulatedDrive drive = simulate_drive(kTracks, kToc + "medium-error 400\n");
         std::vector<std::string> arguments{"g", "2"};

@@ -118,6 +118,26 @@ TEST(Crc32Patch, MatchesFarFromTheEnd) {
     }
 }
 
+// A sector's part is what zlib's CRC of it is from a register of zero
+// (zlib's start of 0xFFFFFFFF undone) without its final xor; the parts of the
+// old and the new bytes patch the CRC as the bytes themselves do.
+TEST(Crc32Patch, ThePartsOfTheBytesStandForThem) {
+    const std::vector<std::uint8_t> original = random_bytes(3 * CDROM_RAW_SECTOR_BYTES, 11);
+    const std::vector<std::uint8_t> sector = random_bytes(CDROM_RAW_SECTOR_BYTES, 12);
+    const std::uint32_t crc = zlib_crc(original);
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, original.size() - CDROM_RAW_SECTOR_BYTES}) {
+        const std::uint8_t* old_bytes = original.data() + offset;
+        const std::uint32_t old_part = crc32_part(old_bytes, CDROM_RAW_SECTOR_BYTES);
+        EXPECT_EQ(old_part, ~static_cast<std::uint32_t>(crc32(0xFFFFFFFFu, old_bytes, CDROM_RAW_SECTOR_BYTES)));
+        std::vector<std::uint8_t> changed = original;
+        std::memcpy(changed.data() + offset, sector.data(), sector.size());
+        EXPECT_EQ(crc32_patch_parts(crc, original.size(), offset, CDROM_RAW_SECTOR_BYTES, old_part,
+                                    crc32_part(sector.data(), CDROM_RAW_SECTOR_BYTES)),
+                  zlib_crc(changed))
+            << "offset " << offset;
+    }
+}
+
 // Past what a disc holds: the shift over the bytes after the change, for
 // counts whose high binary digits are set, against zlib's crc32_combine
 // (which shifts a CRC past that many zero bytes) of the same change with
@@ -255,6 +275,36 @@ TEST(AccurateRipSums, ReplaceMatchesRecomputation) {
             }
         }
     }
+}
+
+// Two words at 10 and 11 of a track counted whole: 2 * 11 = 22 adds 22 to
+// both sums; 0xFFFFFFFF * 12 = 0xB_FFFFFFF4 adds 0xFFFFFFF4 to v1 and that
+// and 0xB to v2. Modulo 2^32: v1 = 22 - 12 = 10, v2 = 22 - 12 + 11 = 21.
+TEST(AccurateRipSums, TermsOfTwoWordsByHand) {
+    const std::uint8_t bytes[8] = {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const AccurateRipSums sums = accuraterip_start(100, false, false);
+    const AccurateRipTerms terms = accuraterip_terms(sums, 10, bytes, 8);
+    EXPECT_EQ(terms.v1, 10u);
+    EXPECT_EQ(terms.v2, 21u);
+    // Words the first audio track leaves out add nothing.
+    EXPECT_EQ(accuraterip_terms(accuraterip_start(5000, true, false), 10, bytes, 8).v2, 0u);
+}
+
+// A sector's terms taken out and another's put in: the sums of a copy that
+// read the other in the first place.
+TEST(AccurateRipSums, SwappedTermsMatchRecomputation) {
+    const std::vector<std::uint8_t> original = random_bytes(20 * CDROM_RAW_SECTOR_BYTES, 13);
+    const std::vector<std::uint8_t> sector = random_bytes(CDROM_RAW_SECTOR_BYTES, 14);
+    const std::uint32_t first_word = 7 * CD_SAMPLES_PER_SECTOR;
+    const std::size_t at = first_word * CD_BYTES_PER_SAMPLE;
+    std::vector<std::uint8_t> changed = original;
+    std::memcpy(changed.data() + at, sector.data(), sector.size());
+    AccurateRipSums sums = copy_sums(original, true, true);
+    accuraterip_swap_terms(sums, accuraterip_terms(sums, first_word, original.data() + at, CDROM_RAW_SECTOR_BYTES),
+                           accuraterip_terms(sums, first_word, sector.data(), CDROM_RAW_SECTOR_BYTES));
+    const AccurateRipSums expected = copy_sums(changed, true, true);
+    EXPECT_EQ(sums.v1, expected.v1);
+    EXPECT_EQ(sums.v2, expected.v2);
 }
 
 // A disc from its tracks' LBAs (sector + 150), the data tracks named, and

@@ -110,6 +110,38 @@ TEST(DriveLayer, AnswersWhereEachTracksSessionEnds) {
     DosClose(handle);
 }
 
+// The Enhanced CD's sessions where the numbers meet exactly. Track 3 starts
+// the last session at 15900, so it is in that session whether the full TOC
+// says so or the start of the last session alone; the first session's
+// lead-out may lie at that very sector, but not at the start of its own last
+// track (2250), which leaves the full TOC untaken: 11400 before 15900.
+TEST(DriveLayer, GroupsTracksIntoSessionsAtTheExactBoundaries) {
+    const struct {
+        const char* knobs;
+        std::int32_t first_lead_out;
+    } cases[] = {
+        {"", 4500},
+        {"no-full-toc\n", 4500},
+        {"no-lead-out-points\n", 4500},
+        {"a2 1 15900\n", 15900},
+        {"a2 1 2250\n", 4500},
+    };
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kEnhancedTracks, kEnhancedToc + c.knobs);
+        const HFILE handle = open_simulated(drive);
+        const OpenDrive* open = drive_for_handle(handle);
+        ASSERT_NE(open, nullptr) << c.knobs;
+        EXPECT_EQ(open->layout.sessions, 2) << c.knobs;
+        const int sessions[] = {1, 1, 2};
+        for (int t = 1; t <= 3; ++t) {
+            EXPECT_EQ(open->layout.tracks[t].session, sessions[t - 1]) << c.knobs << "track " << t;
+        }
+        EXPECT_EQ(open->layout.session_lead_out[1], c.first_lead_out) << c.knobs;
+        EXPECT_EQ(open->layout.session_lead_out[2], 16900) << c.knobs;
+        DosClose(handle);
+    }
+}
+
 // The drive's answer to a READ CD that asks for CD-DA sectors of a data
 // track, and to the same read for sectors of any type.
 TEST(DriveLayer, ADataSectorAskedForAsAudioIsAnIllegalMode) {
@@ -382,6 +414,28 @@ TEST(DriveLayer, ADriveThatRefusesC2PointersIsNotAskedAgain) {
     DosClose(other);
 }
 
+// A drive that moves at most 48000 bytes a command and tells so only in its
+// residue: 20 sectors and 960 bytes of the 21st, or, with C2 pointers (2646
+// bytes a sector), 18 and 366 bytes of the 19th. The part sector is not
+// taken as delivered: it is asked for again, and every sector of the read
+// comes whole, its bytes the disc's and its flag clear.
+TEST(DriveLayer, ASectorMovedInPartIsAskedForAgain) {
+    const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + "partial-transfer 48000\n");
+    const HFILE handle = open_simulated(drive);
+    for (const std::uint32_t function : {CDROMDISK_READLONG, CDROMDISK_READLONG_C2}) {
+        std::vector<std::uint8_t> buffer;
+        const Answer answer = read_sectors(handle, 27, 100, buffer, function);
+        EXPECT_EQ(answer.status, NO_ERROR) << function;
+        EXPECT_TRUE(sectors_read(buffer, 0, 27) == bin_sectors(drive, 100, 27)) << function;
+        if (function == CDROMDISK_READLONG_C2) {
+            EXPECT_EQ(answer.data_length, 27u * (CDROM_RAW_SECTOR_BYTES + 1));
+            const auto flags = buffer.begin() + 27 * CDROM_RAW_SECTOR_BYTES;
+            EXPECT_EQ(std::count(flags, flags + 27, 0), 27) << "no sector flagged";
+        }
+    }
+    DosClose(handle);
+}
+
 // Reads before sector 0 and from the lead-out at 4500 on go to the drive,
 // from 00:00:00 (sector -150) to 150 sectors past the lead-out; the drive
 // reads them as silence where it can, else they are sectors not found.
@@ -486,9 +540,10 @@ TEST(DriveLayer, WrongReadingsComeAsOftenAsTheDriveIsSet) {
     }
 }
 
-// A drive caching the last 100 sectors it read: sector 50 read again after
-// 99 others comes from the cache, the same wrong reading; after 100 others
-// it comes from the disc.
+// A drive caching the 100 sectors last read: sector 50 read again after 99
+// others comes from the cache, the same wrong reading, and that read keeps it
+// there (a cache of the disc's last 100 readings would drop it at the next
+// sector read); once 100 others are read after it, it comes from the disc.
 TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
     const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc + "cache 100\nwrong-reads 50 1\n");
     const HFILE handle = open_simulated(drive);
@@ -506,7 +561,19 @@ TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
     EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1));
     EXPECT_EQ(count_so_far(drive, "read-commands"), 7);
     EXPECT_EQ(disc_reads_of(drive, 50), 1);
-    ASSERT_EQ(read_sectors(handle, 1, 299, buffer).status, NO_ERROR); // the 100th
+    ASSERT_EQ(read_sectors(handle, 1, 299, buffer).status, NO_ERROR); // the 100th since the disc gave 50
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1)) << "one other read since it was";
+    ASSERT_EQ(read_sectors(handle, 27, 300, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 327, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 354, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 18, 381, buffer).status, NO_ERROR); // 99 others
+    ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
+    EXPECT_TRUE(sectors_read(buffer, 0, 1) == sectors_read(first, 0, 1)) << "99 others read since it was";
+    ASSERT_EQ(read_sectors(handle, 27, 400, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 427, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 27, 454, buffer).status, NO_ERROR);
+    ASSERT_EQ(read_sectors(handle, 19, 481, buffer).status, NO_ERROR); // 100 others
     ASSERT_EQ(read_sectors(handle, 1, 50, buffer).status, NO_ERROR);
     EXPECT_TRUE(sectors_read(buffer, 0, 1) == bin_sectors(drive, 50, 1));
     DosClose(handle);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -108,6 +109,32 @@ TEST_F(PosixDriver, ReadsWholeOrNotAtAll) {
     EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + 6 * 2352) == image.substr(744 * 2352, 6 * 2352));
     EXPECT_EQ(buffer[6 * 2352], 0xA5) << "nothing written past the sectors read";
     EXPECT_EQ(ask(IOCTL_CDROMDISK, CDROMDISK_READLONG, read_packet(0, 0), buffer.data(), 27 * 2352).status, NO_ERROR);
+}
+
+// A read that fails partway through a sector delivers the sectors before
+// it, never that one: a TOC track whose first piece ends 1470 samples in (2
+// sectors and half the third) and whose second piece's file has shrunk since
+// the open, so that the rest of the third sector cannot be read.
+TEST(PosixDriverImage, ASectorReadInPartIsNotDelivered) {
+    const std::string directory = make_temp_directory();
+    const std::string first_piece(1470 * 4, '\x11');
+    write_file(directory + "/a.raw", first_piece);
+    write_file(directory + "/b.raw", std::string(10 * 2352, '\x22'));
+    write_file(directory + "/disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.raw\" 0\nFILE \"b.raw\" 0\n");
+    HFILE drive = 0;
+    std::uint32_t action = 0;
+    ASSERT_EQ(DosOpen((directory + "/disc.toc").c_str(), &drive, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    std::filesystem::resize_file(directory + "/b.raw", 0);
+    std::vector<std::uint8_t> packet = read_packet(3, 0);
+    std::vector<std::uint8_t> buffer(3 * 2352, 0xA5);
+    auto parm_length = static_cast<std::uint32_t>(packet.size());
+    auto data_length = static_cast<std::uint32_t>(buffer.size());
+    EXPECT_EQ(DosDevIOCtl(drive, IOCTL_CDROMDISK, CDROMDISK_READLONG, packet.data(), parm_length, &parm_length,
+                          buffer.data(), data_length, &data_length),
+              ERROR_READ_FAULT);
+    EXPECT_EQ(data_length, 2u * 2352);
+    EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + 2 * 2352) == first_piece.substr(0, 2 * 2352));
+    DosClose(drive);
 }
 
 // An image reads the same bytes every time, without a cache to flush, and

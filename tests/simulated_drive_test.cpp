@@ -164,9 +164,12 @@ TEST(SimulatedDrive, CopiesThroughWhatTheDriveAllows) {
 
 // Each failing copy keeps the requests read before the fault, byte for
 // byte: three of 27 sectors, 1500 to 1580, then the error line of the
-// request of 27 from 1581 with its 19 sectors before 1600.
+// request of 27 from 1581 with its 19 sectors before 1600, and a line of
+// the sector and what the drive said of it.
 TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
-    const std::string medium_error = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n";
+    const std::string medium_error = "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\n"
+                                     "Sector 1600: the drive says medium error, unrecovered read error (sense "
+                                     "3/11/00)\n";
     const struct {
         const char* knobs;
         std::string error;
@@ -195,16 +198,32 @@ TEST(SimulatedDrive, AFailingReadGivesTheDrivesStatus) {
         {"medium-error 1600\ndescriptor-sense\nno-residue-on-error\n", medium_error, 2, 81},
         {"medium-error 1600\ndescriptor-sense\ninvalid-information\n", medium_error, 6, 81},
         {"medium-error 1600\ndescriptor-sense\nwide-information\n", medium_error, 6, 81},
+        // Through libcdio, which tells no sector and no residue: halving as
+        // for unnamed errors, the drive's sense data not seen.
+        {"medium-error 1600\nno-sg-io\n",
+         "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\nSector 1600: the read through libcdio fails, "
+         "without sense data\n",
+         6, 81},
         // GOOD with nothing moved from 1600 on: the 19 before it, then the
         // reads of 8, 4, 2 and 1 from 1600 that move nothing; no command
         // failed, the read did.
-        {"empty-read 1600\n", medium_error, 0, 81},
-        // 486 frames in 18 requests; the next moves 14 before the tray
-        // opens, but a not-ready drive names no sector, so none are kept.
-        {"tray-opens-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 1, 486},
+        {"empty-read 1600\n",
+         "Error: Read 44688 bytes.\n\nsys23: IOCD_READ_LONG error\nSector 1600: the drive says the read is good, "
+         "yet delivers nothing\n",
+         0, 81},
+        // 486 frames in 18 requests; the next, 1986 to 2012, moves 14 before
+        // the tray opens, but a not-ready drive names no sector, so none are
+        // kept.
+        {"tray-opens-after 500\n",
+         "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\nSectors 1986 to 2012: the drive says not ready, "
+         "medium not present - tray open (sense 2/3A/02)\n",
+         1, 486},
         // The kernel's own ENOMEDIUM, the drive not asked, for the request
-        // after 19 of 27 (513 frames): not ready as well.
-        {"no-medium-after 500\n", "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\n", 0, 513},
+        // after 19 of 27 (513 frames), 2013 to 2039: not ready as well.
+        {"no-medium-after 500\n",
+         "Error: Read 0 bytes.\n\nsys21: IOCD_READ_LONG error\nSectors 2013 to 2039: the system fails the "
+         "command: No medium found\n",
+         0, 513},
     };
     for (const auto& c : cases) {
         const SimulatedDrive drive = simulate_drive(kPlainTracks, kPlainToc + c.knobs);
@@ -266,7 +285,9 @@ TEST(SimulatedDrive, ADataTrackTheDriveCannotReadRawIsAReadFault) {
     const SimulatedDrive drive =
         simulate_drive({"audio:300", "mode1:200"}, "track 1 0 0 1\ntrack 2 300 4 1\nlead-out 1 500\nno-raw-data\n");
     const ChildResult refused = run_korvex_on_drive(drive, {"g", "2"});
-    EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\n"), std::string::npos)
+    EXPECT_NE(refused.out.find("Error: Read 0 bytes.\n\nsys30: IOCD_READ_LONG error\nSector 300: the drive says "
+                               "illegal request, illegal mode for this track (sense 5/64/00)\n"),
+              std::string::npos)
         << refused.out;
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(drive_count(drive, "failed-commands"), 1); // the read of 27 from sector 300, not halved to 1

@@ -159,6 +159,33 @@ TEST(GrabExtent, CoversExactlyTheSectorsTheListingCounts) {
     EXPECT_EQ(last.end_sector, 750) << "the last track runs up to the lead-out: 195 sectors, as listed";
 }
 
+// Three sessions: tracks 1 and 2 up to a lead-out at sector 2000, track 3
+// up to one at 14000, tracks 4 and 5 up to the disc's at 30000. A track's
+// session runs from its first track's start to its lead-out.
+TEST(GrabExtent, TheSessionOfATrackRunsFromItsFirstTrackToItsLeadOut) {
+    const std::vector<std::uint32_t> starts{0, 1000, 13400, 25000, 27000};
+    std::vector<std::pair<MsfAddress, std::uint8_t>> tracks;
+    for (const std::uint32_t start : starts) {
+        const std::uint32_t frames = start + 150;
+        tracks.emplace_back(msf(frames / 4500, frames / 75 % 60, frames % 75), 0);
+    }
+    std::vector<TrackEntry> entries = table_of(tracks);
+    DiscInfo disc{1, 5, {}};
+    store_le32(disc.lead_out, msf(6, 42, 0)); // sector 30000: 30150 frames
+    SessionEnds ends{};
+    ends.lead_out[2] = 2000;
+    ends.lead_out[3] = 14000;
+    const struct {
+        std::uint32_t track;
+        std::int32_t first, end;
+    } cases[] = {{1, 0, 2000}, {2, 0, 2000}, {3, 13400, 14000}, {4, 25000, 30000}, {5, 25000, 30000}};
+    for (const auto& c : cases) {
+        const GrabExtent session = session_extent(c.track, entries.data(), ends, disc);
+        EXPECT_EQ(session.first_sector, c.first) << "track " << c.track;
+        EXPECT_EQ(session.end_sector, c.end) << "track " << c.track;
+    }
+}
+
 // An Enhanced CD: two audio tracks in the first session, whose lead-out
 // begins at 00:32:00 (sector 2250), and a data track in the second at 03:02:00.
 TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {

@@ -48,6 +48,12 @@ std::string track2_with(std::int32_t sector, std::uint32_t reading, bool same_ea
     return data;
 }
 
+// A drive that tells a cache of 100 sectors: track 2's 330 sectors push
+// each other out of it between the passes.
+void tell_small_cache(std::uint8_t flags = 0) {
+    fake_caps(100 * CDROM_RAW_SECTOR_BYTES, flags);
+}
+
 int beeps() {
     int n = 0;
     for (std::uint32_t i = 0; i < call_log().count; ++i) {
@@ -57,6 +63,7 @@ int beeps() {
 }
 
 TEST_F(CopyTest, AVerifiedCopyReadsEachSectorTwiceAndPrintsItsFigures) {
+    tell_small_cache();
     const ChildResult result = grab({"g", "2", "v"});
     EXPECT_EQ(result.out, kBanner + pass_lines("Reading", 225, 555) + pass_lines("Verifying", 225, 555) + kTrack2End +
                               kTrack2Figures);
@@ -106,6 +113,7 @@ TEST_F(CopyTest, ASectorThatReadsWrongIsReadUntilTwoReadsAgree) {
     };
     for (const BadCase& c : cases) {
         SetUp();
+        tell_small_cache();
         fake_bad_sector(300, c.bad_reads, false);
         const ChildResult result = grab({"g", "2", "v"});
         EXPECT_EQ(result.exit_code, 0) << c.what;
@@ -118,6 +126,7 @@ TEST_F(CopyTest, ASectorThatReadsWrongIsReadUntilTwoReadsAgree) {
 }
 
 TEST_F(CopyTest, ASectorThatNeverReadsTheSameIsReportedAndKeptAsRead) {
+    tell_small_cache();
     fake_bad_sector(300, 0, false);
     const ChildResult result = grab({"g", "2", "v"});
     EXPECT_EQ(result.exit_code, 1);
@@ -136,7 +145,7 @@ TEST_F(CopyTest, ASectorThatNeverReadsTheSameIsReportedAndKeptAsRead) {
 }
 
 TEST_F(CopyTest, AReadingFlaggedByC2NeverCounts) {
-    fake_caps(0, READ_CAPS_C2_POINTERS);
+    tell_small_cache(READ_CAPS_C2_POINTERS);
     fake_bad_sector(300, 0, true, true);
     fake_bad_sector(400, 0, true, true);
     const ChildResult result = grab({"g", "2", "v"});
@@ -155,7 +164,7 @@ TEST_F(CopyTest, AReadingFlaggedByC2NeverCounts) {
 
     // Unflagged, the same wrong bytes twice are taken as the sector.
     SetUp();
-    fake_caps(0, READ_CAPS_C2_POINTERS);
+    tell_small_cache(READ_CAPS_C2_POINTERS);
     fake_bad_sector(300, 0, true, false);
     EXPECT_EQ(grab({"g", "2", "v"}).exit_code, 0);
     EXPECT_EQ(wave_problem(wave(2), track2_with(300, 1, true)), "");
@@ -164,7 +173,7 @@ TEST_F(CopyTest, AReadingFlaggedByC2NeverCounts) {
 TEST_F(CopyTest, TwoAlikeReadingsCountOnlyWhenNeitherIsFlagged) {
     // Right bytes each time, but C2 flags the first pass's reading of 300 and
     // the second pass's of 400: each needs a third reading.
-    fake_caps(0, READ_CAPS_C2_POINTERS);
+    tell_small_cache(READ_CAPS_C2_POINTERS);
     fake_flag(300, 1);
     fake_flag(400, 2);
     const ChildResult result = grab({"g", "2", "v"});
@@ -187,10 +196,19 @@ TEST_F(CopyTest, TheCacheIsPushedOutBeforeEachFurtherRead) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
     EXPECT_EQ(reads_per_sector(sector_reads_made())[540], 5);
+    // Behind the track, only sectors not read within the last 100: before
+    // the first round 86, as the second pass read 14 after 540; before the
+    // second, 100 never read (641 to 740); before the third, 100 from 555,
+    // whose last reading is by then 101 others ago.
+    std::int32_t behind = 0;
+    for (const RecordedCall& read : sector_reads_made()) {
+        behind += read_start(read) >= 555 ? read_count(read) : 0;
+    }
+    EXPECT_EQ(behind, 86 + 100 + 100);
 }
 
 TEST_F(CopyTest, ADriveThatRefusesC2FlagsIsVerifiedByReadsAlone) {
-    fake_caps(0, READ_CAPS_C2_POINTERS);
+    tell_small_cache(READ_CAPS_C2_POINTERS);
     fake_drive.c2_refused = true;
     fake_bad_sector(300, 1, false);
     const ChildResult result = grab({"g", "2", "v"});
@@ -213,15 +231,18 @@ TEST_F(CopyTest, TheCacheIsPushedOutBetweenThePasses) {
     const ChildResult result = grab({"g", "2", "v"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
-    // Between the passes: the 195 sectors behind the track, then the 205 before it.
+    // Between the passes, behind the track: sector 225, read first, needs
+    // 400 others read after it, and the first pass read 329: 71 more, 555 to
+    // 625, in reads of 27, 27 and 17. Then each of the track's sectors has
+    // had 329 + 71 others read since it was.
     const std::vector<RecordedCall> reads = sector_reads_made();
-    ASSERT_GE(reads.size(), 13u + 17u);
-    std::int32_t flushed = 0;
-    for (std::size_t i = 13; i < reads.size() && (read_start(reads[i]) < 225 || read_start(reads[i]) >= 555); ++i) {
-        flushed += read_count(reads[i]);
+    ASSERT_GE(reads.size(), 13u + 3u + 13u);
+    const std::pair<std::int32_t, std::uint16_t> flush[] = {{555, 27}, {582, 27}, {609, 17}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read_start(reads[13 + i]), flush[i].first) << "read " << 13 + i;
+        EXPECT_EQ(read_count(reads[13 + i]), flush[i].second) << "read " << 13 + i;
     }
-    EXPECT_EQ(flushed, 400);
-    EXPECT_EQ(read_start(reads[13]), 555);
+    EXPECT_EQ(read_start(reads[16]), 225) << "the second pass";
 }
 
 TEST_F(CopyTest, ALongTrackNeedsNoFlush) {
@@ -266,6 +287,7 @@ TEST_F(CopyTest, EscStopsAVerifiedCopyInEitherPass) {
 }
 
 TEST_F(CopyTest, AVerifiedCopyWithAnOffsetChecksTheSectorsItReaches) {
+    tell_small_cache();
     fake_bad_sector(555, 1, false); // the sector behind track 2 that 6 samples reach
     const ChildResult result = grab({"g", "2", "v", "o", "6"});
     EXPECT_EQ(result.exit_code, 0);
@@ -286,8 +308,19 @@ TEST_F(CopyTest, AnEmptyTrackHasTheFiguresOfNothing) {
     EXPECT_EQ(wave_problem(wave(2), ""), "");
 }
 
+// A drive that tells no cache is taken to hold 8 MiB, 3567 sectors: the
+// example disc's 750 cannot push it out, and the copy is not verified.
+TEST_F(CopyTest, ACacheTheDiscCannotPushOutFailsTheCopy) {
+    const ChildResult result = grab({"g", "2", "v"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, kBanner + pass_lines("Reading", 225, 555) +
+                              "\nError: Too few other sectors could be read to push the drive's cache of 3567 "
+                              "sectors out; the copy cannot be verified.\n");
+    EXPECT_EQ(beeps(), 0);
+}
+
 TEST_F(CopyTest, RefusedMemoryForTheHashesEndsTheCopy) {
-    fake_drive.refused_allocation = 330 * 24; // a hash, a flag and a pointer a sector
+    fake_drive.refused_allocation = 330 * 32; // two hashes, the figures' parts and the state a sector
     const ChildResult result = grab({"g", "2", "v"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, kBanner + "Error: Not enough memory.\n");

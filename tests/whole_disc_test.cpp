@@ -235,6 +235,8 @@ TEST_F(WholeDisc, EscStopsTheRunWithoutASheet) {
 }
 
 TEST_F(WholeDisc, OffsetAndVerificationApplyToEveryTrack) {
+    // A drive that tells a cache of 100 sectors: each track pushes it out.
+    fake_caps(100 * CDROM_RAW_SECTOR_BYTES, 0);
     const std::vector<std::vector<std::string>> option_sets = {{"v"}, {"o", "30"}, {"o", "-700", "v"}};
     for (const std::vector<std::string>& options : option_sets) {
         const std::string first = copy_lines(1, options);
@@ -252,6 +254,7 @@ TEST_F(WholeDisc, OffsetAndVerificationApplyToEveryTrack) {
 }
 
 TEST_F(WholeDisc, SectorsThatNeverReadTheSameEndTheRun) {
+    fake_caps(100 * CDROM_RAW_SECTOR_BYTES, 0);
     fake_bad_sector(100, 0, false); // new wrong bytes at every reading, in track 1
     const ChildResult result = grab({"a", "v"});
     EXPECT_EQ(result.exit_code, 1);

@@ -2,6 +2,7 @@
 
 #include "tools/sector_pattern.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +78,9 @@ std::uint32_t reading_of(std::int32_t sector) {
 }
 
 bool listed_flag(std::int32_t address, std::uint32_t reading) {
+    if (address >= fake_drive.flagged_first && address < fake_drive.flagged_end) {
+        return true;
+    }
     for (int i = 0; i < fake_drive.flagged_count; ++i) {
         if (fake_drive.flagged[i].sector == address && fake_drive.flagged[i].reading == reading) {
             return true;
@@ -208,7 +212,8 @@ const char* open_failure_reason() {
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
                    std::uint32_t parm_length_max, std::uint32_t* parm_length, void* data, std::uint32_t data_length_max,
                    std::uint32_t* data_length) {
-    const std::uint32_t occurrence = calls_of(category, function) + 1;
+    // Counted only where a failure is scripted: long copies make many calls.
+    const std::uint32_t occurrence = fake_drive.failure_count > 0 ? calls_of(category, function) + 1 : 0;
     if (RecordedCall* call = record(CallKind::ioctl)) {
         call->category = category;
         call->function = function;
@@ -342,14 +347,37 @@ std::uint32_t milliseconds_elapsed() {
     return now;
 }
 
+// Each block is kept behind a header that holds its size, so that the
+// memory in use can be told when it is freed.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
 APIRET DosAllocMem(void** memory, std::uint32_t bytes, std::uint32_t) {
-    *memory = bytes == fake_drive.refused_allocation ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
-    return *memory != nullptr ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+    *memory = nullptr;
+    if (bytes == fake_drive.refused_allocation) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    auto* block = static_cast<std::uint8_t*>(std::malloc(kBlockHeader + (bytes == 0 ? 1 : bytes)));
+    if (block == nullptr) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::memcpy(block, &bytes, sizeof bytes);
+    if (CallLog* log = fake_drive.log) {
+        log->memory_in_use += bytes;
+        log->memory_peak = log->memory_in_use > log->memory_peak ? log->memory_in_use : log->memory_peak;
+    }
+    *memory = block + kBlockHeader;
+    return NO_ERROR;
 }
 
 APIRET DosFreeMem(void* memory) {
     record(CallKind::memory_free);
-    std::free(memory);
+    auto* block = static_cast<std::uint8_t*>(memory) - kBlockHeader;
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    if (CallLog* log = fake_drive.log) {
+        log->memory_in_use -= bytes;
+    }
+    std::free(block);
     return NO_ERROR;
 }
 

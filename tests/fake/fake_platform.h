@@ -34,6 +34,8 @@ constexpr std::uint32_t kMaxRecordedCalls = 4096;
 struct CallLog {
     std::uint32_t count; // may exceed kMaxRecordedCalls; only the first are kept
     RecordedCall calls[kMaxRecordedCalls];
+    std::uint64_t memory_in_use; // bytes of the DosAllocMem blocks not yet freed
+    std::uint64_t memory_peak;   // the most memory_in_use was
 };
 
 // Makes the request with this category and function fail with `status` at its
@@ -106,6 +108,8 @@ struct FakeDrive {
     std::uint32_t disc_reads[kCountedSectors]; // readings from the disc so far, by sector
     FakeFlag flagged[kMaxBadSectors];
     int flagged_count;
+    std::int32_t flagged_first; // every reading of [flagged_first, flagged_end) is flagged by C2
+    std::int32_t flagged_end;
     std::uint32_t cache_sectors; // the last this many sectors read come again from memory; 0 for no cache
     std::int32_t cached[kMaxCachedSectors];
     std::uint32_t cached_reading[kMaxCachedSectors];

@@ -13,6 +13,8 @@ ChildResult run_with_fake(const std::vector<std::string>& arguments, const std::
                           const std::function<void()>& prepare) {
     CallLog& log = call_log();
     log.count = 0;
+    log.memory_in_use = 0;
+    log.memory_peak = 0;
     fake_drive.log = &log;
     return run_in_child([&arguments, &directory, &prepare] {
         if (!directory.empty()) {

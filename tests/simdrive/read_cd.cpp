@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <list>
 #include <unordered_map>
 
 namespace simdrive {
@@ -28,12 +29,16 @@ double stream_start;
 struct Reading {
     std::uint8_t bytes[kRawBytes];
     bool flagged;
-    long long read_at; // the count of readings from the disc when it was read
 };
 
-// The cache: the sectors last read from the disc.
-std::unordered_map<int, Reading> cache;
-long long disc_readings;
+// The cache: the readings of the cache_frames sectors read last, from the
+// disc or from the cache itself, the one read last at the front.
+struct CachedReading {
+    Reading reading;
+    std::list<int>::iterator place; // in `recent`
+};
+std::unordered_map<int, CachedReading> cache;
+std::list<int> recent;
 
 const Track* track_of(int lba) {
     for (int t = disc.first_track; t <= disc.last_track; ++t) {
@@ -94,7 +99,6 @@ bool read_from_disc(int sector, const Track* track, Reading& reading) {
     }
     const long long nth = ++counts.sector_readings[sector];
     reading.flagged = false;
-    reading.read_at = ++disc_readings;
     for (const WrongReads& wrong : disc.wrong_reads) {
         if (wrong.sector != sector || (wrong.first_reads > 0 && nth > wrong.first_reads)) {
             continue;
@@ -109,29 +113,29 @@ bool read_from_disc(int sector, const Track* track, Reading& reading) {
     return true;
 }
 
-// A reading of `sector`: from the cache where the disc's last cache_frames
-// readings hold it, else from the disc.
+// A reading of `sector`: from the cache where it holds the sector, else
+// from the disc; either way the sector becomes the one read last, and the
+// one read longest ago leaves a full cache.
 const Reading* reading_of(int sector, const Track* track) {
     static Reading uncached;
     if (disc.cache_frames <= 0) {
         return read_from_disc(sector, track, uncached) ? &uncached : nullptr;
     }
     const auto cached = cache.find(sector);
-    if (cached != cache.end() && disc_readings - cached->second.read_at < disc.cache_frames) {
-        return &cached->second;
+    if (cached != cache.end()) {
+        recent.splice(recent.begin(), recent, cached->second.place);
+        return &cached->second.reading;
     }
-    // Forget what the cache no longer holds, now and then.
-    if (cache.size() > 2 * static_cast<std::size_t>(disc.cache_frames) + 64) {
-        for (auto it = cache.begin(); it != cache.end();) {
-            it = disc_readings - it->second.read_at >= disc.cache_frames ? cache.erase(it) : std::next(it);
-        }
-    }
-    Reading& reading = cache[sector];
+    Reading reading{};
     if (!read_from_disc(sector, track, reading)) {
-        cache.erase(sector);
         return nullptr;
     }
-    return &reading;
+    if (recent.size() == static_cast<std::size_t>(disc.cache_frames)) {
+        cache.erase(recent.back());
+        recent.pop_back();
+    }
+    recent.push_front(sector);
+    return &(cache[sector] = CachedReading{reading, recent.begin()}).reading;
 }
 
 // The C2 pointers of a reading: a bit for each wrong byte, the first byte's
@@ -153,7 +157,7 @@ void put_c2_pointers(const Reading& reading, std::uint8_t error_field, std::uint
 
 void empty_cache() {
     cache.clear();
-    disc_readings = 0;
+    recent.clear();
 }
 
 // READ CD: the raw sectors, or a data sector's user data alone.

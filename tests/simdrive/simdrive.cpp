@@ -76,9 +76,10 @@
 //   isrc TRACK CODE          READ SUB-CHANNEL (format 03h) gives CODE as that track's ISRC, TCVal
 //                            set; for a track without one TCVal is clear
 //   codes-not-valid          READ SUB-CHANNEL gives the catalog and ISRCs with MCVal and TCVal clear
-//   cache FRAMES             a read of a sector among the last FRAMES sectors read from the disc
-//                            answers from the cache: that reading again, not a new one; the
-//                            capabilities page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
+//   cache FRAMES             a read of a sector among the last FRAMES sectors read, from the disc
+//                            or the cache, answers from the cache: that reading again, not a new
+//                            one, and the sector is again the one read last; the capabilities
+//                            page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
 // A sector in no track (a gap between sessions, past the lead-out) fails
 // with 5/21/00; a data track read as audio with 5/64/00. A read that fails at
 // a sector names it in the sense data's INFORMATION field. The counter file

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <string>
 
 struct Sense {
     std::uint8_t key;
@@ -37,3 +38,8 @@ APIRET status_of_sense(const Sense& sense);
 // Whether the drive refused the command's form (an invalid field or
 // operation code) rather than failing to carry it out.
 bool refused_command(const Sense& sense);
+
+// The sense key's name and what the additional sense code and qualifier
+// mean, then the three numbers: "medium error, unrecovered read error
+// (sense 3/11/00)".
+std::string sense_meaning(const Sense& sense);

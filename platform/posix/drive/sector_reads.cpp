@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -55,11 +56,35 @@ std::uint32_t sectors_before_fault(const Sense& sense, std::uint32_t lba, std::u
     return sense.information - lba;
 }
 
+// "Sector N" or "Sectors N to M": the sectors a failure is told of.
+std::string sectors_named(std::int32_t first, std::uint32_t count) {
+    if (count == 1) {
+        return "Sector " + std::to_string(first);
+    }
+    return "Sectors " + std::to_string(first) + " to " + std::to_string(first + static_cast<std::int32_t>(count) - 1);
+}
+
+// The line after a failed read: the sector the drive names, or the one
+// sector asked for, else those asked for, and what the drive said.
+std::string failure_told(const Sense& sense, std::int32_t start, std::uint32_t count) {
+    const auto lba = static_cast<std::uint32_t>(start);
+    const bool named = sense.info_valid && sense.information - lba < count;
+    const std::string sectors =
+        named ? sectors_named(static_cast<std::int32_t>(sense.information), 1) : sectors_named(start, count);
+    if (sense.key == 0 && sense.code == 0 && sense.qualifier == 0) {
+        return sectors + ": the drive fails the read without sense data";
+    }
+    return sectors + ": the drive says " + sense_meaning(sense);
+}
+
 // libcdio's own read, which tells no residue.
-APIRET read_through_cdio(const OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+APIRET read_through_cdio(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                          std::uint32_t& moved) {
     const int code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
     moved = code == DRIVER_OP_SUCCESS ? count : 0;
+    if (code != DRIVER_OP_SUCCESS) {
+        drive.read_failure = sectors_named(start, count) + ": the read through libcdio fails, without sense data";
+    }
     return status_of_cdio(code, ERROR_CRC);
 }
 
@@ -88,6 +113,8 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
     if (!result.sent) {
         // The kernel fails a transfer longer than the adapter takes with EIO.
         refused = result.error == EIO;
+        drive.read_failure =
+            sectors_named(start, count) + ": the system fails the command: " + std::strerror(result.error);
         return refused ? ERROR_BAD_COMMAND : result.error == ENOMEDIUM ? ERROR_NOT_READY : ERROR_GEN_FAILURE;
     }
     if (!result.good) {
@@ -96,11 +123,16 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
         // tells how far the drive got.
         refused = refused_command(result.sense);
         moved = refused ? 0 : sectors_before_fault(result.sense, lba, count);
+        drive.read_failure = failure_told(result.sense, start, count);
         return status_of_sense(result.sense);
     }
     moved = result.moved / form.sector_bytes;
     // A good status that moved nothing is no read.
-    return moved == 0 ? ERROR_CRC : NO_ERROR;
+    if (moved == 0) {
+        drive.read_failure = sectors_named(start, 1) + ": the drive says the read is good, yet delivers nothing";
+        return ERROR_CRC;
+    }
+    return NO_ERROR;
 }
 
 // Sectors [start, start + count) in as few commands as the drive allows. A
