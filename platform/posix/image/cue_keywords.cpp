@@ -304,6 +304,10 @@ void drop_uncopied_data_tracks(CueSheet& sheet) {
 }
 } // namespace
 
+bool starts_track(const CueTrack& track, const CueIndex& index) {
+    return index.number == 1 || (index.number == 0 && track.indexes.size() == 1 && index.frame == 0);
+}
+
 std::string two_digits(int n) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d", n);
@@ -323,11 +327,11 @@ bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& ref
         return refuse(refusal, 0, "names no TRACK");
     }
     for (const CueTrack& track : sheet.tracks) {
-        bool index1 = false;
+        bool start = false;
         for (const CueIndex& index : track.indexes) {
-            index1 = index1 || index.number == 1;
+            start = start || starts_track(track, index);
         }
-        if (!index1) {
+        if (!start) {
             return refuse(refusal, track.line, "TRACK " + two_digits(track.number) + " has no INDEX 01");
         }
     }

@@ -37,7 +37,7 @@ bool regions_of_file(const CueSheet& sheet, std::size_t f, std::vector<Region>& 
             if (!regions.empty()) {
                 regions.back().frames = index.frame - last_frame;
             }
-            regions.push_back(Region{t, index.number == 1, -1, index.line});
+            regions.push_back(Region{t, starts_track(sheet.tracks[t], index), -1, index.line});
             last_frame = index.frame;
         }
     }
