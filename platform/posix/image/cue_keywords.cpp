@@ -305,7 +305,7 @@ void drop_uncopied_data_tracks(CueSheet& sheet) {
 } // namespace
 
 bool starts_track(const CueTrack& track, const CueIndex& index) {
-    return index.number == 1 || (index.number == 0 && track.indexes.size() == 1 && index.frame == 0);
+    return index.number == 1 || (track.audio && index.number == 0 && track.indexes.size() == 1 && index.frame == 0);
 }
 
 std::string two_digits(int n) {

@@ -57,9 +57,9 @@ struct CueSheet {
     std::map<int, SessionGap> gaps; // by the number of the session they come before
 };
 
-// Whether the track starts at this INDEX of its: its INDEX 01, or an INDEX 00
-// alone at the start of its file (one file a track, each opening with its
-// INDEX 00 and naming no INDEX 01).
+// Whether the track starts at this INDEX of its: its INDEX 01, or an audio
+// track's INDEX 00 alone at the start of its file (one file a track, each
+// opening with its INDEX 00 and naming no INDEX 01).
 bool starts_track(const CueTrack& track, const CueIndex& index);
 
 // Reads the sheet's lines, one keyword a function.
