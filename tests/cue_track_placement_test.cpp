@@ -53,4 +53,28 @@ TEST_F(CueTrackPlacement, StartsATrackOfAnIndexZeroAloneAtItsFilesStart) {
                 {{1, {0, 300}}, {2, {300, 780}}, {3, {780, 975}}});
 }
 
+// Numbers that rise with gaps, as the sheet of the copies of a disc of
+// audio, data and audio has them: listed as written, and a number skipped
+// has no track to copy. Numbers that go back or repeat are refused.
+TEST_F(CueTrackPlacement, KeepsTrackNumbersThatRiseWithGaps) {
+    make_files({"audio:300", "audio:450", "audio:225"}, {{"a.bin", {0, 975}}});
+    expect_disc("gaps.cue",
+                "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n"
+                "    INDEX 01 00:04:00\n  TRACK 09 AUDIO\n    INDEX 01 00:10:00\n",
+                {"01     CDDA  NO       0        300      00:04", "03     CDDA  NO       300      450      00:06",
+                 "09     CDDA  NO       750      225      00:03"},
+                {{1, {0, 300}}, {3, {300, 750}}, {9, {750, 975}}});
+    for (const char* skipped : {"2", "4", "8"}) {
+        const ChildResult copied = run({"gaps.cue", "g", skipped});
+        EXPECT_EQ(copied.out, kBanner + "Error: The track (" + skipped + ") you tried to grab doesn't exist.\n");
+        EXPECT_EQ(copied.exit_code, 1);
+    }
+    const std::string start = "FILE \"a.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
+    expect_refused_sheets(directory, "x.cue",
+                          {{start + "  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n", "Drive x.cue is invalid.\n",
+                            "x.cue:4: TRACK 02 after TRACK 03: track numbers rise from one track to the next"},
+                           {start + "  TRACK 03 AUDIO\n    INDEX 01 00:00:05\n", "Drive x.cue is invalid.\n",
+                            "x.cue:4: TRACK 03 after TRACK 03: track numbers rise from one track to the next"}});
+}
+
 } // namespace

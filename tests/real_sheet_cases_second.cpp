@@ -48,12 +48,17 @@ std::vector<SheetCase> player_and_parser_sheets() {
         {.sheet = "30-flacon-meatloaf-two-sides.cue",
          .files = {{"Side 1.flac", FileForm::flac, "19:41:00"}, {"Side 2.flac", FileForm::flac, "13:51:00"}},
          .reference = Reference::cdrdao},
-        // Numbers that rise with gaps are listed as the sheet gives them.
+        // Numbers that rise with gaps are listed as the sheet gives them. Each
+        // file begins before its first INDEX 01, with no INDEX 00: the part
+        // before is that track's pregap, after the track before it (cdrdao
+        // drops those samples). LP1 is 21000 sectors; track 1 starts at
+        // 00:03:00 (225), track 2 at 04:38:00 (20850), track 9 at 21000 + 750,
+        // track 10 at 21000 + 24300; LP2 ends at 21000 + 24450.
         {.sheet = "31-flacon-nonconsecutive-track-numbers.cue",
          .files = {{"Artist - Album, 2001 (LP1).flac", FileForm::flac, "04:40:00"},
                    {"Artist - Album, 2001 (LP2).flac", FileForm::flac, "05:26:00"}},
-         .reference = Reference::cdrdao,
-         .numbers = {1, 2, 9, 10}},
+         .reference = Reference::rows,
+         .rows = {"01 CDDA NO 225 20625", "02 CDDA NO 20850 900", "09 CDDA NO 21750 23550", "10 CDDA NO 45300 150"}},
         {.sheet = "32-flacon-all-tags-cdtextfile-flags.cue",
          .files = {{"en.wav", FileForm::wave, "02:43:05"}},
          .reference = Reference::cdrdao},

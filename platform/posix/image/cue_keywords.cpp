@@ -93,13 +93,16 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     if (line.words.size() != 3 || !digits(line.words[1].text)) {
         return refuse(refusal, line.number, "TRACK needs a number and a mode");
     }
+    // Numbers rise, with gaps where a sheet leaves tracks out (the copies of a
+    // disc of audio, data, audio name TRACK 01 and TRACK 03).
     const int number = std::stoi(line.words[1].text);
     const CueTrack* previous = current_track(sheet);
-    if (previous == nullptr ? number < 1 || number > kMaxTracks : number != previous->number + 1) {
+    if (previous == nullptr ? number < 1 || number > kMaxTracks : number <= previous->number) {
         return refuse(refusal, line.number,
-                      previous == nullptr ? "TRACK " + line.words[1].text + ": track numbers run from 01 to 99"
-                                          : "TRACK " + line.words[1].text + " after TRACK " +
-                                                two_digits(previous->number) + ": tracks are numbered one by one");
+                      previous == nullptr
+                          ? "TRACK " + line.words[1].text + ": track numbers run from 01 to 99"
+                          : "TRACK " + line.words[1].text + " after TRACK " + two_digits(previous->number) +
+                                ": track numbers rise from one track to the next");
     }
     if (number > kMaxTracks) {
         return refuse(refusal, line.number, "TRACK " + line.words[1].text + ": a disc holds at most 99 tracks");
