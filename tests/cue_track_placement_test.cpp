@@ -1,5 +1,6 @@
 // Where a CUE sheet's tracks begin and end: a track of an INDEX 00 alone,
-// an INDEX at the very end of its file.
+// track numbers with gaps, a ripper's placeholder for a data track it did
+// not copy, an INDEX at the very end of its file.
 #include "tests/image_directory.h"
 #include "tests/pattern_bytes.h"
 
@@ -75,6 +76,82 @@ TEST_F(CueTrackPlacement, KeepsTrackNumbersThatRiseWithGaps) {
                             "x.cue:4: TRACK 02 after TRACK 03: track numbers rise from one track to the next"},
                            {start + "  TRACK 03 AUDIO\n    INDEX 01 00:00:05\n", "Drive x.cue is invalid.\n",
                             "x.cue:4: TRACK 03 after TRACK 03: track numbers rise from one track to the next"}});
+}
+
+struct PlacementCase {
+    const char* what;
+    std::string sheet;
+    std::vector<std::string> rows;
+    std::vector<std::pair<int, std::pair<int, int>>> copies;
+};
+
+// A.bin holds disc sectors 0 to 300, b.bin 300 to 750.
+const std::string kFileA = "FILE \"a.bin\" BINARY\n";
+const std::string kFileB = "FILE \"b.bin\" BINARY\n";
+const std::string kAudio = " AUDIO\n    INDEX 01 00:00:00\n";
+
+// The words an EAC sheet gives a data track it did not copy, MODEx/2xxx,
+// in any case, with no INDEX or an INDEX 00 alone: read over wherever the
+// track stands, a file no INDEX uses with it (none is there to open), the
+// samples of its INDEX 00 staying with the audio track before it.
+TEST_F(CueTrackPlacement, ReadsOverThePlaceholderOfADataTrackThatWasNotCopied) {
+    make_files({"audio:300", "audio:450"}, {{"a.bin", {0, 300}}, {"b.bin", {300, 750}}});
+    const std::string two = "02     CDDA  NO       0        300      00:04";
+    const PlacementCase cases[] = {
+        {"first, before any FILE",
+         "  TRACK 01 MODEx/2xxx\n" + kFileA + "  TRACK 02" + kAudio + kFileB + "  TRACK 03" + kAudio,
+         {two, "03     CDDA  NO       300      450      00:06"},
+         {{2, {0, 300}}, {3, {300, 750}}}},
+        {"first, in a file no INDEX uses",
+         "FILE \"Data Track.bin\" BINARY\n  TRACK 01 MODEx/2xxx\n" + kFileA + "  TRACK 02" + kAudio,
+         {two},
+         {{2, {0, 300}}}},
+        {"between audio tracks",
+         kFileA + "  TRACK 01" + kAudio + "  TRACK 02 MODEx/2xxx\n" + kFileB + "  TRACK 03" + kAudio,
+         {"01     CDDA  NO       0        300      00:04", "03     CDDA  NO       300      450      00:06"},
+         {{1, {0, 300}}, {3, {300, 750}}}},
+        {"last, with an INDEX 00 in the last audio file",
+         kFileA + "  TRACK 01" + kAudio + kFileB + "  TRACK 02" + kAudio + "  TRACK 03 modex/2XXX\n" +
+             "    INDEX 00 00:04:00\n",
+         {"01     CDDA  NO       0        300      00:04", "02     CDDA  NO       300      450      00:06"},
+         {{2, {300, 750}}}},
+        {"last, with no INDEX, the one other track",
+         kFileA + "  TRACK 01" + kAudio + "  TRACK 02 MODEx/2xxx\n",
+         {"01     CDDA  NO       0        300      00:04"},
+         {{1, {0, 300}}}},
+        {"between, with an INDEX 00",
+         kFileA + "  TRACK 01" + kAudio + "  TRACK 02 MODEx/2xxx\n    INDEX 00 00:03:00\n" + kFileB + "  TRACK 03" +
+             kAudio,
+         {"01     CDDA  NO       0        300      00:04", "03     CDDA  NO       300      450      00:06"},
+         {{1, {0, 300}}}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_disc("eac.cue", c.sheet, c.rows, c.copies);
+    }
+    // With an INDEX 01 it would hold sectors of no known mode; alone it leaves
+    // no track at all.
+    expect_refused_sheets(directory, "x.cue",
+                          {{kFileA + "  TRACK 01" + kAudio + "  TRACK 02 MODEx/2xxx\n    INDEX 01 00:02:00\n",
+                            "Drive x.cue is invalid.\n", "x.cue:4: unknown track mode \"MODEx/2xxx\""},
+                           {kFileA + "  TRACK 01 MODEx/2xxx\n", "Drive x.cue is invalid.\n", "x.cue: names no TRACK"}});
+}
+
+// An INDEX at the very end of its file: track 2's INDEX 00, its pregap of no
+// sectors there, its INDEX 01 at the start of the next file; track 2's
+// INDEX 01, its sectors all in the next file, which names no INDEX. At the
+// end of the last file, a track of no sectors is refused.
+TEST_F(CueTrackPlacement, ReadsAnIndexAtTheEndOfItsFile) {
+    make_files({"audio:300", "audio:450"}, {{"a.bin", {0, 300}}, {"b.bin", {300, 750}}});
+    const std::vector<std::string> rows = {"01     CDDA  NO       0        300      00:04",
+                                           "02     CDDA  NO       300      450      00:06"};
+    const std::string one = kFileA + "  TRACK 01" + kAudio + "  TRACK 02 AUDIO\n";
+    expect_disc("end.cue", one + "    INDEX 00 00:04:00\n" + kFileB + "    INDEX 01 00:00:00\n", rows,
+                {{1, {0, 300}}, {2, {300, 750}}});
+    expect_disc("end.cue", one + "    INDEX 01 00:04:00\n" + kFileB, rows, {{1, {0, 300}}, {2, {300, 750}}});
+    expect_refused_sheets(directory, "x.cue",
+                          {{one + "    INDEX 01 00:04:00\n", "Drive x.cue is invalid.\n",
+                            "x.cue: track 2 starts at sector 300, past the end of the disc"}});
 }
 
 } // namespace
