@@ -66,7 +66,14 @@ TEST(DiscLayoutCheck, TakesADiscAsItCanBeAndSaysWhatIsWrongOtherwise) {
     skips.tracks[4].skipped = true;
     DiscLayout back = skips;
     back.tracks[5].start = 200;
-    for (const Case& c : {Case{skips, ""}, Case{back, "track 5 starts at sector 200, not after the track before it"}}) {
+    // The first and last track are the disc's own.
+    DiscLayout no_first = skips;
+    no_first.tracks[1].skipped = true;
+    DiscLayout no_last = skips;
+    no_last.tracks[5].skipped = true;
+    for (const Case& c :
+         {Case{skips, ""}, Case{back, "track 5 starts at sector 200, not after the track before it"},
+          Case{no_first, "skips its first or last track"}, Case{no_last, "skips its first or last track"}}) {
         OpenDrive drive{};
         std::string reason;
         EXPECT_EQ(settle_disc_layout(c.layout, drive, reason), c.reason.empty()) << reason;

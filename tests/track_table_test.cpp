@@ -208,6 +208,19 @@ TEST(Listing, LeavesOutANumberTheDiscHasNoTrackOf) {
     EXPECT_EQ(copied.exit_code, 1);
 }
 
+// A disc's first and last track are on it: a driver that says it has no
+// track of either number has failed the request.
+TEST(TrackTable, NoFirstOrLastTrackStopsTheRun) {
+    for (const std::uint32_t occurrence : {1u, 3u}) {
+        insert_example_disc();
+        fake_fail(kGetAudioTrack.category, kGetAudioTrack.function, occurrence, CDROM_NO_SUCH_TRACK);
+        const ChildResult result = run_with_fake({"j:", "t"});
+        EXPECT_EQ(result.out,
+                  kBanner + "Error: Could not get audio CD track (" + std::to_string(occurrence) + ") info.\n");
+        EXPECT_EQ(result.exit_code, 1);
+    }
+}
+
 // A driver that puts the first session's end before its first track's
 // start (00:01:00, sector -75) tells no sessions: the tracks run on to the next.
 TEST(Listing, ASessionEndBeforeTheSessionsStartIsIgnored) {
