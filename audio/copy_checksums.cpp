@@ -203,7 +203,7 @@ void accuraterip_replace(AccurateRipSums& sums, std::uint32_t first_word, const 
 namespace {
 
 bool audio_track(const TrackTable& table, std::uint32_t t) {
-    return (table[t - 1].control & TRACK_CONTROL_DATA) == 0;
+    return track_on_disc(table, t) && (table[t - 1].control & TRACK_CONTROL_DATA) == 0;
 }
 
 std::int32_t track_start(const TrackTable& table, std::uint32_t t) {
@@ -235,7 +235,9 @@ DiscIds disc_ids(const TrackTable& table, const DiscInfo& disc) {
     const std::uint32_t first = first_table_track(disc);
     DiscIds ids{0, 0, 0, 0};
     std::uint32_t freedb_sum = 0;
-    for (std::uint32_t t = first; t <= disc.last_track; ++t) {
+    std::uint32_t tracks = 0;
+    for (std::uint32_t t = first; t <= disc.last_track; t = next_track(table, disc, t)) {
+        ++tracks;
         const std::int32_t start = track_start(table, t);
         freedb_sum += digit_sum(seconds_from_disc_start(start));
         if (!audio_track(table, t)) {
@@ -249,8 +251,7 @@ DiscIds disc_ids(const TrackTable& table, const DiscInfo& disc) {
     ids.weighted += at_least_one(lead_out) * (ids.audio_tracks + 1);
 
     // 1. The digit sums, 2. the seconds from the first track to the
-    // lead-out, 3. the number of tracks.
-    const std::uint32_t tracks = disc.last_track >= first ? disc.last_track - first + 1 : 0;
+    // lead-out, 3. the number of tracks on the disc.
     const std::uint32_t length = seconds_from_disc_start(lead_out) - seconds_from_disc_start(track_start(table, first));
     ids.freedb = (freedb_sum % 255) << 24 | length << 8 | tracks;
     return ids;

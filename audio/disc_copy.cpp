@@ -21,7 +21,8 @@ int copy_whole_disc(const CopySettings& settings, DriveHandle drive, CdParmPacke
     }
     // 2. Every audio track as "g" copies it; a stop or a failure ends the run.
     sheet = DiscSheet{};
-    for (std::uint32_t track = first_table_track(disc); track <= disc.last_track; ++track) {
+    for (std::uint32_t track = first_table_track(disc); track <= disc.last_track;
+         track = next_track(table, disc, track)) {
         const std::uint8_t control = table[track - 1].control;
         if ((control & TRACK_CONTROL_DATA) != 0) {
             continue;

@@ -93,7 +93,7 @@ void print_figures(const CopyFigures& figures, const TrackTable& table, const Di
 
 CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
                       const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
-    if (!check_grab_track(settings.track, disc)) {
+    if (!check_grab_track(settings.track, disc, table)) {
         return CopyEnd::failed;
     }
     // The buffer holds a pass, and a pass's C2 flags behind it.

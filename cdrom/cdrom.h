@@ -115,7 +115,11 @@ DriveHandle open_drive(const char* drive_name);
 bool get_driver(DriveHandle drive, CdParmPacket& packet);
 bool reset_drive(DriveHandle drive, CdParmPacket& packet);
 bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc);
-bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry);
+
+// The track's entry as the driver answers it; CDROM_NO_SUCH_TRACK, with
+// nothing printed, for a number the disc has no track of; any other failure
+// prints its line.
+APIRET get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry);
 
 // The lead-out of the session of `track`; prints nothing, since a driver
 // that knows no sessions refuses it.
@@ -161,18 +165,26 @@ std::uint8_t first_table_track(const DiscInfo& disc);
 
 // Allocates the table and fills it with one request per track, then asks
 // where each session ends; on failure prints its message and returns false
-// (the table, if allocated, is kept).
+// (the table, if allocated, is kept). A disc image's sheet may skip numbers
+// between the first and last track: their entries are marked as no track.
 bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscInfo& disc, TrackTable& table,
                       SessionEnds& ends);
+
+// Whether the disc has a track of this number, from the first to the last.
+bool track_on_disc(const TrackTable& table, std::uint32_t track);
+
+// The number of the track on the disc after `track`; last_track + 1 after the last.
+std::uint32_t next_track(const TrackTable& table, const DiscInfo& disc, std::uint32_t track);
 
 void list_contents(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
 
 // Whether the track is on the disc; prints the message when it is not.
-bool check_grab_track(std::uint32_t track, const DiscInfo& disc);
+bool check_grab_track(std::uint32_t track, const DiscInfo& disc, const TrackTable& table);
 
 // The sectors of a track that passed check_grab_track: the last track runs up
 // to the lead-out, the last of a session followed by another up to its
-// session's lead-out, every other one up to the start of the next.
+// session's lead-out, every other one up to the start of the next track on
+// the disc.
 GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
 
 // The sectors of the session the track lies in: from the start of the

@@ -6,7 +6,7 @@ void list_contents(const TrackTable& table, const SessionEnds& ends, const DiscI
     std::printf("Track  Data  Digital  Start\n"
                 "No.    Type  Copy OK  Sector   Sectors  Time\n"
                 "---------------------------------------------\n");
-    for (std::uint32_t t = first_table_track(disc); t <= disc.last_track; ++t) {
+    for (std::uint32_t t = first_table_track(disc); t <= disc.last_track; t = next_track(table, disc, t)) {
         // A row counts exactly the sectors that a copy of the track takes.
         const std::uint8_t control = table[t - 1].control;
         const GrabExtent extent = grab_extent(t, table, ends, disc);

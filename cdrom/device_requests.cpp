@@ -13,12 +13,17 @@ APIRET send(DriveHandle drive, std::uint32_t category, std::uint32_t function, v
     return DosDevIOCtl(drive, category, function, parm, parm_length, &parm_in, data, data_length, &data_in);
 }
 
+// The line of a failed request.
+void print_failure(APIRET status, const char* label) {
+    std::printf("sys%04u: %s error\n", static_cast<unsigned>(status), label);
+}
+
 // The same, printing its line on failure.
 bool request(DriveHandle drive, std::uint32_t category, std::uint32_t function, void* parm, std::uint32_t parm_length,
              void* data, std::uint32_t data_length, const char* label) {
     const APIRET status = send(drive, category, function, parm, parm_length, data, data_length);
     if (status != NO_ERROR) {
-        std::printf("sys%04u: %s error\n", static_cast<unsigned>(status), label);
+        print_failure(status, label);
         return false;
     }
     return true;
@@ -72,10 +77,14 @@ bool get_audio_disk(DriveHandle drive, CdParmPacket& packet, DiscInfo& disc) {
                    sizeof disc, "IOCD_GETAUDIODISK");
 }
 
-bool get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry) {
+APIRET get_audio_track(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, TrackEntry& entry) {
     TrackParmPacket named = track_packet(packet, track);
-    return request(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK, &named, sizeof named, &entry, sizeof entry,
-                   "IOCD_GETAUDIOTRACK");
+    const APIRET status =
+        send(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETAUDIOTRACK, &named, sizeof named, &entry, sizeof entry);
+    if (status != NO_ERROR && status != CDROM_NO_SUCH_TRACK) {
+        print_failure(status, "IOCD_GETAUDIOTRACK");
+    }
+    return status;
 }
 
 APIRET get_session_end(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, MsfAddress& lead_out) {

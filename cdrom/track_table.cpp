@@ -4,6 +4,10 @@
 
 namespace {
 
+// What the table holds as the start of a number the disc has no track of:
+// no address, since no second reaches 255.
+constexpr std::uint32_t kNoTrack = 0xFFFFFFFF;
+
 std::int32_t start_sector(const TrackTable& table, std::uint32_t track) {
     return msf_to_sector(load_le32(table[track - 1].start));
 }
@@ -12,6 +16,18 @@ std::int32_t start_sector(const TrackTable& table, std::uint32_t track) {
 
 std::uint8_t first_table_track(const DiscInfo& disc) {
     return disc.first_track == 0 ? 1 : disc.first_track;
+}
+
+bool track_on_disc(const TrackTable& table, std::uint32_t track) {
+    return load_le32(table[track - 1].start) != kNoTrack;
+}
+
+std::uint32_t next_track(const TrackTable& table, const DiscInfo& disc, std::uint32_t track) {
+    std::uint32_t next = track + 1;
+    while (next < disc.last_track && !track_on_disc(table, next)) {
+        ++next;
+    }
+    return next;
 }
 
 namespace {
@@ -33,14 +49,14 @@ void read_session_ends(DriveHandle drive, const CdParmPacket& packet, const Disc
             return; // a session that ends before it begins: no sessions told
         }
         std::uint32_t last = t;
-        while (last < disc.last_track && start_sector(table, last + 1) < lead_out) {
-            ++last;
+        while (last < disc.last_track && start_sector(table, next_track(table, disc, last)) < lead_out) {
+            last = next_track(table, disc, last);
         }
         if (last == disc.last_track) {
             return;
         }
         ends.lead_out[last] = lead_out;
-        t = last + 1;
+        t = next_track(table, disc, last);
     }
 }
 
@@ -55,8 +71,13 @@ bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscI
         return false;
     }
     table = static_cast<TrackTable>(block);
-    for (std::uint32_t t = first_table_track(disc); t <= disc.last_track; ++t) {
-        if (!get_audio_track(drive, packet, static_cast<std::uint8_t>(t), table[t - 1])) {
+    const std::uint32_t first = first_table_track(disc);
+    for (std::uint32_t t = first; t <= disc.last_track; ++t) {
+        const APIRET status = get_audio_track(drive, packet, static_cast<std::uint8_t>(t), table[t - 1]);
+        // The disc's first and last track are on it; a number between may not be.
+        if (status == CDROM_NO_SUCH_TRACK && t != first && t != disc.last_track) {
+            store_le32(table[t - 1].start, kNoTrack);
+        } else if (status != NO_ERROR) {
             std::printf("Error: Could not get audio CD track (%d) info.\n", static_cast<int>(t));
             return false;
         }
@@ -65,8 +86,8 @@ bool read_track_table(DriveHandle drive, const CdParmPacket& packet, const DiscI
     return true;
 }
 
-bool check_grab_track(std::uint32_t track, const DiscInfo& disc) {
-    if (track < first_table_track(disc) || track > disc.last_track) {
+bool check_grab_track(std::uint32_t track, const DiscInfo& disc, const TrackTable& table) {
+    if (track < first_table_track(disc) || track > disc.last_track || !track_on_disc(table, track)) {
         std::printf("Error: The track (%d) you tried to grab doesn't exist.\n", static_cast<std::int32_t>(track));
         return false;
     }
@@ -79,7 +100,7 @@ GrabExtent grab_extent(std::uint32_t track, const TrackTable& table, const Sessi
         return GrabExtent{first, msf_to_sector(load_le32(disc.lead_out))};
     }
     const std::int32_t session_end = ends.lead_out[track]; // track < last_track, a byte
-    return GrabExtent{first, session_end != 0 ? session_end : start_sector(table, track + 1)};
+    return GrabExtent{first, session_end != 0 ? session_end : start_sector(table, next_track(table, disc, track))};
 }
 
 GrabExtent session_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {

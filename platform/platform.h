@@ -42,6 +42,10 @@ constexpr std::uint32_t CDROMDISK_GETDRIVER = 0x61;
 constexpr std::uint32_t CDROMDISK_READLONG = 0x72;
 constexpr std::uint32_t CDROMAUDIO_GETAUDIODISK = 0x61;
 constexpr std::uint32_t CDROMAUDIO_GETAUDIOTRACK = 0x62;
+// A disc image's sheet may skip track numbers (TRACK 01, TRACK 03): the
+// track request for a number between the first and last track that the
+// disc has no track of answers CDROM_NO_SUCH_TRACK.
+constexpr APIRET CDROM_NO_SUCH_TRACK = ERROR_SECTOR_NOT_FOUND;
 // This program's own request: the lead-out of the session a track lies in,
 // as a 4-byte address, for the track parameter packet. A driver that knows
 // no sessions answers ERROR_BAD_COMMAND.

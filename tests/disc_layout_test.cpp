@@ -58,6 +58,27 @@ TEST(DiscLayoutCheck, TakesADiscAsItCanBeAndSaysWhatIsWrongOtherwise) {
         {layout_of(1, {{0, 1}, {12000, 2}}, {600, 15000, 16000}),
          "its last session, 2, does not end at the disc's lead-out"},
     };
+    // A sheet that skips numbers: whatever a skipped number's entry holds,
+    // only the tracks on the disc are checked, each against the one before it
+    // on the disc.
+    DiscLayout skips = layout_of(1, {{0, 1}, {0, 0}, {300, 1}, {-5, 0}, {12000, 2}}, {600, 15000});
+    skips.tracks[2].skipped = true;
+    skips.tracks[4].skipped = true;
+    DiscLayout back = skips;
+    back.tracks[5].start = 200;
+    // The first and last track are the disc's own.
+    DiscLayout no_first = skips;
+    no_first.tracks[1].skipped = true;
+    DiscLayout no_last = skips;
+    no_last.tracks[5].skipped = true;
+    for (const Case& c :
+         {Case{skips, ""}, Case{back, "track 5 starts at sector 200, not after the track before it"},
+          Case{no_first, "skips its first or last track"}, Case{no_last, "skips its first or last track"}}) {
+        OpenDrive drive{};
+        std::string reason;
+        EXPECT_EQ(settle_disc_layout(c.layout, drive, reason), c.reason.empty()) << reason;
+        EXPECT_EQ(reason, c.reason);
+    }
     for (const Case& c : cases) {
         OpenDrive drive{};
         std::string reason;

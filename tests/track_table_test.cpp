@@ -207,6 +207,47 @@ TEST(Listing, EndsTheLastTrackOfASessionAtItsLeadOut) {
     EXPECT_EQ(asked, 1) << "the second session is the last: nothing more to ask";
 }
 
+// A disc image whose sheet skips a number: the driver has no track 2. The
+// listing leaves the number out, track 1 runs up to track 3, and there is no
+// track 2 to copy. Track 4 begins the second session: track 3, the last of
+// the first, ends at that session's lead-out.
+TEST(Listing, LeavesOutANumberTheDiscHasNoTrackOf) {
+    const FakeTrack tracks[] = {
+        {0, 2, 0, TRACK_CONTROL_COPY_PERMITTED}, {0, 5, 0, 0}, {0, 9, 30, 0}, {3, 2, 0, TRACK_CONTROL_DATA}};
+    fake_set_disc(1, 4, 3, 32, 0, tracks, 4);
+    fake_fail(kGetAudioTrack.category, kGetAudioTrack.function, 2, CDROM_NO_SUCH_TRACK);
+    fake_drive.session_ends[1][1] = 32; // 00:32:00, sector 2250
+    const ChildResult listed = run_with_fake({"j:", "t"});
+    EXPECT_EQ(listed.out, kBanner + kHeader +
+                              "01     CDDA  YES      0        555      00:07\n"
+                              "03     CDDA  NO       555      1695     00:22\n"
+                              "04     DATA  NO       13500    2250     00:30\n");
+    EXPECT_EQ(listed.exit_code, 0);
+    std::vector<int> asked;
+    for (const RecordedCall& call : requests_made()) {
+        if (call.category == kGetSessionEnd.category && call.function == kGetSessionEnd.function) {
+            asked.push_back(call.parm[4]);
+        }
+    }
+    EXPECT_EQ(asked, std::vector<int>{1}) << "the second session is the last: nothing more to ask";
+    const ChildResult copied = run_with_fake({"j:", "g", "2"});
+    EXPECT_EQ(copied.out, kBanner + "Error: The track (2) you tried to grab doesn't exist.\n");
+    EXPECT_EQ(copied.exit_code, 1);
+}
+
+// A disc's first and last track are on it: a driver that says it has no
+// track of either number has failed the request.
+TEST(TrackTable, NoFirstOrLastTrackStopsTheRun) {
+    for (const std::uint32_t occurrence : {1u, 3u}) {
+        insert_example_disc();
+        fake_fail(kGetAudioTrack.category, kGetAudioTrack.function, occurrence, CDROM_NO_SUCH_TRACK);
+        const ChildResult result = run_with_fake({"j:", "t"});
+        EXPECT_EQ(result.out,
+                  kBanner + "Error: Could not get audio CD track (" + std::to_string(occurrence) + ") info.\n");
+        EXPECT_EQ(result.exit_code, 1);
+    }
+}
+
 // A driver that puts the first session's end before its first track's
 // start (00:01:00, sector -75) tells no sessions: the tracks run on to the next.
 TEST(Listing, ASessionEndBeforeTheSessionsStartIsIgnored) {
@@ -223,15 +264,18 @@ TEST(Listing, ASessionEndBeforeTheSessionsStartIsIgnored) {
 
 TEST(GrabExtent, OnlyTracksOnTheDiscPassTheCheck) {
     const ChildResult result = run_in_child([] {
+        // The driver's answers for tracks 1 to 10, each a track on the disc.
+        std::vector<TrackEntry> entries(12);
+        const TrackTable table = entries.data();
         DiscInfo disc{3, 10, {}};
         const std::uint32_t tracks[] = {0, 1, 2, 3, 10, 11, 255, 256, 4294967295u};
         for (const std::uint32_t track : tracks) {
-            std::printf("%u:%d\n", track, check_grab_track(track, disc) ? 1 : 0);
+            std::printf("%u:%d\n", track, check_grab_track(track, disc, table) ? 1 : 0);
         }
         DiscInfo zero{0, 2, {}};
-        std::printf("zero:%d\n", check_grab_track(0, zero) ? 1 : 0);
+        std::printf("zero:%d\n", check_grab_track(0, zero, table) ? 1 : 0);
         DiscInfo empty{5, 4, {}};
-        std::printf("empty:%d\n", check_grab_track(4, empty) || check_grab_track(5, empty) ? 1 : 0);
+        std::printf("empty:%d\n", check_grab_track(4, empty, table) || check_grab_track(5, empty, table) ? 1 : 0);
         return 0;
     });
     auto line = [](const std::string& n) { return "Error: The track (" + n + ") you tried to grab doesn't exist.\n"; };

@@ -99,6 +99,22 @@ TEST_F(CopyTest, TheFiguresOfTheFirstAudioTrackLeaveItsStartOut) {
                                                            "AccurateRip disc 002-000003cf-00000a8d-10000a03\n");
 }
 
+// A disc image whose sheet skips a number: the IDs count the two tracks on
+// the disc, at sectors 0 and 450 (00:02:00, 00:08:00), the lead-out at 675
+// (00:11:00). By hand: sum 0 + 450 + 675 = 1125 = 0x465; weighted 1*1 +
+// 450*2 + 675*3 = 2926 = 0xb6e; FreeDB seconds 2 and 8, digit sum 10 = 0x0a,
+// length 11 - 2 = 9 seconds, 2 tracks: 0x0a000902.
+TEST_F(CopyTest, TheDiscIdsCountTheTracksOnTheDiscAlone) {
+    const FakeTrack tracks[] = {{0, 2, 0, 0}, {0, 5, 0, 0}, {0, 8, 0, 0}};
+    fake_set_disc(1, 3, 0, 11, 0, tracks, 3);
+    fake_fail(kGetAudioTrack.category, kGetAudioTrack.function, 2, CDROM_NO_SUCH_TRACK);
+    fake_caps(0, READ_CAPS_STABLE);
+    const ChildResult result = grab({"g", "3", "v"});
+    ASSERT_NE(result.out.find("AccurateRip disc"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.find("AccurateRip disc")),
+              "AccurateRip disc 002-00000465-00000b6e-0a000902\n");
+}
+
 struct BadCase {
     const char* what;
     std::uint32_t bad_reads; // 0: every read

@@ -108,6 +108,34 @@ TEST_F(WholeDiscProgram, TheCodesOfACloneCdImageGoIntoTheSheet) {
                                   "    INDEX 01 00:00:00\r\n");
 }
 
+// Audio, data, audio: the sheet of the copies names TRACK 01 and TRACK 03,
+// and lists as those two, with the disc's numbers, as cueprint reads two
+// tracks in it; each copies back to the same bytes.
+TEST_F(WholeDiscProgram, TheSheetOfADiscWithADataTrackBetweenListsAndCopiesBack) {
+    copy_whole({"audio:225:dcp", "mode1:300", "audio:150"}, "Disc.cue written for 2 tracks.\n");
+    EXPECT_EQ(read_file(sheet()), "FILE \"Track1.Wav\" WAVE\r\n"
+                                  "  TRACK 01 AUDIO\r\n"
+                                  "    FLAGS DCP\r\n"
+                                  "    INDEX 01 00:00:00\r\n"
+                                  "FILE \"Track3.Wav\" WAVE\r\n"
+                                  "  TRACK 03 AUDIO\r\n"
+                                  "    INDEX 01 00:00:00\r\n");
+    const ChildResult listed = run({"Disc.cue", "t"});
+    EXPECT_EQ(listed.out, kBanner + listing_of({"01     CDDA  YES      0        225      00:03",
+                                                "03     CDDA  NO       225      150      00:02"}));
+    EXPECT_EQ(listed.exit_code, 0);
+    const std::string again = make_temp_directory();
+    for (const int track : {1, 3}) {
+        const std::string first = wave(track);
+        ASSERT_GT(first.size(), 44u);
+        EXPECT_EQ(copied_track(again, sheet(), track), first.substr(44)) << "track " << track;
+    }
+    if (tool_installed(kCuePrint)) {
+        const ChildResult printed = run_program({kCuePrint, "-d", "%N\\n", "-t", "", "Disc.cue"}, directory);
+        EXPECT_EQ(printed.out.substr(0, 2), "2\n") << printed.err;
+    }
+}
+
 TEST_F(WholeDiscProgram, CuetoolsReadTheSheet) {
     if (!tool_installed(kCueConvert) || !tool_installed(kCuePrint)) {
         GTEST_SKIP() << "cueconvert and cueprint (Debian cuetools) are not installed; scripts/install-deps installs "

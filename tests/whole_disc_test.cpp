@@ -106,6 +106,27 @@ TEST_F(WholeDisc, CopiesEveryAudioTrackAndWritesTheSheet) {
     EXPECT_TRUE(after_reads);
 }
 
+// A disc image whose sheet skips a number: the driver has no track 2. Tracks
+// 1 and 3 are copied, track 1 up to track 3's start, and the sheet keeps
+// their numbers.
+TEST_F(WholeDisc, CopiesTheTracksOfADiscThatSkipsANumber) {
+    insert_three_track_disc();
+    fake_fail(kGetAudioTrack.category, kGetAudioTrack.function, 2, CDROM_NO_SUCH_TRACK);
+    const ChildResult result = grab({"a"});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    ASSERT_GE(result.out.size(), 31u);
+    EXPECT_EQ(result.out.substr(result.out.size() - 31), "Disc.cue written for 2 tracks.\n");
+    EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 555)), "");
+    EXPECT_FALSE(std::filesystem::exists(wave_path(2)));
+    EXPECT_EQ(wave_problem(wave(3), pattern_bytes(555, 195)), "");
+    EXPECT_EQ(read_file(sheet_path()), "FILE \"Track1.Wav\" WAVE\r\n"
+                                       "  TRACK 01 AUDIO\r\n"
+                                       "    INDEX 01 00:00:00\r\n"
+                                       "FILE \"Track3.Wav\" WAVE\r\n"
+                                       "  TRACK 03 AUDIO\r\n"
+                                       "    INDEX 01 00:00:00\r\n");
+}
+
 TEST_F(WholeDisc, TheListingComesFirstWithAnEmptyLineBeforeTheCopies) {
     const std::string listing = grab({"t"}).out;
     const std::string expected = listing + "\n" + copy_lines(1) + copy_lines(2) + "Disc.cue written for 2 tracks.\n";

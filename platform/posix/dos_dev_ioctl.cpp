@@ -42,9 +42,10 @@ APIRET get_audio_disk(const OpenDrive& drive, const Request& request, std::uint3
     return NO_ERROR;
 }
 
-// The track a track request names, when it is on the disc and the answer,
-// `answer_length` bytes, fits the data packet; else 0.
-std::uint8_t requested_track(const OpenDrive& drive, const Request& request, std::uint32_t answer_length) {
+// The track a track request names, when it lies between the disc's first
+// and last track and the answer, `answer_length` bytes, fits the data
+// packet; else 0.
+std::uint8_t requested_number(const OpenDrive& drive, const Request& request, std::uint32_t answer_length) {
     if (request.parm_length < CDROM_TRACK_NUMBER_AT + 1 || request.data == nullptr ||
         request.data_max < answer_length) {
         return 0;
@@ -53,10 +54,19 @@ std::uint8_t requested_track(const OpenDrive& drive, const Request& request, std
     return track >= drive.layout.first_track && track <= drive.layout.last_track ? track : 0;
 }
 
+// The same, when the disc has a track of that number.
+std::uint8_t requested_track(const OpenDrive& drive, const Request& request, std::uint32_t answer_length) {
+    const std::uint8_t track = requested_number(drive, request, answer_length);
+    return drive.layout.tracks[track].skipped ? 0 : track;
+}
+
 APIRET get_audio_track(const OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
-    const std::uint8_t track = requested_track(drive, request, CDROM_TRACK_ENTRY_LENGTH);
+    const std::uint8_t track = requested_number(drive, request, CDROM_TRACK_ENTRY_LENGTH);
     if (track == 0) {
         return ERROR_INVALID_PARAMETER;
+    }
+    if (drive.layout.tracks[track].skipped) {
+        return CDROM_NO_SUCH_TRACK;
     }
     store_le32(request.data, binary_msf(drive.layout.tracks[track].start));
     request.data[CDROM_TRACK_CONTROL_AT] = drive.layout.tracks[track].control;

@@ -20,6 +20,7 @@ struct TrackLayout {
     std::int32_t start; // logical sector number
     std::uint8_t control;
     std::uint8_t session; // from 1
+    bool skipped = false; // a number between the first and last track that no track has (a sheet skips it)
 };
 
 // The disc's table of contents, read once when the drive is opened. A disc

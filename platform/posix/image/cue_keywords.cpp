@@ -12,6 +12,7 @@ struct TrackMode {
     bool audio;
     bool raw;
     CookedForm form; // of a track that is not raw
+    bool placeholder = false;
 };
 
 const TrackMode kModes[] = {
@@ -27,6 +28,8 @@ const TrackMode kModes[] = {
     {"MODE2/2448", CD_RAW_SUBCHANNEL_SECTOR_BYTES, false, true, CookedForm::mode1},
     {"CDI/2336", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_stored},
     {"CDI/2352", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1},
+    // EAC's words for a data track it did not copy: a track of no known mode.
+    {"MODEX/2XXX", CDROM_RAW_SECTOR_BYTES, false, true, CookedForm::mode1, true},
 };
 
 // Commands that describe the disc's text and codes and lay out nothing.
@@ -93,13 +96,16 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     if (line.words.size() != 3 || !digits(line.words[1].text)) {
         return refuse(refusal, line.number, "TRACK needs a number and a mode");
     }
+    // Numbers rise, with gaps where a sheet leaves tracks out (the copies of a
+    // disc of audio, data, audio name TRACK 01 and TRACK 03).
     const int number = std::stoi(line.words[1].text);
     const CueTrack* previous = current_track(sheet);
-    if (previous == nullptr ? number < 1 || number > kMaxTracks : number != previous->number + 1) {
+    if (previous == nullptr ? number < 1 || number > kMaxTracks : number <= previous->number) {
         return refuse(refusal, line.number,
-                      previous == nullptr ? "TRACK " + line.words[1].text + ": track numbers run from 01 to 99"
-                                          : "TRACK " + line.words[1].text + " after TRACK " +
-                                                two_digits(previous->number) + ": tracks are numbered one by one");
+                      previous == nullptr
+                          ? "TRACK " + line.words[1].text + ": track numbers run from 01 to 99"
+                          : "TRACK " + line.words[1].text + " after TRACK " + two_digits(previous->number) +
+                                ": track numbers rise from one track to the next");
     }
     if (number > kMaxTracks) {
         return refuse(refusal, line.number, "TRACK " + line.words[1].text + ": a disc holds at most 99 tracks");
@@ -110,7 +116,7 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
             const std::uint8_t control = known.audio ? 0 : TRACK_CONTROL_DATA;
             sheet.tracks.push_back(CueTrack{number,
                                             line.number,
-                                            mode,
+                                            known.placeholder ? line.words[2].text : mode,
                                             known.sector_bytes,
                                             known.audio,
                                             known.raw,
@@ -123,7 +129,8 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
                                             sheet.session,
                                             false,
                                             {},
-                                            ""});
+                                            "",
+                                            known.placeholder});
             return true;
         }
     }
@@ -268,32 +275,11 @@ bool cue_line(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     return refuse(refusal, line.number, "unknown keyword \"" + line.words[0].text + "\"");
 }
 
-// A track a ripper lists for a data track it did not copy: data, with no
-// INDEX at all.
-bool uncopied_data_track(const CueTrack& track) {
-    return !track.audio && track.indexes.empty();
-}
-
-// A ripper that did not copy a data track may still list it, last or first,
-// with no INDEX and no file of its own: the disc is its audio tracks. The
-// first one has none where every FILE between it and the next TRACK holds
-// that track's first INDEX.
-void drop_uncopied_data_tracks(CueSheet& sheet) {
-    if (sheet.tracks.size() > 1 && uncopied_data_track(sheet.tracks.back()) && !sheet.tracks.back().file_after) {
-        sheet.tracks.pop_back();
-    }
-    if (sheet.tracks.size() < 2 || !uncopied_data_track(sheet.tracks[0]) || sheet.tracks[1].indexes.empty()) {
-        return;
-    }
-    for (std::size_t f = 0; f < sheet.files.size(); ++f) {
-        const int line = sheet.files[f].line;
-        if (line > sheet.tracks[0].line && line < sheet.tracks[1].line && f != sheet.tracks[1].indexes.front().file) {
-            return;
-        }
-    }
-    sheet.tracks.erase(sheet.tracks.begin());
-}
 } // namespace
+
+bool starts_track(const CueTrack& track, const CueIndex& index) {
+    return index.number == 1 || (track.audio && index.number == 0 && track.indexes.size() == 1 && index.frame == 0);
+}
 
 std::string two_digits(int n) {
     char text[16];
@@ -309,16 +295,18 @@ bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& ref
             return false;
         }
     }
-    drop_uncopied_data_tracks(sheet);
+    if (!read_over_uncopied_tracks(sheet, refusal)) {
+        return false;
+    }
     if (sheet.tracks.empty()) {
         return refuse(refusal, 0, "names no TRACK");
     }
     for (const CueTrack& track : sheet.tracks) {
-        bool index1 = false;
+        bool start = false;
         for (const CueIndex& index : track.indexes) {
-            index1 = index1 || index.number == 1;
+            start = start || starts_track(track, index);
         }
-        if (!index1) {
+        if (!start) {
             return refuse(refusal, track.line, "TRACK " + two_digits(track.number) + " has no INDEX 01");
         }
     }

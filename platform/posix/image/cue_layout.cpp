@@ -37,7 +37,7 @@ bool regions_of_file(const CueSheet& sheet, std::size_t f, std::vector<Region>& 
             if (!regions.empty()) {
                 regions.back().frames = index.frame - last_frame;
             }
-            regions.push_back(Region{t, index.number == 1, -1, index.line});
+            regions.push_back(Region{t, starts_track(sheet.tracks[t], index), -1, index.line});
             last_frame = index.frame;
         }
     }
@@ -219,6 +219,12 @@ APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool 
     }
     lay.layout.first_track = static_cast<std::uint8_t>(sheet.tracks.front().number);
     lay.layout.last_track = static_cast<std::uint8_t>(sheet.tracks.back().number);
+    for (int t = lay.layout.first_track; t <= lay.layout.last_track; ++t) {
+        lay.layout.tracks[t].skipped = true;
+    }
+    for (const CueTrack& track : sheet.tracks) {
+        lay.layout.tracks[track.number].skipped = false;
+    }
     lay.layout.lead_out = static_cast<std::int32_t>(sector_now(lay));
     lay.layout.sessions = static_cast<std::uint8_t>(sheet.tracks.back().session);
     lay.layout.session_lead_out[lay.layout.sessions] = lay.layout.lead_out;

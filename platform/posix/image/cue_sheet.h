@@ -40,6 +40,7 @@ struct CueTrack {
     bool file_after; // a FILE line follows the TRACK line
     std::vector<CueIndex> indexes;
     std::string isrc; // "" where the sheet gives none
+    bool placeholder; // MODEx/2xxx, as written in `mode`: a data track a ripper did not copy
 };
 
 // The lead-out and lead-in before a session, in sectors; -1 where the sheet
@@ -56,6 +57,17 @@ struct CueSheet {
     std::string catalog;            // "" where the sheet gives none
     std::map<int, SessionGap> gaps; // by the number of the session they come before
 };
+
+// Whether the track starts at this INDEX of its: its INDEX 01, or an audio
+// track's INDEX 00 alone at the start of its file (one file a track, each
+// opening with its INDEX 00 and naming no INDEX 01).
+bool starts_track(const CueTrack& track, const CueIndex& index);
+
+// Reads over the tracks a ripper lists for data tracks it did not copy: each
+// placeholder (MODEx/2xxx) with no INDEX or an INDEX 00 alone, with any file
+// no INDEX uses that stands with it, and a first or last data track of no
+// INDEX and no file of its own. A placeholder with another INDEX is refused.
+bool read_over_uncopied_tracks(CueSheet& sheet, SheetRefusal& refusal);
 
 // Reads the sheet's lines, one keyword a function.
 bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& refusal);

@@ -1,0 +1,94 @@
+#include "tests/real_sheet_references.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string two_digit(long n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%02ld", n);
+    return text;
+}
+
+// The number in "(  1234)" on a line of cdrdao's, or -1.
+long in_parentheses(const std::string& line) {
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.find(')', open);
+    return open == std::string::npos || close == std::string::npos ? -1
+                                                                   : std::stol(line.substr(open + 1, close - open - 1));
+}
+
+struct CdrdaoTrack {
+    bool audio;
+    bool copy;
+    long start;
+    long end;
+};
+
+} // namespace
+
+std::vector<std::string> listed_rows(const std::string& out) {
+    std::vector<std::string> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string number, type, copy, start, sectors;
+        if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && line[1] >= '0' && line[1] <= '9' &&
+            words >> number >> type >> copy >> start >> sectors) {
+            rows.push_back(number + " " + type + " " + copy + " " + start + " " + sectors);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> cdrdao_rows(const std::string& out, const std::vector<int>& numbers) {
+    // 1. "TRACK  n  Mode AUDIO:", its COPY line, START and END.
+    std::vector<CdrdaoTrack> tracks;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("TRACK ", 0) == 0) {
+            tracks.push_back(CdrdaoTrack{line.find("Mode AUDIO") != std::string::npos, false, -1, -1});
+        } else if (!tracks.empty() && line.find("COPY PERMITTED") != std::string::npos) {
+            tracks.back().copy = line.find("NOT PERMITTED") == std::string::npos;
+        } else if (!tracks.empty() && line.find(" START ") != std::string::npos) {
+            tracks.back().start = in_parentheses(line);
+        } else if (!tracks.empty() && line.find(" END ") != std::string::npos) {
+            tracks.back().end = in_parentheses(line);
+        }
+    }
+    // 2. A track runs to the next one's start, the last one to its end.
+    std::vector<std::string> rows;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        const long number = t < numbers.size() ? numbers[t] : static_cast<long>(t + 1);
+        const long end = t + 1 < tracks.size() ? tracks[t + 1].start : tracks[t].end;
+        rows.push_back(two_digit(number) + (tracks[t].audio ? " CDDA " : " DATA ") + (tracks[t].copy ? "YES " : "NO ") +
+                       std::to_string(tracks[t].start) + " " + std::to_string(end - tracks[t].start));
+    }
+    return rows;
+}
+
+std::string cdrdao_sample_bytes(const std::string& out) {
+    std::string bytes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        // "%7ld:%6d %6d": a wide negative sample follows the colon directly.
+        const std::size_t colon = line.find(':');
+        std::istringstream words(colon == std::string::npos ? "" : line.substr(colon + 1));
+        int left = 0;
+        int right = 0;
+        if (words >> left >> right) {
+            for (const int value : {left, right}) {
+                bytes += static_cast<char>(value & 0xFF);
+                bytes += static_cast<char>(value >> 8 & 0xFF);
+            }
+        }
+    }
+    return bytes;
+}
+
+long cueprint_count(const std::string& out) {
+    std::istringstream words(out);
+    long count = -1;
+    return words >> count ? count : -1;
+}
