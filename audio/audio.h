@@ -77,8 +77,10 @@ int ask_yes_no();
 
 // True when no file of the name exists, or the user lets it be replaced; asks
 // "File '...' already exist, Overwrite? (y/N) " and prints the answer's line
-// ends.
-bool may_write(const char* name);
+// ends. A name that is one of the files of the image open as `drive` is
+// refused with its line before any question: writing it would destroy the
+// disc being copied.
+bool may_write(DriveHandle drive, const char* name);
 
 // What a copy needs to know of the run.
 struct CopySettings {

@@ -24,8 +24,8 @@ double throughput(std::uint32_t bytes, std::uint32_t start_ms, std::uint32_t sto
 
 // Asks before it replaces a file of the name, then opens the output and
 // places it behind the header; false after the failure's lines.
-bool prepare_output(const char* name, WaveFile& file) {
-    if (!may_write(name)) {
+bool prepare_output(DriveHandle drive, const char* name, WaveFile& file) {
+    if (!may_write(drive, name)) {
         return false;
     }
     if (!open_wave_file(name, file)) {
@@ -86,7 +86,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
 
     char name[256];
     std::snprintf(name, sizeof name, "Track%d.Wav", static_cast<int>(settings.track));
-    if (!prepare_output(name, output_file)) {
+    if (!prepare_output(drive, name, output_file)) {
         return CopyEnd::failed;
     }
 

@@ -145,6 +145,12 @@ const char* open_failure_reason();
 // image's file and what is wrong with it); "" when it has nothing to add.
 const char* read_failure_reason();
 
+// Whether `name`, by this name or any other (a link, a hard link), is one of
+// the files the disc image open as `handle` reads: its sheet, a BIN, WAV or
+// FLAC file it names. False for a CD drive and for a name that is not there.
+// Writing such a file would destroy the disc being copied.
+bool is_image_file(HFILE handle, const char* name);
+
 // One device request. parm_length and data_length hold the lengths handed in
 // and, on return, the lengths the driver gives back.
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,

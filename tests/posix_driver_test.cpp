@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -190,6 +191,43 @@ TEST_F(PosixDriver, SaysWhenTheNameIsNotThere) {
     EXPECT_EQ(std::string(open_failure_reason()), under_a_file + ": no such file");
     EXPECT_EQ(DosOpen("/dev/korvex-no-such-cd", &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_INVALID_DRIVE);
     EXPECT_STREQ(open_failure_reason(), "/dev/korvex-no-such-cd: no such file");
+}
+
+// The files an open image reads, by their own names and any other: a link,
+// a hard link. A copy of the same bytes, a name that is not there, another
+// image's file, and any file once its image is closed are none.
+TEST_F(PosixDriver, TellsTheFilesOfTheOpenImage) {
+    const std::string flac = make_disc(directory, "album", {"audio:20", "audio:30"}, {"--flac"});
+    const std::string wav = make_disc(directory, "split", {"audio:20", "audio:30"}, {"--wav", "--split"});
+    HFILE album = 0;
+    HFILE split = 0;
+    std::uint32_t action = 0;
+    ASSERT_EQ(DosOpen(flac.c_str(), &album, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    ASSERT_EQ(DosOpen(wav.c_str(), &split, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    std::filesystem::create_symlink(directory + "/disc.bin", directory + "/Track1.Wav");
+    std::filesystem::create_hard_link(directory + "/disc.bin", directory + "/Track2.Wav");
+    std::filesystem::copy_file(directory + "/disc.bin", directory + "/Track3.Wav");
+    std::filesystem::create_symlink(directory + "/disc.cue", directory + "/Disc.cue");
+    struct Case {
+        HFILE handle;
+        std::string name;
+        bool of_image;
+    };
+    const Case cases[] = {
+        {drive, "disc.cue", true},     {drive, "disc.bin", true},    {drive, "Track1.Wav", true},
+        {drive, "Track2.Wav", true},   {drive, "Disc.cue", true},    {drive, "Track3.Wav", false},
+        {drive, "Track4.Wav", false},  {drive, "album.flac", false}, {album, "album.flac", true},
+        {album, "album.cue", true},    {album, "disc.bin", false},   {split, "split-01.wav", true},
+        {split, "split-02.wav", true}, {split, "split.cue", true},   {split, "album.cue", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_image_file(c.handle, (directory + "/" + c.name).c_str()), c.of_image)
+            << c.name << " of handle " << c.handle;
+    }
+    EXPECT_EQ(DosClose(album), NO_ERROR);
+    EXPECT_EQ(DosClose(split), NO_ERROR);
+    EXPECT_FALSE(is_image_file(album, flac.c_str())) << "closed again";
+    EXPECT_FALSE(is_image_file(split, (directory + "/split-01.wav").c_str())) << "closed again";
 }
 
 // Between two sessions lie a lead-out and a lead-in: no sector there can be

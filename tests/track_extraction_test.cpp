@@ -316,6 +316,23 @@ TEST_F(Extraction, TimesTheCopyLoopAloneNotThePromptNorTheFile) {
     EXPECT_EQ(log.calls[clock_at[1] + 1].kind, CallKind::memory_free); // the write buffer, as the file is finished
 }
 
+// A name that is one of the image's own files is refused before the
+// question is asked, and the file stays whole whatever key is waiting.
+TEST_F(Extraction, NeverWritesAFileOfTheImage) {
+    std::ofstream(path("Track1.Wav")) << "the image's own audio";
+    fake_drive.image_file = "Track1.Wav";
+    fake_key('y');
+    const ChildResult result = grab({"g", "1"});
+    EXPECT_EQ(result.out, kBanner + "Error: 'Track1.Wav' is a file of the disc image.\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(read_file(path("Track1.Wav")) == "the image's own audio") << "left whole";
+    EXPECT_TRUE(reads_made().empty());
+    const CallLog& log = call_log();
+    for (std::uint32_t i = 0; i < log.count && i < kMaxRecordedCalls; ++i) {
+        EXPECT_NE(log.calls[i].kind, CallKind::key_read) << "no question, no key read";
+    }
+}
+
 TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
     ASSERT_TRUE(std::filesystem::create_directory(path("Track2.Wav")));
     fake_key('y');

@@ -271,6 +271,33 @@ TEST_F(WholeDisc, ASheetThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
 }
 
+// Neither the sheet nor a track's WAV may be a file of the image: the run
+// ends at the first such name, before its question, and leaves it whole.
+TEST_F(WholeDisc, NeverWritesAFileOfTheImage) {
+    const std::string first = copy_lines(1);
+    struct Case {
+        const char* name;
+        std::string before; // what the run prints ahead of the refusal, after the banner
+        bool first_copied;
+    };
+    const Case cases[] = {{"Disc.cue", "", false}, {"Track2.Wav", first, true}};
+    for (const Case& c : cases) {
+        directory = prepare_example_copy();
+        std::ofstream(directory + "/" + c.name) << "the image's own";
+        fake_drive.image_file = c.name;
+        fake_key('y');
+        const ChildResult result = run_here({"a"});
+        EXPECT_EQ(result.out, kBanner + c.before + "Error: '" + c.name + "' is a file of the disc image.\n") << c.name;
+        EXPECT_EQ(result.exit_code, 1) << c.name;
+        EXPECT_TRUE(read_file(directory + "/" + c.name) == "the image's own") << c.name << " left whole";
+        EXPECT_EQ(std::filesystem::exists(wave_path(1)), c.first_copied) << c.name;
+        if (c.first_copied) {
+            EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "") << c.name;
+            EXPECT_FALSE(std::filesystem::exists(sheet_path())) << c.name;
+        }
+    }
+}
+
 // A sheet the disk cannot take: the write that fails is the close's, which
 // writes out what the stream held.
 TEST_F(WholeDisc, ASheetTheDiskCannotTakeIsAFailedWrite) {
