@@ -53,6 +53,10 @@ void prepare_wave_header(WaveHeader& header);
 // Creates or empties the file for writing raw bytes; false if it cannot.
 bool open_wave_file(const char* name, WaveFile& file);
 
+// "Error: Could not open '...' for writing." after a failed open of an
+// output file, and the system's reason on a line after it where it has one.
+void print_open_failure(const char* name);
+
 // Gives the file the 64000-byte write buffer with full buffering; false when
 // the memory is refused, and the file then works unbuffered.
 bool set_write_buffer(WaveFile& file);

@@ -1,4 +1,5 @@
 #include "audio/cue_sheet.h"
+#include "audio/audio.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -45,7 +46,7 @@ bool put_track(std::FILE* stream, const SheetTrack& track) {
 bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
     std::FILE* stream = open_output_file(name);
     if (stream == nullptr) {
-        std::printf("Error: Could not open '%s' for writing.\n", name);
+        print_open_failure(name);
         return false;
     }
     bool written = true;

@@ -29,7 +29,7 @@ bool prepare_output(DriveHandle drive, const char* name, WaveFile& file) {
         return false;
     }
     if (!open_wave_file(name, file)) {
-        std::printf("Error: Could not open '%s' for writing.\n", name);
+        print_open_failure(name);
         return false;
     }
     if (!set_write_buffer(file)) {

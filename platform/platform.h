@@ -192,5 +192,10 @@ bool path_exists(const char* name);
 // directory of the name is refused untouched; a device is written as a file.
 std::FILE* open_output_file(const char* name);
 
+// Why the last open_output_file failed, where the system says more than that
+// it did: this user may not write the file, or not create it in its folder;
+// the file system is read-only. "" otherwise.
+const char* output_failure_reason();
+
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

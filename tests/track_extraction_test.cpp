@@ -342,6 +342,49 @@ TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
     EXPECT_EQ(result.exit_code, 1);
 }
 
+// A WAV this user may not create or replace says why on the line after.
+// Root writes anything: the runs are made as an ordinary user.
+TEST_F(Extraction, AFileThatMayNotBeWrittenSaysWhy) {
+    struct Case {
+        std::string kind;
+        std::filesystem::perms folder;
+        bool file_there; // a read-only Track1.Wav, replaced after a yes
+        std::string reason;
+    };
+    const std::filesystem::perms read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+    const Case cases[] = {
+        {"a read-only folder", read_only, false, "Track1.Wav: permission denied: the folder may not be written\n"},
+        {"a read-only file", std::filesystem::perms::all, true, "Track1.Wav: permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        directory = prepare_example_copy();
+        std::string question;
+        if (c.file_there) {
+            std::ofstream(path("Track1.Wav")) << "kept";
+            std::filesystem::permissions(path("Track1.Wav"), read_only & ~std::filesystem::perms::owner_exec &
+                                                                 ~std::filesystem::perms::group_exec &
+                                                                 ~std::filesystem::perms::others_exec);
+            fake_key('y');
+            question = "File 'Track1.Wav' already exist, Overwrite? (y/N) Yes\n\n";
+        }
+        std::filesystem::permissions(directory, c.folder);
+        const ChildResult result = grab({"g", "1"}, [] {
+            if (!drop_root()) {
+                std::exit(99);
+            }
+        });
+        std::filesystem::permissions(directory, std::filesystem::perms::all);
+        EXPECT_EQ(result.out, kBanner + question + "Error: Could not open 'Track1.Wav' for writing.\n" + c.reason)
+            << c.kind;
+        EXPECT_EQ(result.exit_code, 1) << c.kind;
+        if (c.file_there) {
+            EXPECT_EQ(read_file(path("Track1.Wav")), "kept") << c.kind;
+        }
+    }
+}
+
 TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {
     fake_drive.refused_allocation = 28 * CDROM_RAW_SECTOR_BYTES;
     const ChildResult no_buffer = grab({"g", "2"});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/system.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -296,6 +298,27 @@ TEST_F(WholeDisc, NeverWritesAFileOfTheImage) {
             EXPECT_FALSE(std::filesystem::exists(sheet_path())) << c.name;
         }
     }
+}
+
+// A sheet this user may not replace says why. Root writes anything: the run
+// is made as an ordinary user.
+TEST_F(WholeDisc, ASheetThatMayNotBeWrittenSaysWhy) {
+    std::ofstream(sheet_path()) << "kept";
+    std::filesystem::permissions(sheet_path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    fake_key('y');
+    const ChildResult result = run_with_fake({"j:", "a"}, directory, [] {
+        if (!drop_root()) {
+            std::exit(99);
+        }
+    });
+    const std::string end = "Error: Could not open 'Disc.cue' for writing.\nDisc.cue: permission denied\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(read_file(sheet_path()), "kept");
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
 }
 
 // A sheet the disk cannot take: the write that fails is the close's, which
