@@ -59,6 +59,8 @@ bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
     }
     const bool closed = std::fclose(stream) == 0;
     if (!written || !closed) {
+        // A sheet cut short would describe a disc that is not there.
+        remove_unfinished_file(name);
         std::printf("Error: Could not write to '%s'.\nMaybe the harddrive is full?\n", name);
         return false;
     }

@@ -197,5 +197,10 @@ std::FILE* open_output_file(const char* name);
 // the file system is read-only. "" otherwise.
 const char* output_failure_reason();
 
+// Removes the output file of the name that a failed write left unfinished.
+// Only a regular file: a link (and what it leads to), a device or anything
+// else of the name stays.
+void remove_unfinished_file(const char* name);
+
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

@@ -321,6 +321,31 @@ TEST_F(WholeDisc, ASheetThatMayNotBeWrittenSaysWhy) {
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
 }
 
+// A sheet whose write fails is no sheet: it is removed, not left cut short.
+// Sixty tracks of one sector each: every WAV (44 + 2352 bytes) fits under a
+// file-size limit of 2400 bytes, the sheet of 65 or 66 bytes a track does
+// not. The limit would cut the run's own lines short as well, so they go to
+// the null device (the message itself is checked above, on a full disk).
+TEST_F(WholeDisc, ASheetWhoseWriteFailsIsRemoved) {
+    std::vector<FakeTrack> tracks;
+    for (int t = 0; t < 60; ++t) {
+        tracks.push_back(FakeTrack{0, 2, t, 0});
+    }
+    fake_set_disc(1, 60, 0, 2, 60, tracks.data(), 60);
+    const ChildResult result = run_with_fake({"j:", "a"}, directory, [] {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+            std::exit(99);
+        }
+        limit_file_size(2400);
+    });
+    EXPECT_EQ(result.exit_code, 1);
+    for (int t = 1; t <= 60; ++t) {
+        EXPECT_EQ(wave_problem(wave(t), pattern_bytes(t - 1, 1)), "") << "track " << t << ": every copy written";
+    }
+    EXPECT_EQ(requests_of(CDROMAUDIO_GETCATALOG), 1) << "the sheet's turn came";
+    EXPECT_FALSE(std::filesystem::exists(sheet_path()));
+}
+
 // A sheet the disk cannot take: the write that fails is the close's, which
 // writes out what the stream held.
 TEST_F(WholeDisc, ASheetTheDiskCannotTakeIsAFailedWrite) {
@@ -335,6 +360,7 @@ TEST_F(WholeDisc, ASheetTheDiskCannotTakeIsAFailedWrite) {
     EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(sheet_path())) << "only a file is removed, never a link";
 }
 
 } // namespace

@@ -60,3 +60,10 @@ std::FILE* open_output_file(const char* name) {
     }
     return stream;
 }
+
+void remove_unfinished_file(const char* name) {
+    struct stat info;
+    if (lstat(name, &info) == 0 && S_ISREG(info.st_mode)) {
+        unlink(name);
+    }
+}
