@@ -55,6 +55,10 @@ void prepare_wave_header(WaveHeader& header);
 // Creates or empties the file for writing raw bytes; false if it cannot.
 bool open_wave_file(const char* name, WaveFile& file);
 
+// "Error: Could not open '...' for writing." after a failed open of an
+// output file, and the system's reason on a line after it where it has one.
+void print_open_failure(const char* name);
+
 // Gives the file the 64000-byte write buffer with full buffering; false when
 // the memory is refused, and the file then works unbuffered.
 bool set_write_buffer(WaveFile& file);
@@ -81,8 +85,10 @@ int ask_yes_no();
 
 // True when no file of the name exists, or the user lets it be replaced; asks
 // "File '...' already exist, Overwrite? (y/N) " and prints the answer's line
-// ends.
-bool may_write(const char* name);
+// ends. A name that is one of the files of the image open as `drive` is
+// refused with its line before any question: writing it would destroy the
+// disc being copied.
+bool may_write(DriveHandle drive, const char* name);
 
 // What a copy needs to know of the run.
 struct CopySettings {

@@ -1,4 +1,5 @@
 #include "audio/cue_sheet.h"
+#include "audio/audio.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -45,7 +46,7 @@ bool put_track(std::FILE* stream, const SheetTrack& track) {
 bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
     std::FILE* stream = open_output_file(name);
     if (stream == nullptr) {
-        std::printf("Error: Could not open '%s' for writing.\n", name);
+        print_open_failure(name);
         return false;
     }
     bool written = true;
@@ -58,6 +59,8 @@ bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
     }
     const bool closed = std::fclose(stream) == 0;
     if (!written || !closed) {
+        // A sheet cut short would describe a disc that is not there.
+        remove_unfinished_file(name);
         std::printf("Error: Could not write to '%s'.\nMaybe the harddrive is full?\n", name);
         return false;
     }

@@ -20,5 +20,6 @@ struct DiscSheet {
 };
 
 // Writes the sheet into `name`, one FILE "TrackN.Wav" WAVE a track, every
-// line ended in CR LF; false after the failure's lines.
+// line ended in CR LF; false after the failure's lines, a file whose write
+// failed removed.
 bool write_cue_sheet(const char* name, const DiscSheet& sheet);

@@ -16,7 +16,7 @@ DiscSheet sheet;
 int copy_whole_disc(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
                     const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
     // 1. Ask for the sheet's name before anything is copied.
-    if (!may_write(kSheetName)) {
+    if (!may_write(drive, kSheetName)) {
         return 1;
     }
     // 2. Every audio track as "g" copies it; a stop or a failure ends the run.

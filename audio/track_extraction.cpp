@@ -24,12 +24,12 @@ double throughput(std::uint32_t bytes, std::uint32_t start_ms, std::uint32_t sto
 
 // Asks before it replaces a file of the name, then opens the output and
 // places it behind the header; false after the failure's lines.
-bool prepare_output(const char* name, WaveFile& file) {
-    if (!may_write(name)) {
+bool prepare_output(DriveHandle drive, const char* name, WaveFile& file) {
+    if (!may_write(drive, name)) {
         return false;
     }
     if (!open_wave_file(name, file)) {
-        std::printf("Error: Could not open '%s' for writing.\n", name);
+        print_open_failure(name);
         return false;
     }
     if (!set_write_buffer(file)) {
@@ -108,7 +108,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
 
     char name[256];
     std::snprintf(name, sizeof name, "Track%d.Wav", static_cast<int>(settings.track));
-    if (!prepare_output(name, output_file)) {
+    if (!prepare_output(drive, name, output_file)) {
         return CopyEnd::failed;
     }
     guard_wave_file(output_file.stream, &header);

@@ -20,7 +20,11 @@ int ask_yes_no() {
     }
 }
 
-bool may_write(const char* name) {
+bool may_write(DriveHandle drive, const char* name) {
+    if (is_image_file(drive, name)) {
+        std::printf("Error: '%s' is a file of the disc image.\n", name);
+        return false;
+    }
     if (!path_exists(name)) {
         return true;
     }

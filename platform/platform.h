@@ -150,6 +150,12 @@ const char* open_failure_reason();
 // image's file and what is wrong with it); "" when it has nothing to add.
 const char* read_failure_reason();
 
+// Whether `name`, by this name or any other (a link, a hard link), is one of
+// the files the disc image open as `handle` reads: its sheet, a BIN, WAV or
+// FLAC file it names. False for a CD drive and for a name that is not there.
+// Writing such a file would destroy the disc being copied.
+bool is_image_file(HFILE handle, const char* name);
+
 // One device request. parm_length and data_length hold the lengths handed in
 // and, on return, the lengths the driver gives back.
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
@@ -190,6 +196,16 @@ bool path_exists(const char* name);
 // null when it cannot. Never waits for a reader: a FIFO, a socket or a
 // directory of the name is refused untouched; a device is written as a file.
 std::FILE* open_output_file(const char* name);
+
+// Why the last open_output_file failed, where the system says more than that
+// it did: this user may not write the file, or not create it in its folder;
+// the file system is read-only. "" otherwise.
+const char* output_failure_reason();
+
+// Removes the output file of the name that a failed write left unfinished.
+// Only a regular file: a link (and what it leads to), a device or anything
+// else of the name stays.
+void remove_unfinished_file(const char* name);
 
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();

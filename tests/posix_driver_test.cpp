@@ -1,6 +1,7 @@
 // The POSIX drive layer, asked directly with packets as the driver gets them.
 #include "platform/platform.h"
 #include "tests/disc_images.h"
+#include "tests/posix/child_process.h"
 #include "tests/posix/system.h"
 #include "tests/read_packet.h"
 
@@ -217,6 +218,81 @@ TEST_F(PosixDriver, SaysWhenTheNameIsNotThere) {
     EXPECT_EQ(std::string(open_failure_reason()), under_a_file + ": no such file");
     EXPECT_EQ(DosOpen("/dev/korvex-no-such-cd", &second, &action, 0, 0, 1, kOpenMode, nullptr), ERROR_INVALID_DRIVE);
     EXPECT_STREQ(open_failure_reason(), "/dev/korvex-no-such-cd: no such file");
+}
+
+// The files an open image reads, by their own names and any other: a link,
+// a hard link. A copy of the same bytes, a name that is not there, another
+// image's file, and any file once its image is closed are none.
+TEST_F(PosixDriver, TellsTheFilesOfTheOpenImage) {
+    const std::string flac = make_disc(directory, "album", {"audio:20", "audio:30"}, {"--flac"});
+    const std::string wav = make_disc(directory, "split", {"audio:20", "audio:30"}, {"--wav", "--split"});
+    HFILE album = 0;
+    HFILE split = 0;
+    std::uint32_t action = 0;
+    ASSERT_EQ(DosOpen(flac.c_str(), &album, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    ASSERT_EQ(DosOpen(wav.c_str(), &split, &action, 0, 0, 1, kOpenMode, nullptr), NO_ERROR);
+    std::filesystem::create_symlink(directory + "/disc.bin", directory + "/Track1.Wav");
+    std::filesystem::create_hard_link(directory + "/disc.bin", directory + "/Track2.Wav");
+    std::filesystem::copy_file(directory + "/disc.bin", directory + "/Track3.Wav");
+    std::filesystem::create_symlink(directory + "/disc.cue", directory + "/Disc.cue");
+    struct Case {
+        HFILE handle;
+        std::string name;
+        bool of_image;
+    };
+    const Case cases[] = {
+        {drive, "disc.cue", true},     {drive, "disc.bin", true},    {drive, "Track1.Wav", true},
+        {drive, "Track2.Wav", true},   {drive, "Disc.cue", true},    {drive, "Track3.Wav", false},
+        {drive, "Track4.Wav", false},  {drive, "album.flac", false}, {album, "album.flac", true},
+        {album, "album.cue", true},    {album, "disc.bin", false},   {split, "split-01.wav", true},
+        {split, "split-02.wav", true}, {split, "split.cue", true},   {split, "album.cue", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_image_file(c.handle, (directory + "/" + c.name).c_str()), c.of_image)
+            << c.name << " of handle " << c.handle;
+    }
+    EXPECT_EQ(DosClose(album), NO_ERROR);
+    EXPECT_EQ(DosClose(split), NO_ERROR);
+    EXPECT_FALSE(is_image_file(album, flac.c_str())) << "closed again";
+    EXPECT_FALSE(is_image_file(split, (directory + "/split-01.wav").c_str())) << "closed again";
+}
+
+// What this user may not read says so: a sheet as its files do, and a name
+// in a folder that may not be searched. Root reads anything: the opens run
+// as an ordinary user.
+TEST_F(PosixDriver, SaysWhatMayNotBeRead) {
+    const std::string closed = directory + "/closed";
+    ASSERT_TRUE(std::filesystem::create_directory(closed));
+    make_disc(directory, "sheet", {"audio:10"});
+    make_disc(directory, "bin", {"audio:10"});
+    make_disc(closed, "inside", {"audio:10"});
+    // The ordinary user passes through the folder of the test's folders.
+    std::filesystem::permissions(std::filesystem::path(directory).parent_path(),
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    std::filesystem::permissions(directory + "/sheet.cue", std::filesystem::perms::none);
+    std::filesystem::permissions(directory + "/bin.bin", std::filesystem::perms::none);
+    std::filesystem::permissions(closed, std::filesystem::perms::none);
+    const std::string names[] = {directory + "/sheet.cue", directory + "/bin.cue", closed + "/inside.cue"};
+    const ChildResult result = run_in_child([&] {
+        if (!drop_root()) {
+            std::printf("still root");
+            return 0;
+        }
+        for (const std::string& name : names) {
+            HFILE handle = 0;
+            std::uint32_t action = 0;
+            const APIRET status = DosOpen(name.c_str(), &handle, &action, 0, 0, 1, kOpenMode, nullptr);
+            std::printf("%u %s\n", static_cast<unsigned>(status), open_failure_reason());
+        }
+        return 0;
+    });
+    std::filesystem::permissions(closed, std::filesystem::perms::all);
+    EXPECT_EQ(result.out, "5 sheet.cue: may not be read\n"
+                          "5 bin.cue:1: \"bin.bin\" may not be read\n"
+                          "5 " +
+                              closed + "/inside.cue: permission denied\n");
 }
 
 // Between two sessions lie a lead-out and a lead-in: no sector there can be

@@ -63,27 +63,38 @@ TEST_F(Program, OpensALetterColonNameAsAFileOfThatName) {
 // Whatever is not a disc image is an invalid drive, and libcdio stays silent.
 TEST_F(Program, RefusesWhatIsNoDiscImage) {
     std::ofstream(directory + "/notes.txt") << "no disc\n";
+    std::ofstream(directory + "/song.wav") << "RIFF";
+    std::ofstream(directory + "/album.flac") << "fLaC";
     std::ofstream(directory + "/junk.cue") << "this is no cue sheet\n\x01\x02";
     std::ofstream(directory + "/empty.cue");
     std::ofstream(directory + "/lonely.cue") << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     std::filesystem::create_directory(directory + "/folder.cue");
     std::filesystem::create_directory(directory + "/folder");
-    // A sheet that cannot be read, or a name that leads nowhere, says why on a
-    // line of its own.
+    ASSERT_TRUE(make_fifo(directory + "/pipe.cue"));
+    std::filesystem::create_symlink(directory + "/folder", directory + "/f:");
+    // Each name that is a path says why on a line of its own; a drive letter
+    // (f: leads to the folder, q: to nothing) keeps to the line alone.
+    const std::string no_image = ": not a disc image (a .cue, .toc, .ccd, .nrg, .chd or .bin file)\n";
+    const std::string a_folder = ": a folder, not a disc image or a CD drive\n";
     const struct {
         std::string drive;
         std::string reason;
     } cases[] = {
         {"missing.cue", "missing.cue: no such file\n"},
-        {"notes.txt", ""},
+        {"notes.txt", "notes.txt" + no_image},
+        {"song.wav", "song.wav" + no_image},
+        {"album.flac", "album.flac" + no_image},
         {"junk.cue", "junk.cue:1: unknown keyword \"this\"\n"},
         {"empty.cue", "empty.cue: names no TRACK\n"},
         {"lonely.cue", "lonely.cue:1: no file \"gone.bin\" beside the sheet\n"},
-        {"folder.cue", ""},
-        {"folder", ""},
-        {"/dev/null", ""},
+        {"folder.cue", "folder.cue" + a_folder},
+        {"folder", "folder" + a_folder},
+        {"pipe.cue", "pipe.cue: not a disc image or a CD drive\n"},
+        {"/dev/null", "/dev/null: not a CD drive\n"},
         {"", ""},
-        {"q:", "q:: no such file\n"},
+        {"q:", ""},
+        {"f:", ""},
+        {"q:\\music", ""},
     };
     for (const auto& [drive, reason] : cases) {
         const ChildResult result = run({drive, "t"});

@@ -85,10 +85,14 @@ TEST(SimulatedDrive, OpenReportsTheDrivesState) {
         {"becoming-ready 2\n", listed, 0}, // waited for
         {"mounted\n", kBanner + "Drive " + kDrivePath + " is currently locked by another process.\n", 3},
         {"busy-ms 200\n", listed, 0}, // a momentary exclusive probe by someone else
-        {"denied\n", kBanner + "error 5 opening drive " + kDrivePath + "\n", 3},
-        {"node sg\n", invalid, 3},            // a SCSI generic node
-        {"node disk\nmounted\n", invalid, 3}, // a mounted disk partition
-        {"open-no-medium\n", not_ready, 3},   // ENOMEDIUM from the open itself
+        {"denied\n", kBanner + "error 5 opening drive " + kDrivePath + "\n" + kDrivePath + ": permission denied\n", 3},
+        {"denied\ngroup 24\n",
+         kBanner + "error 5 opening drive " + kDrivePath + "\n" + kDrivePath +
+             ": permission denied: a user needs to be in group '" + group_name(24) + "', which owns it\n",
+         3},
+        {"node sg\n", invalid + kDrivePath + ": not a CD drive\n", 3},            // a SCSI generic node
+        {"node disk\nmounted\n", invalid + kDrivePath + ": not a CD drive\n", 3}, // a mounted disk partition
+        {"open-no-medium\n", not_ready, 3},                                       // ENOMEDIUM from the open itself
     };
     for (const auto& c : cases) {
         // The drive's clock runs on at each sleep: the waits take no real time.

@@ -316,6 +316,23 @@ TEST_F(Extraction, TimesTheCopyLoopAloneNotThePromptNorTheFile) {
     EXPECT_EQ(log.calls[clock_at[1] + 1].kind, CallKind::memory_free); // the write buffer, as the file is finished
 }
 
+// A name that is one of the image's own files is refused before the
+// question is asked, and the file stays whole whatever key is waiting.
+TEST_F(Extraction, NeverWritesAFileOfTheImage) {
+    std::ofstream(path("Track1.Wav")) << "the image's own audio";
+    fake_drive.image_file = "Track1.Wav";
+    fake_key('y');
+    const ChildResult result = grab({"g", "1"});
+    EXPECT_EQ(result.out, kBanner + "Error: 'Track1.Wav' is a file of the disc image.\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(read_file(path("Track1.Wav")) == "the image's own audio") << "left whole";
+    EXPECT_TRUE(reads_made().empty());
+    const CallLog& log = call_log();
+    for (std::uint32_t i = 0; i < log.count && i < kMaxRecordedCalls; ++i) {
+        EXPECT_NE(log.calls[i].kind, CallKind::key_read) << "no question, no key read";
+    }
+}
+
 TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
     ASSERT_TRUE(std::filesystem::create_directory(path("Track2.Wav")));
     fake_key('y');
@@ -323,6 +340,49 @@ TEST_F(Extraction, ADirectoryOfTheNameCannotBeReplaced) {
     EXPECT_EQ(result.out, kBanner + "File 'Track2.Wav' already exist, Overwrite? (y/N) Yes\n\n"
                                     "Error: Could not open 'Track2.Wav' for writing.\n");
     EXPECT_EQ(result.exit_code, 1);
+}
+
+// A WAV this user may not create or replace says why on the line after.
+// Root writes anything: the runs are made as an ordinary user.
+TEST_F(Extraction, AFileThatMayNotBeWrittenSaysWhy) {
+    struct Case {
+        std::string kind;
+        std::filesystem::perms folder;
+        bool file_there; // a read-only Track1.Wav, replaced after a yes
+        std::string reason;
+    };
+    const std::filesystem::perms read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+    const Case cases[] = {
+        {"a read-only folder", read_only, false, "Track1.Wav: permission denied: the folder may not be written\n"},
+        {"a read-only file", std::filesystem::perms::all, true, "Track1.Wav: permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        directory = prepare_example_copy();
+        std::string question;
+        if (c.file_there) {
+            std::ofstream(path("Track1.Wav")) << "kept";
+            std::filesystem::permissions(path("Track1.Wav"), read_only & ~std::filesystem::perms::owner_exec &
+                                                                 ~std::filesystem::perms::group_exec &
+                                                                 ~std::filesystem::perms::others_exec);
+            fake_key('y');
+            question = "File 'Track1.Wav' already exist, Overwrite? (y/N) Yes\n\n";
+        }
+        std::filesystem::permissions(directory, c.folder);
+        const ChildResult result = grab({"g", "1"}, [] {
+            if (!drop_root()) {
+                std::exit(99);
+            }
+        });
+        std::filesystem::permissions(directory, std::filesystem::perms::all);
+        EXPECT_EQ(result.out, kBanner + question + "Error: Could not open 'Track1.Wav' for writing.\n" + c.reason)
+            << c.kind;
+        EXPECT_EQ(result.exit_code, 1) << c.kind;
+        if (c.file_there) {
+            EXPECT_EQ(read_file(path("Track1.Wav")), "kept") << c.kind;
+        }
+    }
 }
 
 TEST_F(Extraction, RunsOutOfMemoryOrBufferPolitely) {

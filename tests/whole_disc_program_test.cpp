@@ -136,6 +136,27 @@ TEST_F(WholeDiscProgram, TheSheetOfADiscWithADataTrackBetweenListsAndCopiesBack)
     }
 }
 
+// The copies of an "a" run are the files of the sheet it wrote: from that
+// sheet, neither a track's WAV nor the sheet itself is written again.
+TEST_F(WholeDiscProgram, FromItsSheetNoCopyIsWrittenOverItself) {
+    copy_whole({"audio:225:dcp", "audio:330"}, "Disc.cue written for 2 tracks.\n");
+    const std::string track = wave(2);
+    const std::string written = read_file(sheet());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string name;
+    };
+    const Case cases[] = {{{"Disc.cue", "g", "2"}, "Track2.Wav"}, {{"Disc.cue", "a"}, "Disc.cue"}};
+    for (const Case& c : cases) {
+        const ChildResult result = run(c.arguments);
+        EXPECT_EQ(result.out, kBanner + "Error: '" + c.name + "' is a file of the disc image.\n") << c.name;
+        EXPECT_EQ(result.exit_code, 1) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+    }
+    EXPECT_TRUE(wave(2) == track);
+    EXPECT_EQ(read_file(sheet()), written);
+}
+
 TEST_F(WholeDiscProgram, CuetoolsReadTheSheet) {
     if (!tool_installed(kCueConvert) || !tool_installed(kCuePrint)) {
         GTEST_SKIP() << "cueconvert and cueprint (Debian cuetools) are not installed; scripts/install-deps installs "

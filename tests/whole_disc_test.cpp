@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/system.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -295,6 +297,79 @@ TEST_F(WholeDisc, ASheetThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
 }
 
+// Neither the sheet nor a track's WAV may be a file of the image: the run
+// ends at the first such name, before its question, and leaves it whole.
+TEST_F(WholeDisc, NeverWritesAFileOfTheImage) {
+    const std::string first = copy_lines(1);
+    struct Case {
+        const char* name;
+        std::string before; // what the run prints ahead of the refusal, after the banner
+        bool first_copied;
+    };
+    const Case cases[] = {{"Disc.cue", "", false}, {"Track2.Wav", first, true}};
+    for (const Case& c : cases) {
+        directory = prepare_example_copy();
+        std::ofstream(directory + "/" + c.name) << "the image's own";
+        fake_drive.image_file = c.name;
+        fake_key('y');
+        const ChildResult result = run_here({"a"});
+        EXPECT_EQ(result.out, kBanner + c.before + "Error: '" + c.name + "' is a file of the disc image.\n") << c.name;
+        EXPECT_EQ(result.exit_code, 1) << c.name;
+        EXPECT_TRUE(read_file(directory + "/" + c.name) == "the image's own") << c.name << " left whole";
+        EXPECT_EQ(std::filesystem::exists(wave_path(1)), c.first_copied) << c.name;
+        if (c.first_copied) {
+            EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "") << c.name;
+            EXPECT_FALSE(std::filesystem::exists(sheet_path())) << c.name;
+        }
+    }
+}
+
+// A sheet this user may not replace says why. Root writes anything: the run
+// is made as an ordinary user.
+TEST_F(WholeDisc, ASheetThatMayNotBeWrittenSaysWhy) {
+    std::ofstream(sheet_path()) << "kept";
+    std::filesystem::permissions(sheet_path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    fake_key('y');
+    const ChildResult result = run_with_fake({"j:", "a"}, directory, [] {
+        if (!drop_root()) {
+            std::exit(99);
+        }
+    });
+    const std::string end = "Error: Could not open 'Disc.cue' for writing.\nDisc.cue: permission denied\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(read_file(sheet_path()), "kept");
+    EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+}
+
+// A sheet whose write fails is no sheet: it is removed, not left cut short.
+// Sixty tracks of one sector each: every WAV (44 + 2352 bytes) fits under a
+// file-size limit of 2400 bytes, the sheet of 65 or 66 bytes a track does
+// not. The limit would cut the run's own lines short as well, so they go to
+// the null device (the message itself is checked above, on a full disk).
+TEST_F(WholeDisc, ASheetWhoseWriteFailsIsRemoved) {
+    std::vector<FakeTrack> tracks;
+    for (int t = 0; t < 60; ++t) {
+        tracks.push_back(FakeTrack{0, 2, t, 0});
+    }
+    fake_set_disc(1, 60, 0, 2, 60, tracks.data(), 60);
+    const ChildResult result = run_with_fake({"j:", "a"}, directory, [] {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+            std::exit(99);
+        }
+        limit_file_size(2400);
+    });
+    EXPECT_EQ(result.exit_code, 1);
+    for (int t = 1; t <= 60; ++t) {
+        EXPECT_EQ(wave_problem(wave(t), pattern_bytes(t - 1, 1)), "") << "track " << t << ": every copy written";
+    }
+    EXPECT_EQ(requests_of(CDROMAUDIO_GETCATALOG), 1) << "the sheet's turn came";
+    EXPECT_FALSE(std::filesystem::exists(sheet_path()));
+}
+
 // A sheet the disk cannot take: the write that fails is the close's, which
 // writes out what the stream held.
 TEST_F(WholeDisc, ASheetTheDiskCannotTakeIsAFailedWrite) {
@@ -309,6 +384,7 @@ TEST_F(WholeDisc, ASheetTheDiskCannotTakeIsAFailedWrite) {
     EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(sheet_path())) << "only a file is removed, never a link";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -22,6 +23,20 @@ std::string failure_reason;
 
 bool wants_exclusive(std::uint32_t open_mode) {
     return (open_mode & OPEN_SHARE_MASK) != OPEN_SHARE_DENYNONE;
+}
+
+// A drive letter names no path the user typed: it gets the open's line
+// alone, as a drive letter always did. The reasons of a sheet it leads to
+// still come, naming the sheet.
+bool is_drive_letter(const char* name) {
+    return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '\0';
+}
+
+// The reason line for what the name itself is: "NAME: why".
+void give_name_reason(const char* name, const std::string& why) {
+    if (!is_drive_letter(name) && *name != '\0' && !why.empty()) {
+        failure_reason = std::string(name) + ": " + why;
+    }
 }
 
 void release(OpenDrive& drive) {
@@ -58,25 +73,43 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
     if (slot == kMaxDrives) {
         return ERROR_TOO_MANY_OPEN_FILES;
     }
+    // 1. What the name is; a name that leads nowhere, or through a folder this
+    // user may not search, says so.
     struct stat info;
     if (stat(name, &info) != 0) {
         const int error = errno;
-        // A name that leads nowhere says so; an empty one names nothing to speak of.
-        if ((error == ENOENT || error == ENOTDIR) && *name != '\0') {
-            failure_reason = std::string(name) + ": no such file";
+        if (error == ENOENT || error == ENOTDIR) {
+            give_name_reason(name, "no such file");
+        } else if (error == EACCES) {
+            give_name_reason(name, "permission denied");
         }
         return status_of_errno(error);
     }
+    if (S_ISDIR(info.st_mode)) {
+        give_name_reason(name, "a folder, not a disc image or a CD drive");
+        return ERROR_INVALID_DRIVE;
+    }
+    if (S_ISREG(info.st_mode) && !names_disc_image(name)) {
+        give_name_reason(name, "not a disc image (a .cue, .toc, .ccd, .nrg, .chd or .bin file)");
+        return ERROR_INVALID_DRIVE;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode)) {
+        give_name_reason(name, "not a disc image or a CD drive");
+        return ERROR_INVALID_DRIVE;
+    }
 
+    // 2. A device node as a CD drive, a file as a disc image.
     OpenDrive& drive = drives[slot];
     drive = OpenDrive{};
     const bool exclusive = wants_exclusive(open_mode);
     APIRET status = ERROR_INVALID_DRIVE;
-    if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) {
-        drive.kind = DriveKind::device;
-        status = open_cd_device(name, exclusive, drive);
-    } else if (S_ISREG(info.st_mode)) {
+    if (S_ISREG(info.st_mode)) {
         status = open_disc_image(name, exclusive, drive, failure_reason);
+    } else {
+        drive.kind = DriveKind::device;
+        std::string why;
+        status = open_cd_device(name, exclusive, drive, why);
+        give_name_reason(name, why);
     }
     if (status != NO_ERROR) {
         release(drive);

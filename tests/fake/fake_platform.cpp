@@ -209,6 +209,10 @@ const char* open_failure_reason() {
     return fake_drive.open_status != NO_ERROR && fake_drive.open_reason != nullptr ? fake_drive.open_reason : "";
 }
 
+bool is_image_file(HFILE handle, const char* name) {
+    return handle == kFakeHandle && fake_drive.image_file != nullptr && std::strcmp(name, fake_drive.image_file) == 0;
+}
+
 APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function, void* parm,
                    std::uint32_t parm_length_max, std::uint32_t* parm_length, void* data, std::uint32_t data_length_max,
                    std::uint32_t* data_length) {

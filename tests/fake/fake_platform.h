@@ -85,6 +85,7 @@ struct FakeDrive {
     APIRET open_status;
     const char* open_reason;            // what open_failure_reason gives after a failed open
     const char* read_reason;            // what read_failure_reason gives; null for ""
+    const char* image_file;             // the name is_image_file takes for a file of the image; null for none
     std::uint8_t disc_info[6];          // the answer of the disc request
     std::uint8_t track_entries[256][5]; // the answer of the track request, by track
     std::uint8_t session_ends[256][4];  // the answer of the session request, by track; 0 for none

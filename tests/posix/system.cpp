@@ -1,6 +1,7 @@
 #include "tests/posix/system.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -57,6 +58,11 @@ void set_file_size_limit(long long bytes) {
 bool drop_root() {
     constexpr unsigned kNobody = 65534;
     return geteuid() != 0 || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
+}
+
+std::string group_name(unsigned gid) {
+    const group* entry = getgrgid(static_cast<gid_t>(gid));
+    return entry != nullptr ? entry->gr_name : std::to_string(gid);
 }
 
 bool tool_installed(const std::string& path) {

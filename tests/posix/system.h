@@ -26,6 +26,10 @@ void set_file_size_limit(long long bytes);
 // Runs on as an ordinary user when the process is root; false if it cannot.
 bool drop_root();
 
+// The name of the group with that number, as the system's group database
+// gives it; the number itself where it has none.
+std::string group_name(unsigned gid);
+
 // Whether an executable of that path exists.
 bool tool_installed(const std::string& path);
 

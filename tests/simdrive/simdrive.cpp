@@ -17,6 +17,8 @@
 //                            the disc has fewer
 //   no-raw-data              data sectors are given as user data only; a raw read fails with 5/64/00
 //   node sg | node disk      the path is a SCSI generic node, or a disk partition
+//   group GID                the node belongs to that group (else to group 0); with denied, the
+//                            user is in none that may open it
 //   becoming-ready SECONDS   not ready (2/04/01) for that long after the start
 //   busy-ms MS               exclusive opens fail with EBUSY for that long after the start
 //   medium-error LBA         reading that sector fails with 3/11/00
@@ -275,6 +277,8 @@ void load() {
             disc.stray_lead_out = start;
         } else if (key == "adapter-longest") {
             disc.adapter_longest = std::atoi(text);
+        } else if (key == "group") {
+            disc.group = static_cast<unsigned>(std::strtoul(text, nullptr, 10));
         } else if (key == "node") {
             disc.node = std::strcmp(text, "sg") == 0 ? Node::sg : Node::disk;
         } else if (key == "becoming-ready") {

@@ -64,6 +64,7 @@ struct Disc {
         no_sg_io, sg_io_einval, open_no_medium, descriptor_sense, toc_trailing_bytes;
     Naming naming;
     Node node;
+    unsigned group; // the group that owns the node
     double becoming_ready;
     double busy_ms;
     std::vector<int> medium_errors;

@@ -81,6 +81,7 @@ int open_device(int flags) {
 void describe(struct stat* info) {
     std::memset(info, 0, sizeof *info);
     info->st_mode = (disc.node == Node::sg ? S_IFCHR : S_IFBLK) | 0660;
+    info->st_gid = disc.group;
     info->st_rdev = disc.node == Node::sg ? makedev(21, 0) : disc.node == Node::disk ? makedev(8, 1) : makedev(11, 0);
     info->st_blksize = 2048;
     info->st_nlink = 1;
@@ -91,6 +92,7 @@ void describe64(struct stat64* info) {
     describe(&plain);
     std::memset(info, 0, sizeof *info);
     info->st_mode = plain.st_mode;
+    info->st_gid = plain.st_gid;
     info->st_rdev = plain.st_rdev;
     info->st_blksize = plain.st_blksize;
     info->st_nlink = plain.st_nlink;
@@ -273,8 +275,9 @@ int statx(int dirfd, const char* path, int flags, unsigned int mask, struct stat
         struct stat plain;
         describe(&plain);
         std::memset(info, 0, sizeof *info);
-        info->stx_mask = STATX_TYPE | STATX_MODE | STATX_NLINK;
+        info->stx_mask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_GID;
         info->stx_mode = static_cast<std::uint16_t>(plain.st_mode);
+        info->stx_gid = plain.st_gid;
         info->stx_nlink = 1;
         info->stx_blksize = 2048;
         info->stx_rdev_major = major(plain.st_rdev);

@@ -12,8 +12,9 @@
 
 // Opens the CD device node `path` (exclusively unless `exclusive` is false)
 // into drive.hold_fd and drive.cdio, waits while the drive becomes ready and
-// reads its layout.
-APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive);
+// reads its layout. `why` says what the node is when it is no CD drive, or
+// that this user may not open it (and which group may).
+APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive, std::string& why);
 
 // Raw 2352-byte sectors from the drive, audio and data alike.
 APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,

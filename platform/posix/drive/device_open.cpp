@@ -10,10 +10,13 @@
 
 #include <cdio/cdio.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -69,19 +72,36 @@ APIRET wait_until_ready(int fd) {
     }
 }
 
+// A node this user may not open: the group that owns it may, where its
+// members may read it (a node of root's group takes no advice).
+std::string access_refusal(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0 || info.st_gid == 0 || (info.st_mode & S_IRGRP) == 0) {
+        return "permission denied";
+    }
+    const group* owner = getgrgid(info.st_gid);
+    const std::string name = owner != nullptr ? owner->gr_name : std::to_string(info.st_gid);
+    return "permission denied: a user needs to be in group '" + name + "', which owns it";
+}
+
 } // namespace
 
 // A device is held with an O_EXCL descriptor: a second exclusive open, or a
 // mount, fails with EBUSY while it is open. The node is first opened
 // without O_EXCL to tell a CD drive from a node that is none (a mounted
 // disk, a SCSI generic node) before a busy one is called locked.
-APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive) {
+APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive, std::string& why) {
     const int probe = open(path, kDeviceFlags);
     if (probe < 0) {
-        return status_of_errno(errno);
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            why = access_refusal(path);
+        }
+        return status_of_errno(error);
     }
     if (!is_cd_drive(probe)) {
         close(probe);
+        why = "not a CD drive";
         return ERROR_INVALID_DRIVE;
     }
     if (exclusive) {

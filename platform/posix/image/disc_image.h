@@ -10,6 +10,11 @@
 
 #include <string>
 
+// Whether the file the name leads to (through any link) may be a disc image
+// korvex opens: false for a name other than .cue, .toc, .ccd, .nrg, .chd
+// or .bin.
+bool names_disc_image(const char* name);
+
 // Opens the image file `name` into `drive`: its sheet (or the file itself)
 // as drive.hold_fd, locked when `exclusive`, and every file it names. On a
 // refusal `failure_reason` says which sheet, line and why, for the line

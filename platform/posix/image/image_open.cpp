@@ -17,6 +17,12 @@
 #include <climits>
 #include <cstdlib>
 
+// A name whose link cannot be followed is left to the open, which says why.
+bool names_disc_image(const char* name) {
+    char resolved[PATH_MAX];
+    return realpath(name, resolved) == nullptr || image_format_of(resolved) != ImageFormat::none;
+}
+
 // An image is held with a non-blocking exclusive lock on its sheet, or on the
 // file named when it has none, and on every file the sheet names. Its format
 // follows from the name of the file a link leads to, so that `j:` can be a
@@ -38,7 +44,12 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
     }
     drive.hold_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (drive.hold_fd < 0) {
-        return status_of_errno(errno);
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            // Said as a file the sheet names is: "may not be read".
+            failure_reason = path.substr(path.rfind('/') + 1) + ": may not be read";
+        }
+        return status_of_errno(error);
     }
     if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
         return status_of_errno(errno);
