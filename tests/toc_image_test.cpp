@@ -1,6 +1,7 @@
 // cdrdao TOC files, read by the real program and compared with what cdrdao
 // itself makes of them.
 #include "tests/disc_images.h"
+#include "tests/real_sheet_references.h"
 #include "tools/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
@@ -74,26 +75,6 @@ std::vector<long> cdrdao_starts(const std::string& out, long& lead_out) {
     return starts;
 }
 
-// cdrdao show-data's samples ("n: left right") as little-endian bytes.
-std::string cdrdao_samples(const std::string& out) {
-    std::string bytes;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        // "%7ld:%6d %6d": a wide negative sample follows the colon directly.
-        const std::size_t colon = line.find(':');
-        std::istringstream words(colon == std::string::npos ? "" : line.substr(colon + 1));
-        int left = 0;
-        int right = 0;
-        if (words >> left >> right) {
-            for (const int value : {left, right}) {
-                bytes += static_cast<char>(value & 0xFF);
-                bytes += static_cast<char>(value >> 8 & 0xFF);
-            }
-        }
-    }
-    return bytes;
-}
-
 class TocImage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,7 +116,7 @@ protected:
             EXPECT_EQ(rows[t].sectors, (t + 1 < starts.size() ? starts[t + 1] : lead_out) - starts[t])
                 << toc << "track " << t + 1;
         }
-        const std::string expected = cdrdao_samples(cdrdao_data.out);
+        const std::string expected = cdrdao_sample_bytes(cdrdao_data.out);
         EXPECT_EQ(expected.size(), static_cast<std::size_t>(lead_out) * 2352) << toc;
         EXPECT_TRUE(copied_disc("disc.toc", rows.size()) == expected) << toc;
     }
