@@ -2,8 +2,8 @@
 // program: the statuses that the program's own reads never reach.
 #include "platform/disc_arithmetic.h"
 #include "platform/platform.h"
-#include "platform/posix/drive.h"
 #include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/model/open_drive.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>

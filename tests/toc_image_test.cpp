@@ -1,7 +1,7 @@
 // cdrdao TOC files, read by the real program and compared with what cdrdao
 // itself makes of them.
 #include "tests/disc_images.h"
-#include "tools/wave_header_bytes.h"
+#include "tools/sectors/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The one read of raw sectors, with or without C2 error pointers, and what
 // may be read and trusted, handed to the room of the drive's kind.
-#include "platform/posix/drive.h"
 #include "platform/posix/drive/cd_drive.h"
 #include "platform/posix/image/disc_image.h"
+#include "platform/posix/model/open_drive.h"
 
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered) {

@@ -1,5 +1,5 @@
 // The generator's command line: options first, then BASE and the tracks.
-#include "tools/image_options.h"
+#include "tools/options/image_options.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tools/track_places.h"
+#include "tools/options/track_places.h"
 
 #include "platform/disc_arithmetic.h"
 

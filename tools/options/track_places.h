@@ -2,7 +2,7 @@
 // that holds its sectors.
 #pragma once
 
-#include "tools/image_options.h"
+#include "tools/options/image_options.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // noise for audio, raw data sectors with their sync and header.
 #pragma once
 
-#include "tools/image_options.h"
-#include "tools/track_places.h"
+#include "tools/options/image_options.h"
+#include "tools/options/track_places.h"
 
 #include <cstddef>
 #include <cstdint>

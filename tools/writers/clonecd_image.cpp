@@ -1,8 +1,8 @@
-#include "tools/clonecd_image.h"
+#include "tools/writers/clonecd_image.h"
 
 #include "platform/disc_arithmetic.h"
-#include "tools/image_files.h"
-#include "tools/sector_fill.h"
+#include "tools/sectors/sector_fill.h"
+#include "tools/writers/image_files.h"
 
 #include <cstdio>
 #include <string>

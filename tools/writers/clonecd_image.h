@@ -2,8 +2,8 @@
 // of their sub-channel, and BASE.ccd, the full table of contents as text.
 #pragma once
 
-#include "tools/image_options.h"
-#include "tools/track_places.h"
+#include "tools/options/image_options.h"
+#include "tools/options/track_places.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "tools/image_files.h"
+#include "tools/writers/image_files.h"
 
 #include "platform/disc_arithmetic.h"
-#include "tools/sector_fill.h"
-#include "tools/wave_header_bytes.h"
+#include "tools/sectors/sector_fill.h"
+#include "tools/sectors/wave_header_bytes.h"
 
 #include <cstdio>
 

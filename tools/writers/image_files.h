@@ -2,8 +2,8 @@
 // files, and the text of its sheet.
 #pragma once
 
-#include "tools/image_options.h"
-#include "tools/track_places.h"
+#include "tools/options/image_options.h"
+#include "tools/options/track_places.h"
 
 #include <cstdint>
 #include <string>

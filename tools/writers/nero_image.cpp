@@ -1,8 +1,8 @@
-#include "tools/nero_image.h"
+#include "tools/writers/nero_image.h"
 
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
-#include "tools/sector_fill.h"
+#include "tools/sectors/sector_fill.h"
 
 #include <cstdio>
 #include <cstring>

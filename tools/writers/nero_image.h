@@ -2,8 +2,8 @@
 // disc, then the footer that finds them.
 #pragma once
 
-#include "tools/image_options.h"
-#include "tools/track_places.h"
+#include "tools/options/image_options.h"
+#include "tools/options/track_places.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "tools/sheet_writers.h"
+#include "tools/writers/sheet_writers.h"
 
 #include "platform/disc_arithmetic.h"
 

@@ -2,8 +2,8 @@
 // chunks that end a Nero image.
 #pragma once
 
-#include "tools/image_options.h"
-#include "tools/track_places.h"
+#include "tools/options/image_options.h"
+#include "tools/options/track_places.h"
 
 #include <cstdint>
 #include <string>

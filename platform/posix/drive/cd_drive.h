@@ -6,7 +6,7 @@
 // data, the read retries, the full TOC, everything of libcdio.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "platform/posix/drive/cdio_disc.h"
 #include "platform/posix/drive/device_node.h"
 #include "platform/posix/drive/disc_sessions.h"
-#include "platform/posix/system_status.h"
+#include "platform/posix/model/system_status.h"
 
 #include <cdio/cdio.h>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 // hold, the spans the disc is laid out as.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 

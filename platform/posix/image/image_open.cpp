@@ -2,12 +2,12 @@
 // image file itself) held with a lock, and the sheet's reader chosen.
 #include "platform/posix/image/disc_image.h"
 
-#include "platform/posix/image/chd_image.h"
-#include "platform/posix/image/clonecd_image.h"
+#include "platform/posix/image/chd/chd_image.h"
+#include "platform/posix/image/clonecd/clonecd_image.h"
 #include "platform/posix/image/image_name.h"
 #include "platform/posix/image/image_sheets.h"
-#include "platform/posix/image/nrg_image.h"
-#include "platform/posix/system_status.h"
+#include "platform/posix/image/nrg/nrg_image.h"
+#include "platform/posix/model/system_status.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,8 +3,8 @@
 // platform/posix.
 #pragma once
 
-#include "platform/posix/drive.h"
-#include "platform/posix/image/sheet_text.h"
+#include "platform/posix/image/sheet/sheet_text.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // What a disc tells of itself, handed to the room of the drive's kind, and
 // the forms of its codes that the rooms check: a drive's and a Nero image's
 // as the disc holds them, a sheet's as sheets write them.
-#include "platform/posix/drive.h"
 #include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/model/open_drive.h"
 
 namespace {
 

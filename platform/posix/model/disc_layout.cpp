@@ -1,6 +1,6 @@
 // The one check of a disc's layout, for a drive's table of contents, an
 // image's sheet and what a library hands over alike.
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/audio_file/audio_file.h"
-#include "platform/posix/image/raw_sector.h"
+#include "platform/posix/image/common/raw_sector.h"
 
 #include <cstdint>
 #include <memory>

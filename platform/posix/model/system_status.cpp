@@ -1,4 +1,4 @@
-#include "platform/posix/system_status.h"
+#include "platform/posix/model/system_status.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <unistd.h>
 

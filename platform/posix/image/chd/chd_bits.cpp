@@ -1,6 +1,6 @@
 // The bit reader and Huffman decoder of a CHD's compressed hunk map and of
 // its huff hunks.
-#include "platform/posix/image/chd_bits.h"
+#include "platform/posix/image/chd/chd_bits.h"
 #include "platform/big_endian.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // were left out, the length of the sectors' part, the sectors' bytes with
 // the base codec (LZMA, deflate, zstd or FLAC), then the sub-channel bytes with
 // deflate, or with zstd in a cdzs hunk.
-#include "platform/posix/image/chd_file.h"
-#include "platform/posix/image/raw_sector.h"
+#include "platform/posix/image/chd/chd_file.h"
+#include "platform/posix/image/common/raw_sector.h"
 
 #include <cstring>
 

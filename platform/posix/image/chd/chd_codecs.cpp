@@ -2,8 +2,8 @@
 // bytes asked, and a hunk by its codec, a generic one over the whole hunk
 // (as chdman's createcd -c zlib, lzma, huff, flac or zstd writes it) or a CD
 // one through its framing.
-#include "platform/posix/image/chd_bits.h"
-#include "platform/posix/image/chd_file.h"
+#include "platform/posix/image/chd/chd_bits.h"
+#include "platform/posix/image/chd/chd_file.h"
 
 #include <lzma.h>
 #include <zlib.h>

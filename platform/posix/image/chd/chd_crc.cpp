@@ -1,7 +1,7 @@
 // The CRC-16 of a CHD's hunks and map: CCITT's polynomial 0x1021, most
 // significant bit first, from all ones. Eight bytes a step, through a table
 // for each byte's place: a hunk's CRC is taken every time it is decoded.
-#include "platform/posix/image/chd_file.h"
+#include "platform/posix/image/chd/chd_file.h"
 
 #include <array>
 

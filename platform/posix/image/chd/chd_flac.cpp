@@ -2,7 +2,7 @@
 // stream header of their own. The decoder is given the STREAMINFO block
 // chdman assumes ahead of them; in a cdfl hunk the sub-channel follows the
 // last frame.
-#include "platform/posix/image/chd_file.h"
+#include "platform/posix/image/chd/chd_file.h"
 
 #include <FLAC/stream_decoder.h>
 

@@ -1,8 +1,8 @@
 // The header of a CHD file: version 5, 124 bytes, big-endian.
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
-#include "platform/posix/image/chd_file.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/image/chd/chd_file.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Reading a CHD's hunks: each decoded once, checked against its CRC, and
 // kept while the copy reads its frames.
-#include "platform/posix/image/chd_file.h"
-#include "platform/posix/image/chd_image.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/image/chd/chd_file.h"
+#include "platform/posix/image/chd/chd_image.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

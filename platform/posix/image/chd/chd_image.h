@@ -3,7 +3,7 @@
 // hunk kept decoded. Internal to the image room.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 

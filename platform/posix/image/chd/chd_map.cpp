@@ -5,9 +5,9 @@
 // bit stream: each hunk's kind, Huffman coded with runs, then each hunk's
 // length, CRC or reference.
 #include "platform/big_endian.h"
-#include "platform/posix/image/chd_bits.h"
-#include "platform/posix/image/chd_file.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/image/chd/chd_bits.h"
+#include "platform/posix/image/chd/chd_file.h"
+#include "platform/posix/model/whole_read.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // FRAMES:300 PREGAP:0 PGTYPE:VAUDIO PGSUB:NONE POSTGAP:0"), or CHTR of older
 // files, which have no gaps.
 #include "platform/big_endian.h"
-#include "platform/posix/image/chd_file.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/image/chd/chd_file.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // tracks laid out as a disc: each track's pregap (silence unless stored),
 // its frames, and its postgap. A track's frames in the file are padded to a
 // multiple of four, which are no sectors of the disc.
-#include "platform/posix/image/chd_file.h"
-#include "platform/posix/image/chd_image.h"
-#include "platform/posix/image/image_spans.h"
+#include "platform/posix/image/chd/chd_file.h"
+#include "platform/posix/image/chd/chd_image.h"
+#include "platform/posix/image/common/image_spans.h"
 
 #include <sys/stat.h>
 

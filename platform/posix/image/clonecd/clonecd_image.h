@@ -2,8 +2,8 @@
 // and the .img of raw sectors beside it. Internal to platform/posix.
 #pragma once
 
-#include "platform/posix/drive.h"
-#include "platform/posix/image/sheet_text.h"
+#include "platform/posix/image/sheet/sheet_text.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <cstdint>
 #include <string>

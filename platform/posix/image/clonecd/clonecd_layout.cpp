@@ -3,13 +3,13 @@
 // first track's pregap (the first from sector 0; a later one, in some .img
 // files, from its first track) to its lead-out, one after the other without
 // the lead-out and lead-in between them.
-#include "platform/posix/image/clonecd_image.h"
+#include "platform/posix/image/clonecd/clonecd_image.h"
 
 #include "platform/disc_arithmetic.h"
-#include "platform/posix/image/cue_sheet.h"
+#include "platform/posix/image/common/image_source.h"
+#include "platform/posix/image/common/image_spans.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 #include "platform/posix/image/image_sheets.h"
-#include "platform/posix/image/image_source.h"
-#include "platform/posix/image/image_spans.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The .ccd of a CloneCD image: INI sections and their keys, of which the
 // disc's own and the table of contents' entries are kept.
-#include "platform/posix/image/clonecd_image.h"
+#include "platform/posix/image/clonecd/clonecd_image.h"
 
 #include "platform/disc_arithmetic.h"
 

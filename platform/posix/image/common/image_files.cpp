@@ -1,8 +1,8 @@
 // The files of a disc image: each opened once, only a regular file, held
 // like the sheet while the image is open.
-#include "platform/posix/image/image_source.h"
+#include "platform/posix/image/common/image_source.h"
 
-#include "platform/posix/system_status.h"
+#include "platform/posix/model/system_status.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 // What each file of an image holds, told by the audio_file room, and the
 // decoders of its FLAC and WavPack files, held by the drive.
-#include "platform/posix/image/image_source.h"
+#include "platform/posix/image/common/image_source.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "platform/posix/image/image_spans.h"
+#include "platform/posix/image/common/image_spans.h"
 
-#include "platform/posix/image/chd_image.h"
+#include "platform/posix/image/chd/chd_image.h"
 #include "platform/posix/image/disc_image.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // read back as raw sectors. Internal to platform/posix.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 // Where the next span goes: the end of the last one.
 std::int64_t spans_end(const std::vector<ImageSpan>& spans);

@@ -6,7 +6,7 @@
 //   mode 2 form 2: sub-header 16-23, data 24-2347, EDC 2348-2351
 //   mode 2:        data 16-2351, no EDC, no ECC; a 2336-byte sector of
 //                  either form stored whole lies there as it is
-#include "platform/posix/image/raw_sector.h"
+#include "platform/posix/image/common/raw_sector.h"
 
 #include "platform/disc_arithmetic.h"
 

@@ -1,6 +1,6 @@
 // CUE sheets: each line's keyword read by a function of its own into the
 // sheet's files, tracks and indexes.
-#include "platform/posix/image/cue_sheet.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // A read CUE sheet laid out as its disc: each file's regions, the gaps
 // between tracks and sessions, and the track starts.
-#include "platform/posix/image/cue_sheet.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 
+#include "platform/posix/image/common/image_source.h"
+#include "platform/posix/image/common/image_spans.h"
 #include "platform/posix/image/image_sheets.h"
-#include "platform/posix/image/image_source.h"
-#include "platform/posix/image/image_spans.h"
 
 namespace {
 

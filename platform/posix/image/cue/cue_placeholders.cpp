@@ -1,6 +1,6 @@
 // The tracks a ripper lists for data tracks it did not copy, read over: the
 // disc is its audio tracks.
-#include "platform/posix/image/cue_sheet.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 
 namespace {
 

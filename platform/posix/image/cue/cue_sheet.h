@@ -2,8 +2,8 @@
 // disc it describes. Internal to the image room.
 #pragma once
 
-#include "platform/posix/drive.h"
-#include "platform/posix/image/sheet_text.h"
+#include "platform/posix/image/sheet/sheet_text.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <map>
 #include <string>

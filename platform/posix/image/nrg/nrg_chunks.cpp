@@ -1,11 +1,11 @@
 // The chunks of a Nero image: a footer at the file's end names the first,
 // each one an id, a 32-bit length and its bytes, up to END!.
-#include "platform/posix/image/nrg_image.h"
+#include "platform/posix/image/nrg/nrg_image.h"
 
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
-#include "platform/posix/image/image_source.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/image/common/image_source.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // disc they describe. Internal to platform/posix.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The disc a Nero image describes: its tracks and sessions from the chunks,
 // its sectors as spans of the image file.
-#include "platform/posix/image/nrg_image.h"
+#include "platform/posix/image/nrg/nrg_image.h"
 
 #include "platform/disc_arithmetic.h"
-#include "platform/posix/image/image_spans.h"
+#include "platform/posix/image/common/image_spans.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The files a CUE sheet names, found as their writers meant them: relative
 // to the sheet, in another case, or as a Windows path.
-#include "platform/posix/image/cue_sheet.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 
 #include <dirent.h>
 #include <strings.h>

@@ -1,8 +1,8 @@
 #include "platform/posix/image/image_sheets.h"
 
-#include "platform/posix/image/image_source.h"
-#include "platform/posix/image/image_spans.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/image/common/image_source.h"
+#include "platform/posix/image/common/image_spans.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/image/sheet_text.h"
+#include "platform/posix/image/sheet/sheet_text.h"
 
 #include "platform/big_endian.h"
 #include "platform/little_endian.h"

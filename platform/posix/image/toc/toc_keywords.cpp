@@ -1,6 +1,6 @@
 // cdrdao TOC files: each statement's keyword read by a function of its own
 // into tracks of pieces.
-#include "platform/posix/image/toc_words.h"
+#include "platform/posix/image/toc/toc_words.h"
 
 const TocMode kTocModes[9] = {
     {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true, CookedForm::mode1},

@@ -1,10 +1,10 @@
 // A read TOC file laid out as its disc: each track's pieces in order, a
 // file's part as cdrdao takes it, the track starts after their pregaps.
-#include "platform/posix/image/toc_file.h"
+#include "platform/posix/image/toc/toc_file.h"
 
+#include "platform/posix/image/common/image_source.h"
+#include "platform/posix/image/common/image_spans.h"
 #include "platform/posix/image/image_sheets.h"
-#include "platform/posix/image/image_source.h"
-#include "platform/posix/image/image_spans.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/image/toc_words.h"
+#include "platform/posix/image/toc/toc_words.h"
 
 bool more(const TocWords& in) {
     return in.at < in.words.size();

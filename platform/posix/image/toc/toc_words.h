@@ -2,7 +2,7 @@
 // lengths and positions of a track's pieces. Internal to the image room.
 #pragma once
 
-#include "platform/posix/image/toc_file.h"
+#include "platform/posix/image/toc/toc_file.h"
 
 struct TocWords {
     const std::vector<SheetWord>& words;
