@@ -3,7 +3,7 @@
 #include "platform/disc_arithmetic.h"
 #include "platform/platform.h"
 #include "platform/posix/drive/scsi_command.h"
-#include "platform/posix/model/open_drive.h"
+#include "platform/posix/drive_dispatch.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // DosOpen and DosClose: a drive is a CD device node or a disc image file,
 // held exclusively while it is open.
 #include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/drive_dispatch.h"
 #include "platform/posix/image/disc_image.h"
-#include "platform/posix/model/open_drive.h"
 #include "platform/posix/model/system_status.h"
 
 #include <sys/stat.h>

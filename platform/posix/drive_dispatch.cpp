@@ -1,8 +1,10 @@
-// The one read of raw sectors, with or without C2 error pointers, and what
-// may be read and trusted, handed to the room of the drive's kind.
+// The one read of raw sectors, with or without C2 error pointers, what may
+// be read and trusted, and what the disc tells of itself, handed to the room
+// of the drive's kind.
+#include "platform/posix/drive_dispatch.h"
+
 #include "platform/posix/drive/cd_drive.h"
 #include "platform/posix/image/disc_image.h"
-#include "platform/posix/model/open_drive.h"
 
 APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                         std::uint32_t& delivered) {
@@ -41,4 +43,12 @@ bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t co
     const bool asks_the_drive = drive.kind == DriveKind::device && !drive.no_pass_through;
     const std::int32_t margin = asks_the_drive ? CD_PREGAP_SECTORS : 0;
     return start >= -margin && static_cast<std::int64_t>(start) + count <= drive.layout.lead_out + margin;
+}
+
+const std::string& disc_catalog(OpenDrive& drive) {
+    return drive.kind == DriveKind::device ? cd_device_catalog(drive) : drive.codes.catalog;
+}
+
+const std::string& track_isrc(OpenDrive& drive, std::uint8_t track) {
+    return drive.kind == DriveKind::device ? cd_device_isrc(drive, track) : drive.codes.isrc[track];
 }

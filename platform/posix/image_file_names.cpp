@@ -1,7 +1,7 @@
 // Whether a name leads to one of the files an open disc image reads: the
 // same device and inode as its sheet (or the image file itself) or as any
 // file the sheet named.
-#include "platform/posix/model/open_drive.h"
+#include "platform/posix/drive_dispatch.h"
 
 #include <sys/stat.h>
 

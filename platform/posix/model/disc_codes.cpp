@@ -1,8 +1,8 @@
-// What a disc tells of itself, handed to the room of the drive's kind, and
-// the forms of its codes that the rooms check: a drive's and a Nero image's
-// as the disc holds them, a sheet's as sheets write them.
-#include "platform/posix/drive/cd_drive.h"
-#include "platform/posix/model/open_drive.h"
+// The forms of a disc's codes that the rooms check: a drive's and a Nero
+// image's as the disc holds them, a sheet's as sheets write them.
+#include "platform/posix/model/disc_codes.h"
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -15,14 +15,6 @@ bool letter(char c) {
 }
 
 } // namespace
-
-const std::string& disc_catalog(OpenDrive& drive) {
-    return drive.kind == DriveKind::device ? cd_device_catalog(drive) : drive.codes.catalog;
-}
-
-const std::string& track_isrc(OpenDrive& drive, std::uint8_t track) {
-    return drive.kind == DriveKind::device ? cd_device_isrc(drive, track) : drive.codes.isrc[track];
-}
 
 bool catalog_shaped(const std::string& catalog) {
     if (catalog.size() != CDROM_CATALOG_DIGITS) {

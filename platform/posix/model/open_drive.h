@@ -1,5 +1,5 @@
-// The drives opened by DosOpen and what the request decoder asks of them.
-// Internal to platform/posix.
+// The drives opened by DosOpen: the record every room fills and reads, and
+// the disc's layout. Internal to platform/posix.
 #pragma once
 
 #include "platform/platform.h"
@@ -112,58 +112,6 @@ struct OpenDrive {
     std::string read_failure;           // what read_failure_reason adds after a failed read, or ""
     DiscCodes codes;
 };
-
-// The open drive behind a handle, or nullptr.
-OpenDrive* drive_for_handle(HFILE handle);
-
-// Raw 2352-byte sectors [start, start + count) into `buffer`; every sector is
-// inside the disc. Sets `delivered` to the bytes written, also on failure.
-APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                        std::uint32_t& delivered);
-
-// The same with one flag byte a sector after them in `flags`, 1 where the
-// drive's C2 error pointers flag the sector; ERROR_BAD_COMMAND from a drive
-// that gives none and from an image.
-APIRET read_raw_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
-                           std::uint8_t* flags, std::uint32_t& delivered);
-
-// How far the drive's reads may be trusted: its cache and C2 pointers for a
-// CD drive; an image's reads are stable.
-struct ReadTrust {
-    std::uint32_t cache_bytes;
-    std::uint8_t flags; // READ_CAPS_*
-};
-ReadTrust read_trust(OpenDrive& drive);
-
-// The sectors a read may ask for: a CD drive is asked also for the lead-in's
-// pregap and as much past the lead-out, which many drives read; an image
-// has only the disc's own sectors.
-bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t count);
-
-// The disc's media catalog number and a track's ISRC, "" where it has none;
-// `track` is on the disc.
-const std::string& disc_catalog(OpenDrive& drive);
-const std::string& track_isrc(OpenDrive& drive, std::uint8_t track);
-
-// Whether a media catalog number has its form, 13 digits; and whether it
-// also names one: an all-zero number is what a disc without one may tell.
-bool catalog_shaped(const std::string& catalog);
-bool names_a_catalog(const std::string& catalog);
-
-// Whether an ISRC has its form as a disc holds it (a drive's sub-channel, a
-// Nero image): a country of two letters, an owner of three letters or
-// digits, then seven digits (the year and the serial number).
-bool isrc_shaped(const std::string& isrc);
-
-// Whether an ISRC has the form CUE sheets, cdrdao's TOC files and CloneCD
-// sheets give it: five capital letters or digits, then seven digits.
-bool sheet_isrc_shaped(const std::string& isrc);
-
-// A sheet's CATALOG or ISRC as the code it names, "" for none: one of
-// another form or all zeros names none; an ISRC written CC-OOO-YY-NNNNN is
-// its 12 characters.
-std::string sheet_catalog(const std::string& given);
-std::string sheet_isrc(const std::string& given);
 
 // Checks a layout made from a sheet, handed over by a library or read from
 // a drive: tracks numbered within 1 to 99, starts increasing from 0 and

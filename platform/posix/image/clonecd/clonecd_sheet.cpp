@@ -3,6 +3,7 @@
 #include "platform/posix/image/clonecd/clonecd_image.h"
 
 #include "platform/disc_arithmetic.h"
+#include "platform/posix/model/disc_codes.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,8 @@
 // sheet's files, tracks and indexes.
 #include "platform/posix/image/cue/cue_sheet.h"
 
+#include "platform/posix/model/disc_codes.h"
+
 #include <cstdio>
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
 #include "platform/posix/image/common/image_source.h"
+#include "platform/posix/model/disc_codes.h"
 #include "platform/posix/model/whole_read.h"
 
 #include <cstring>

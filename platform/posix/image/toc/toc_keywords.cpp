@@ -2,6 +2,8 @@
 // into tracks of pieces.
 #include "platform/posix/image/toc/toc_words.h"
 
+#include "platform/posix/model/disc_codes.h"
+
 const TocMode kTocModes[9] = {
     {"AUDIO", CDROM_RAW_SECTOR_BYTES, true, true, CookedForm::mode1},
     {"MODE0", CD_MODE2_DATA_BYTES, false, false, CookedForm::mode2_stored},
