@@ -32,7 +32,7 @@ ReadTrust read_trust(OpenDrive& drive) {
         return ReadTrust{0, READ_CAPS_STABLE};
     }
     const DriveReadCaps& caps = cd_device_read_caps(drive);
-    const bool c2 = caps.c2_pointers && !drive.c2_refused;
+    const bool c2 = caps.c2_pointers && !cd_device_refused_c2(drive);
     return ReadTrust{caps.cache_bytes, c2 ? READ_CAPS_C2_POINTERS : std::uint8_t{0}};
 }
 
@@ -40,7 +40,7 @@ bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t co
     // From 00:00:00 to 150 sectors past the lead-out: further than any read
     // offset correction reaches, short of what no drive reads. libcdio's
     // reads fail outside the disc with no status to tell why.
-    const bool asks_the_drive = drive.kind == DriveKind::device && !drive.no_pass_through;
+    const bool asks_the_drive = drive.kind == DriveKind::device && cd_device_takes_commands(drive);
     const std::int32_t margin = asks_the_drive ? CD_PREGAP_SECTORS : 0;
     return start >= -margin && static_cast<std::int64_t>(start) + count <= drive.layout.lead_out + margin;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct _CdIo;    // libcdio's handle
+struct CdDevice; // what the drive room keeps of an open CD drive
 struct ChdImage; // an open CHD, read by the image room
 
 constexpr int kMaxTracks = 99;
@@ -74,37 +74,20 @@ struct ImageFileHold {
     std::uint64_t inode;
 };
 
-// What a CD drive tells of its reads in its capabilities page, asked for
-// once, at the first request that needs it.
-struct DriveReadCaps {
-    bool known;
-    bool c2_pointers;          // it can give C2 error pointers with a read
-    std::uint32_t cache_bytes; // its buffer, 0 when it tells none
-};
-
 // What a disc tells of itself, as characters; "" where it tells none. An
 // image's come from its sheet at the open; a CD drive's are asked for at the
 // first request of each and kept.
 struct DiscCodes {
     std::string catalog;              // the media catalog number: 13 digits
     std::string isrc[kMaxTracks + 1]; // by track number: 12 characters
-    bool catalog_asked;               // of the drive
-    bool isrc_asked[kMaxTracks + 1];  // of the drive, by track number
 };
 
 struct OpenDrive {
     bool in_use;
     DriveKind kind;
     int hold_fd = -1; // the O_EXCL device descriptor or the locked sheet or image file
-    _CdIo* cdio;
     DiscLayout layout;
-    std::uint32_t device_chunk; // sectors the device takes in one command
-    bool no_pass_through;       // the device takes no commands: reads go through libcdio
-    DriveReadCaps read_caps;
-    bool c2_refused;                    // the device refused a read with C2 error pointers: asked no more
-    bool c2_with_block_error;           // it gives them only with their block error byte (error field 10b)
-    std::uint32_t c2_chunk;             // sectors the device takes in one read with C2 error pointers
-    std::vector<std::uint8_t> c2_reads; // a read's sectors with their C2 error pointers, as the drive gave them
+    std::shared_ptr<CdDevice> device;   // a CD drive's, made by the drive room; none for an image
     std::vector<ImageSpan> spans;       // an image's bytes, in disc order
     std::vector<ImageFileHold> files;   // an image's open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of an image
