@@ -1,6 +1,6 @@
 // The one read of raw sectors, with or without C2 error pointers, what may
-// be read and trusted, and what the disc tells of itself, handed to the room
-// of the drive's kind.
+// be read and trusted, what the disc tells of itself, and whether a name is
+// a file of an open image, handed to the room of the drive's kind.
 #include "platform/posix/drive_dispatch.h"
 
 #include "platform/posix/drive/cd_drive.h"
@@ -51,4 +51,13 @@ const std::string& disc_catalog(OpenDrive& drive) {
 
 const std::string& track_isrc(OpenDrive& drive, std::uint8_t track) {
     return drive.kind == DriveKind::device ? cd_device_isrc(drive, track) : drive.codes.isrc[track];
+}
+
+bool is_image_file(HFILE handle, const char* name) {
+    // Only an open image has files; a CD drive has none to write over.
+    const OpenDrive* drive = drive_for_handle(handle);
+    if (drive == nullptr || drive->kind != DriveKind::image) {
+        return false;
+    }
+    return names_image_file(*drive, name);
 }

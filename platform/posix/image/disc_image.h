@@ -27,3 +27,7 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
                           std::uint32_t& delivered);
 
 void close_image_files(OpenDrive& drive);
+
+// Whether `name`, through any link, is the sheet or one of the files of the
+// image open in `drive`.
+bool names_image_file(const OpenDrive& drive, const char* name);

@@ -4,6 +4,7 @@
 
 #include "platform/posix/image/chd/chd_image.h"
 #include "platform/posix/image/clonecd/clonecd_image.h"
+#include "platform/posix/image/common/image_hold.h"
 #include "platform/posix/image/image_name.h"
 #include "platform/posix/image/image_sheets.h"
 #include "platform/posix/image/nrg/nrg_image.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 // A name whose link cannot be followed is left to the open, which says why.
 bool names_disc_image(const char* name) {
@@ -55,6 +57,7 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
         return status_of_errno(errno);
     }
     drive.kind = DriveKind::image;
+    drive.image = std::make_shared<ImageHold>();
     if (format == ImageFormat::chd) {
         std::string reason;
         const APIRET status = open_chd_image(drive, reason);

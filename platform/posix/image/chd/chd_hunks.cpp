@@ -2,6 +2,7 @@
 // kept while the copy reads its frames.
 #include "platform/posix/image/chd/chd_file.h"
 #include "platform/posix/image/chd/chd_image.h"
+#include "platform/posix/image/common/image_hold.h"
 #include "platform/posix/model/whole_read.h"
 
 #include <cstring>
@@ -51,7 +52,7 @@ APIRET decode_hunk(ChdImage& image, std::uint32_t number) {
 } // namespace
 
 APIRET read_chd_frame_bytes(OpenDrive& drive, std::uint64_t at, std::uint32_t bytes, std::uint8_t* into) {
-    ChdImage& image = *drive.chd;
+    ChdImage& image = *drive.image->chd;
     const std::uint64_t number = at / image.header.hunk_bytes;
     if (number >= image.hunks.size()) {
         return ERROR_SECTOR_NOT_FOUND;

@@ -39,9 +39,9 @@ APIRET lay_tracks(const ChdImage& image, OpenDrive& drive, std::string& reason) 
         }
         // 1. The pregap: silence when it is not stored.
         if (!track.pregap_stored) {
-            lay_bytes(drive.spans, SpanKind::silence, std::int64_t{track.pregap} * kChdSectorBytes);
+            lay_bytes(drive.image->spans, SpanKind::silence, std::int64_t{track.pregap} * kChdSectorBytes);
         }
-        const std::int64_t first = spans_end(drive.spans) / kChdSectorBytes;
+        const std::int64_t first = spans_end(drive.image->spans) / kChdSectorBytes;
         const std::int32_t stored_pregap = track.pregap_stored ? track.pregap : 0;
         // 2. The frames, inside the hunks. Audio is stored big-endian; data
         //    stored without its raw parts is built raw as it is read.
@@ -51,12 +51,12 @@ APIRET lay_tracks(const ChdImage& image, OpenDrive& drive, std::string& reason) 
         }
         const std::int64_t bytes = std::int64_t{track.frames} * kChdSectorBytes;
         if (track.type == ChdTrackType::audio || track.type == ChdTrackType::raw) {
-            lay_chd_frames(drive.spans, frame * kChdFrameBytes, bytes, track.type == ChdTrackType::audio);
+            lay_chd_frames(drive.image->spans, frame * kChdFrameBytes, bytes, track.type == ChdTrackType::audio);
         } else {
-            lay_chd_cooked_frames(drive.spans, frame * kChdFrameBytes, track.frames, cooked_form_of(track.type));
+            lay_chd_cooked_frames(drive.image->spans, frame * kChdFrameBytes, track.frames, cooked_form_of(track.type));
         }
         // 3. The postgap, and the padding skipped.
-        lay_bytes(drive.spans, SpanKind::silence, std::int64_t{track.postgap} * kChdSectorBytes);
+        lay_bytes(drive.image->spans, SpanKind::silence, std::int64_t{track.postgap} * kChdSectorBytes);
         frame += (track.frames + kChdTrackPadding - 1) / kChdTrackPadding * kChdTrackPadding;
         // A CHD keeps no copy flags: only whether a track holds data.
         const auto number = static_cast<std::size_t>(track.number);
@@ -65,7 +65,7 @@ APIRET lay_tracks(const ChdImage& image, OpenDrive& drive, std::string& reason) 
                         track.type == ChdTrackType::audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, 1};
         layout.last_track = static_cast<std::uint8_t>(track.number);
     }
-    layout.lead_out = static_cast<std::int32_t>(spans_end(drive.spans) / kChdSectorBytes);
+    layout.lead_out = static_cast<std::int32_t>(spans_end(drive.image->spans) / kChdSectorBytes);
     layout.sessions = 1;
     layout.session_lead_out[1] = layout.lead_out;
     return settle_disc_layout(layout, drive, reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
@@ -87,6 +87,6 @@ APIRET open_chd_image(OpenDrive& drive, std::string& reason) {
         !read_chd_tracks(image->fd, image->file_bytes, image->header.meta_offset, image->tracks, reason)) {
         return ERROR_INVALID_DRIVE;
     }
-    drive.chd = image;
+    drive.image->chd = image;
     return lay_tracks(*image, drive, reason);
 }

@@ -184,7 +184,7 @@ APIRET open_clonecd_image(const std::string& ccd_path, bool exclusive, OpenDrive
         return opened;
     }
     // 3. Its sectors.
-    if (!lay_out_img(drive.layout, fd, img_path.substr(folder.size()), drive.spans, refusal)) {
+    if (!lay_out_img(drive.layout, fd, img_path.substr(folder.size()), drive.image->spans, refusal)) {
         return ERROR_INVALID_DRIVE;
     }
     return NO_ERROR;

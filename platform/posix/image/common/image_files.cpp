@@ -57,7 +57,7 @@ APIRET open_image_file(const std::string& path, bool exclusive, OpenDrive& drive
         fd = drive.hold_fd;
         return NO_ERROR;
     }
-    for (const ImageFileHold& file : drive.files) {
+    for (const ImageFileHold& file : drive.image->files) {
         if (same_file(info, file)) {
             fd = file.fd;
             return NO_ERROR;
@@ -69,9 +69,9 @@ APIRET open_image_file(const std::string& path, bool exclusive, OpenDrive& drive
         why = reason_of_errno(errno);
         return status_of_errno(errno);
     }
-    drive.files.push_back(
+    drive.image->files.push_back(
         ImageFileHold{fd, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !same_file(info, drive.files.back())) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !same_file(info, drive.image->files.back())) {
         why = "changed while it was opened";
         return ERROR_INVALID_DRIVE;
     }

@@ -14,10 +14,14 @@ APIRET examine_image_file(int fd, ImageSource& source, std::string& why) {
 APIRET open_lossless_source(const std::string& path, int fd, bool exclusive, OpenDrive& drive, ImageSource& source,
                             std::string& why) {
     // 1. A file named twice keeps its one decoder.
-    for (std::size_t d = 0; d < drive.decoders.size(); ++d) {
-        if (drive.decoders[d].fd == fd) {
-            source = ImageSource{fd, AudioContent::lossless,        false,
-                                 0,  drive.decoders[d].total_bytes, static_cast<std::int32_t>(d)};
+    for (std::size_t d = 0; d < drive.image->decoders.size(); ++d) {
+        if (drive.image->decoders[d].fd == fd) {
+            source = ImageSource{fd,
+                                 AudioContent::lossless,
+                                 false,
+                                 0,
+                                 drive.image->decoders[d].total_bytes,
+                                 static_cast<std::int32_t>(d)};
             return NO_ERROR;
         }
     }
@@ -51,8 +55,8 @@ APIRET open_lossless_source(const std::string& path, int fd, bool exclusive, Ope
     }
     // Named in messages by the last part of its name, as a user knows it.
     decoder.name = path.substr(path.rfind('/') + 1);
-    drive.decoders.push_back(decoder);
+    drive.image->decoders.push_back(decoder);
     source = ImageSource{fd, AudioContent::lossless, false,
-                         0,  decoder.total_bytes,    static_cast<std::int32_t>(drive.decoders.size() - 1)};
+                         0,  decoder.total_bytes,    static_cast<std::int32_t>(drive.image->decoders.size() - 1)};
     return NO_ERROR;
 }

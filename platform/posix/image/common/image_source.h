@@ -2,6 +2,7 @@
 // and told apart by their content. Internal to platform/posix.
 #pragma once
 
+#include "platform/posix/image/common/image_hold.h"
 #include "platform/posix/model/open_drive.h"
 
 #include <string>

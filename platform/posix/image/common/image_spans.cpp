@@ -186,13 +186,13 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
     std::int64_t at = start * kSectorBytes;
     std::int64_t left = count * kSectorBytes;
     // The span that holds the first byte: the last one that begins at or before it.
-    auto span = std::upper_bound(drive.spans.begin(), drive.spans.end(), at,
+    auto span = std::upper_bound(drive.image->spans.begin(), drive.image->spans.end(), at,
                                  [](std::int64_t byte, const ImageSpan& s) { return byte < s.disc_byte; });
-    if (span == drive.spans.begin()) {
+    if (span == drive.image->spans.begin()) {
         return ERROR_SECTOR_NOT_FOUND;
     }
     for (--span; left > 0; ++span) {
-        if (span == drive.spans.end()) {
+        if (span == drive.image->spans.end()) {
             return ERROR_SECTOR_NOT_FOUND;
         }
         const std::int64_t within = at - span->disc_byte;
@@ -208,10 +208,10 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
             break;
         case SpanKind::decoded: {
             const APIRET status =
-                read_lossless_bytes(drive.decoders[static_cast<std::size_t>(span->decoder)], span->file_offset + within,
-                                    static_cast<std::uint32_t>(n), buffer);
+                read_lossless_bytes(drive.image->decoders[static_cast<std::size_t>(span->decoder)],
+                                    span->file_offset + within, static_cast<std::uint32_t>(n), buffer);
             if (status != NO_ERROR) {
-                drive.read_failure = drive.decoders[static_cast<std::size_t>(span->decoder)].failure;
+                drive.read_failure = drive.image->decoders[static_cast<std::size_t>(span->decoder)].failure;
                 return status;
             }
             break;
@@ -256,14 +256,14 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
 }
 
 void close_image_files(OpenDrive& drive) {
-    for (LosslessFile& decoder : drive.decoders) {
+    if (drive.image == nullptr) {
+        return;
+    }
+    for (LosslessFile& decoder : drive.image->decoders) {
         close_lossless_file(decoder);
     }
-    drive.decoders.clear();
-    for (const ImageFileHold& file : drive.files) {
+    for (const ImageFileHold& file : drive.image->files) {
         close(file.fd);
     }
-    drive.files.clear();
-    drive.spans.clear();
-    drive.chd.reset();
+    drive.image.reset();
 }

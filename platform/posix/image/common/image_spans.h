@@ -2,6 +2,7 @@
 // read back as raw sectors. Internal to platform/posix.
 #pragma once
 
+#include "platform/posix/image/common/image_hold.h"
 #include "platform/posix/model/open_drive.h"
 
 // Where the next span goes: the end of the last one.

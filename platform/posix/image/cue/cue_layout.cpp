@@ -77,7 +77,7 @@ struct CueLayout {
 };
 
 std::int64_t sector_now(const CueLayout& lay) {
-    return spans_end(lay.drive.spans) / kSectorBytes;
+    return spans_end(lay.drive.image->spans) / kSectorBytes;
 }
 
 // Checked after every span laid, so that no count of the sheet, each far
@@ -95,7 +95,7 @@ bool lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_inde
     const int previous_session = lay.owner < lay.sheet.tracks.size() ? lay.sheet.tracks[lay.owner].session : 1;
     if (lay.owner < lay.sheet.tracks.size()) {
         const CueTrack& previous = lay.sheet.tracks[lay.owner];
-        lay_bytes(lay.drive.spans, SpanKind::silence, previous.postgap * kSectorBytes);
+        lay_bytes(lay.drive.image->spans, SpanKind::silence, previous.postgap * kSectorBytes);
         if (!within_disc(lay, previous.postgap_line, refusal)) {
             return false;
         }
@@ -109,14 +109,14 @@ bool lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_inde
             gap.lead_out >= 0 ? gap.lead_out
                               : (previous_session == 1 ? CD_FIRST_SESSION_LEAD_OUT : CD_LATER_SESSION_LEAD_OUT);
         const std::int64_t lead_in = gap.lead_in >= 0 ? gap.lead_in : CD_SESSION_LEAD_IN;
-        lay_bytes(lay.drive.spans, SpanKind::no_sector, (lead_out + lead_in) * kSectorBytes);
+        lay_bytes(lay.drive.image->spans, SpanKind::no_sector, (lead_out + lead_in) * kSectorBytes);
         if (!within_disc(lay, line, refusal)) {
             return false;
         }
         // A session's first track has a pregap of two seconds, in the sheet or not.
         pregap = pregap == 0 && next_starts_at_index1 ? CD_PREGAP_SECTORS : pregap;
     }
-    lay_bytes(lay.drive.spans, SpanKind::silence, pregap * kSectorBytes);
+    lay_bytes(lay.drive.image->spans, SpanKind::silence, pregap * kSectorBytes);
     lay.owner = next;
     return within_disc(lay, track.pregap_line > 0 ? track.pregap_line : line, refusal);
 }
@@ -159,15 +159,15 @@ bool lay_file(CueLayout& lay, std::size_t f, const ImageSource& source, SheetRef
         }
         const std::int64_t in_file = std::min(frames * track.sector_bytes, left);
         if (source.content == AudioContent::lossless) {
-            lay_decoded_bytes(lay.drive.spans, source.decoder, byte, in_file);
-            pad_to_sector(lay.drive.spans);
+            lay_decoded_bytes(lay.drive.image->spans, source.decoder, byte, in_file);
+            pad_to_sector(lay.drive.image->spans);
         } else if (track.raw) {
-            lay_file_bytes(lay.drive.spans, source.fd, byte,
+            lay_file_bytes(lay.drive.image->spans, source.fd, byte,
                            std::min(frames * kSectorBytes, disc_bytes_in_file(in_file, track.sector_bytes)),
                            track.audio && source.big_endian, track.sector_bytes);
-            pad_to_sector(lay.drive.spans);
+            pad_to_sector(lay.drive.image->spans);
         } else {
-            lay_cooked_sectors(lay.drive.spans, source.fd, byte, frames, track.form, track.sector_bytes);
+            lay_cooked_sectors(lay.drive.image->spans, source.fd, byte, frames, track.form, track.sector_bytes);
         }
         byte += frames * track.sector_bytes;
         if (!within_disc(lay, region.line, refusal)) {
@@ -212,7 +212,7 @@ APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool 
         }
     }
     if (lay.owner < sheet.tracks.size()) {
-        lay_bytes(drive.spans, SpanKind::silence, sheet.tracks[lay.owner].postgap * kSectorBytes);
+        lay_bytes(drive.image->spans, SpanKind::silence, sheet.tracks[lay.owner].postgap * kSectorBytes);
         if (!within_disc(lay, sheet.tracks[lay.owner].postgap_line, refusal)) {
             return ERROR_INVALID_DRIVE;
         }

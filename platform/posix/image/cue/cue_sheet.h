@@ -2,6 +2,7 @@
 // disc it describes. Internal to the image room.
 #pragma once
 
+#include "platform/posix/image/common/raw_sector.h"
 #include "platform/posix/image/sheet/sheet_text.h"
 #include "platform/posix/model/open_drive.h"
 
@@ -76,7 +77,7 @@ bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& ref
 // as written where nothing is found.
 std::string find_sheet_file(const std::string& folder, const std::string& name);
 
-// Opens each file of the sheet and lays the disc out as drive.spans.
+// Opens each file of the sheet and lays the disc out as drive.image->spans.
 APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool exclusive, OpenDrive& drive,
                          SheetRefusal& refusal);
 

@@ -95,7 +95,7 @@ APIRET open_nrg_image(OpenDrive& drive, std::string& reason) {
     }
     DiscLayout layout{};
     if (!lay_out_tracks(image, layout, reason) || !settle_disc_layout(layout, drive, reason) ||
-        !lay_out_sectors(image, drive.layout, drive.hold_fd, drive.spans, reason)) {
+        !lay_out_sectors(image, drive.layout, drive.hold_fd, drive.image->spans, reason)) {
         return ERROR_INVALID_DRIVE;
     }
     drive.codes.catalog = image.catalog;

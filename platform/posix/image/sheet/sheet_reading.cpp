@@ -44,14 +44,14 @@ APIRET open_lone_bin(OpenDrive& drive, SheetRefusal& refusal) {
         refusal = SheetRefusal{0, why};
         return status;
     }
-    lay_file_bytes(drive.spans, drive.hold_fd, source.data_offset, source.data_bytes, source.big_endian,
+    lay_file_bytes(drive.image->spans, drive.hold_fd, source.data_offset, source.data_bytes, source.big_endian,
                    CDROM_RAW_SECTOR_BYTES);
-    pad_to_sector(drive.spans);
+    pad_to_sector(drive.image->spans);
     DiscLayout layout{};
     layout.first_track = 1;
     layout.last_track = 1;
     layout.tracks[1] = TrackLayout{0, 0x00, 1};
-    layout.lead_out = static_cast<std::int32_t>(spans_end(drive.spans) / CDROM_RAW_SECTOR_BYTES);
+    layout.lead_out = static_cast<std::int32_t>(spans_end(drive.image->spans) / CDROM_RAW_SECTOR_BYTES);
     layout.sessions = 1;
     layout.session_lead_out[1] = layout.lead_out;
     return settle_disc_layout(layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;

@@ -2,6 +2,7 @@
 // laid out as the disc it describes. Internal to the image room.
 #pragma once
 
+#include "platform/posix/image/common/raw_sector.h"
 #include "platform/posix/image/sheet/sheet_text.h"
 #include "platform/posix/model/open_drive.h"
 
@@ -49,6 +50,6 @@ struct TocTrack {
 // disc's media catalog number, "" where it gives none.
 bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog, SheetRefusal& refusal);
 
-// Opens each file the tracks name and lays the disc out as drive.spans.
+// Opens each file the tracks name and lays the disc out as drive.image->spans.
 APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folder, bool exclusive, OpenDrive& drive,
                    SheetRefusal& refusal);

@@ -26,11 +26,11 @@ APIRET refuse_piece(SheetRefusal& refusal, int line, APIRET status, const std::s
 void lay_data_blocks(const TocMode& mode, int fd, std::int64_t first, std::int64_t blocks, std::int32_t block_bytes,
                      OpenDrive& drive) {
     if (std::string(mode.name) == "MODE0") {
-        pad_to_sector(drive.spans);
-        lay_bytes(drive.spans, SpanKind::mode0, blocks * kSectorBytes);
+        pad_to_sector(drive.image->spans);
+        lay_bytes(drive.image->spans, SpanKind::mode0, blocks * kSectorBytes);
         return;
     }
-    lay_cooked_sectors(drive.spans, fd, first, blocks, mode.form, block_bytes);
+    lay_cooked_sectors(drive.image->spans, fd, first, blocks, mode.form, block_bytes);
 }
 
 // The cooked data mode a ZERO piece lays zeros of: its own where it names
@@ -47,7 +47,7 @@ APIRET lay_zeros(const TocTrack& track, const TocPiece& piece, OpenDrive& drive,
                  SheetRefusal& refusal) {
     const TocMode* mode = cooked_zero_mode(track, piece);
     if (mode == nullptr) {
-        lay_bytes(drive.spans, SpanKind::silence, disc_bytes_in_file(piece.length, track.file_block_bytes));
+        lay_bytes(drive.image->spans, SpanKind::silence, disc_bytes_in_file(piece.length, track.file_block_bytes));
         track_bytes += piece.length;
         return NO_ERROR;
     }
@@ -108,7 +108,7 @@ APIRET lay_piece(const TocTrack& track, const TocPiece& piece, const std::string
             return refuse_piece(refusal, piece.line, ERROR_INVALID_DRIVE,
                                 "data with sub-channel that does not start on a block");
         }
-        lay_file_bytes(drive.spans, fd, first, disc_bytes_in_file(length, track.file_block_bytes),
+        lay_file_bytes(drive.image->spans, fd, first, disc_bytes_in_file(length, track.file_block_bytes),
                        track.mode.audio && (source.big_endian != piece.swap), track.file_block_bytes);
     } else {
         // Cooked sectors are built whole: each piece is whole blocks but
@@ -131,7 +131,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
     layout.last_track = static_cast<std::uint8_t>(tracks.size());
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         const TocTrack& track = tracks[t];
-        const std::int64_t begin = spans_end(drive.spans) / kSectorBytes;
+        const std::int64_t begin = spans_end(drive.image->spans) / kSectorBytes;
         std::int64_t track_bytes = 0;
         for (const TocPiece& piece : track.pieces) {
             const APIRET status = lay_piece(track, piece, folder, exclusive, drive, track_bytes, refusal);
@@ -156,7 +156,7 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
             return ERROR_INVALID_DRIVE;
         }
         const std::int64_t blocks = (track_bytes + track.file_block_bytes - 1) / track.file_block_bytes;
-        pad_to_sector(drive.spans);
+        pad_to_sector(drive.image->spans);
         const std::int64_t pregap = track.start_bytes < 0 ? 0 : track.start_bytes / track.file_block_bytes;
         if (pregap >= blocks) {
             refuse(refusal, track.line, "START at or after the end of its track");
@@ -164,12 +164,12 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
         }
         layout.tracks[t + 1] = TrackLayout{static_cast<std::int32_t>(begin + pregap), track.control, 1};
         drive.codes.isrc[t + 1] = track.isrc;
-        if (spans_end(drive.spans) / kSectorBytes > CD_LONGEST_DISC_SECTORS) {
+        if (spans_end(drive.image->spans) / kSectorBytes > CD_LONGEST_DISC_SECTORS) {
             refuse(refusal, track.line, "the disc grows longer than a disc can be");
             return ERROR_INVALID_DRIVE;
         }
     }
-    layout.lead_out = static_cast<std::int32_t>(spans_end(drive.spans) / kSectorBytes);
+    layout.lead_out = static_cast<std::int32_t>(spans_end(drive.image->spans) / kSectorBytes);
     layout.sessions = 1;
     layout.session_lead_out[1] = layout.lead_out;
     return settle_disc_layout(layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;

@@ -1,7 +1,9 @@
 // Whether a name leads to one of the files an open disc image reads: the
 // same device and inode as its sheet (or the image file itself) or as any
 // file the sheet named.
-#include "platform/posix/drive_dispatch.h"
+#include "platform/posix/image/disc_image.h"
+
+#include "platform/posix/image/common/image_hold.h"
 
 #include <sys/stat.h>
 
@@ -14,22 +16,17 @@ bool same_file(const struct stat& info, int fd) {
 
 } // namespace
 
-bool is_image_file(HFILE handle, const char* name) {
-    // 1. Only an open image has files; a CD drive has none to write over.
-    const OpenDrive* drive = drive_for_handle(handle);
-    if (drive == nullptr || drive->kind != DriveKind::image) {
-        return false;
-    }
-    // 2. What the name leads to, through any link; nothing there is no file of it.
+bool names_image_file(const OpenDrive& drive, const char* name) {
+    // 1. What the name leads to, through any link; nothing there is no file of it.
     struct stat info;
     if (stat(name, &info) != 0) {
         return false;
     }
-    // 3. The sheet, then every file it named.
-    if (drive->hold_fd >= 0 && same_file(info, drive->hold_fd)) {
+    // 2. The sheet, then every file it named.
+    if (drive.hold_fd >= 0 && same_file(info, drive.hold_fd)) {
         return true;
     }
-    for (const ImageFileHold& file : drive->files) {
+    for (const ImageFileHold& file : drive.image->files) {
         if (static_cast<std::uint64_t>(info.st_dev) == file.device &&
             static_cast<std::uint64_t>(info.st_ino) == file.inode) {
             return true;
