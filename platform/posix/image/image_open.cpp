@@ -1,5 +1,6 @@
 // Opening a disc image: its format told by its name, its sheet (or the
-// image file itself) held with a lock, and the sheet's reader chosen.
+// image file itself) held with a lock, and the sheet's reader chosen; and
+// closing it again.
 #include "platform/posix/image/disc_image.h"
 
 #include "platform/posix/image/chd/chd_image.h"
@@ -82,4 +83,17 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
         failure_reason += refusal.reason;
     }
     return status;
+}
+
+void close_image_files(OpenDrive& drive) {
+    if (drive.image == nullptr) {
+        return;
+    }
+    for (LosslessFile& decoder : drive.image->decoders) {
+        close_lossless_file(decoder);
+    }
+    for (const ImageFileHold& file : drive.image->files) {
+        close(file.fd);
+    }
+    drive.image.reset();
 }
