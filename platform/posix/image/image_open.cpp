@@ -6,9 +6,11 @@
 #include "platform/posix/image/chd/chd_image.h"
 #include "platform/posix/image/clonecd/clonecd_image.h"
 #include "platform/posix/image/common/image_hold.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 #include "platform/posix/image/image_name.h"
-#include "platform/posix/image/image_sheets.h"
+#include "platform/posix/image/lone_bin.h"
 #include "platform/posix/image/nrg/nrg_image.h"
+#include "platform/posix/image/toc/toc_file.h"
 #include "platform/posix/model/system_status.h"
 
 #include <fcntl.h>

@@ -8,8 +8,7 @@
 #include "platform/disc_arithmetic.h"
 #include "platform/posix/image/common/image_source.h"
 #include "platform/posix/image/common/image_spans.h"
-#include "platform/posix/image/cue/cue_sheet.h"
-#include "platform/posix/image/image_sheets.h"
+#include "platform/posix/image/sheet/sheet_text.h"
 
 namespace {
 

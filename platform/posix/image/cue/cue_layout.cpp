@@ -4,7 +4,7 @@
 
 #include "platform/posix/image/common/image_source.h"
 #include "platform/posix/image/common/image_spans.h"
-#include "platform/posix/image/image_sheets.h"
+#include "platform/posix/image/sheet/sheet_text.h"
 
 namespace {
 

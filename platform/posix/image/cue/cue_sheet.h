@@ -73,13 +73,14 @@ bool read_over_uncopied_tracks(CueSheet& sheet, SheetRefusal& refusal);
 // Reads the sheet's lines, one keyword a function.
 bool parse_cue_sheet(const std::string& text, CueSheet& sheet, SheetRefusal& refusal);
 
-// The path of the file a sheet in `folder` names `name`, as found; the name
-// as written where nothing is found.
-std::string find_sheet_file(const std::string& folder, const std::string& name);
-
 // Opens each file of the sheet and lays the disc out as drive.image->spans.
 APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool exclusive, OpenDrive& drive,
                          SheetRefusal& refusal);
 
 // A track or index number as a sheet writes it: 01, 99, 100.
 std::string two_digits(int n);
+
+// The sheet at `sheet_path` has been opened (and locked when `exclusive`) as
+// drive.hold_fd; its files are named relative to its folder. On failure
+// `refusal` says where in the sheet, and why.
+APIRET open_cue_sheet(const std::string& sheet_path, bool exclusive, OpenDrive& drive, SheetRefusal& refusal);

@@ -1,6 +1,7 @@
-// The files a CUE sheet names, found as their writers meant them: relative
-// to the sheet, in another case, or as a Windows path.
-#include "platform/posix/image/cue/cue_sheet.h"
+// The files a sheet names (a CUE sheet's FILE lines, a CloneCD sheet's
+// .img), found as their writers meant them: relative to the sheet, in
+// another case, or as a Windows path.
+#include "platform/posix/image/sheet/sheet_text.h"
 
 #include <dirent.h>
 #include <strings.h>

@@ -1,6 +1,9 @@
-// The text of a CUE sheet or cdrdao TOC file: decoded, split into lines and
-// words. Internal to platform/posix.
+// What the three sheet formats (CUE, cdrdao TOC, CloneCD) share: a sheet's
+// bytes read and its text decoded, split into lines or words; a refusal with
+// its line; the files a sheet names found. Internal to the image room.
 #pragma once
+
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 #include <vector>
@@ -47,3 +50,13 @@ bool decimal_digits(const std::string& word, std::size_t most);
 
 // The word in upper case, for keywords, which are not case sensitive.
 std::string upper_case(const std::string& word);
+
+// Reads the sheet's bytes from drive.hold_fd and decodes them.
+bool read_sheet_text(const OpenDrive& drive, std::string& text, SheetRefusal& refusal);
+
+// The folder of a path, with its final "/", for the names a sheet gives.
+std::string folder_of(const std::string& path);
+
+// The path of the file a sheet in `folder` names `name`, as found; the name
+// as written where nothing is found.
+std::string find_sheet_file(const std::string& folder, const std::string& name);

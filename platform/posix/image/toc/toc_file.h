@@ -53,3 +53,8 @@ bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::stri
 // Opens each file the tracks name and lays the disc out as drive.image->spans.
 APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folder, bool exclusive, OpenDrive& drive,
                    SheetRefusal& refusal);
+
+// The TOC file at `toc_path` has been opened (and locked when `exclusive`) as
+// drive.hold_fd; its files are named relative to its folder. On failure
+// `refusal` says where in the file, and why.
+APIRET open_toc_file(const std::string& toc_path, bool exclusive, OpenDrive& drive, SheetRefusal& refusal);
