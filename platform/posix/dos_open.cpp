@@ -104,6 +104,7 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
     const bool exclusive = wants_exclusive(open_mode);
     APIRET status = ERROR_INVALID_DRIVE;
     if (S_ISREG(info.st_mode)) {
+        drive.kind = DriveKind::image;
         status = open_disc_image(name, exclusive, drive, failure_reason);
     } else {
         drive.kind = DriveKind::device;

@@ -59,7 +59,6 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
     if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
         return status_of_errno(errno);
     }
-    drive.kind = DriveKind::image;
     drive.image = std::make_shared<ImageHold>();
     if (format == ImageFormat::chd) {
         std::string reason;
