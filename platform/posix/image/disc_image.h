@@ -1,6 +1,11 @@
 // The disc image room: a CUE sheet, a cdrdao TOC file, a Nero, CloneCD or
 // CHD image or a lone BIN opened as the disc it describes, and its raw
 // sectors read back, cooked data sectors built raw.
+// Its top tells the format by the name, opens a lone BIN and reads the spans
+// back; below it, a folder a format reader (cue/, toc/, clonecd/, nrg/,
+// chd/), none reaching another's, standing on sheet/ (what the three sheet
+// formats share) and common/ (the spans, the image's files, raw sectors, and
+// the room's record behind drive.image).
 // Keeps to itself: the sheet text, the CUE, TOC and CloneCD grammars, the
 // Nero chunks, the CHD hunks and codecs, the image's files and what they
 // hold, the spans the disc is laid out as.

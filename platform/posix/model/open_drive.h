@@ -1,5 +1,9 @@
-// The drives opened by DosOpen: the record every room fills and reads, and
-// the disc's layout. Internal to platform/posix.
+// The shared model every room of platform/posix stands on: the drives
+// opened by DosOpen, as the record the rooms fill and read, and the disc's
+// layout. It includes none of the rooms: what a room keeps for itself lies
+// behind a record of its own (drive.device, drive.image). Beside it in
+// model/: the disc codes' forms, whole reads, errno as a status. Internal to
+// platform/posix.
 #pragma once
 
 #include "platform/platform.h"

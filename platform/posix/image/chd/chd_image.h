@@ -1,6 +1,7 @@
 // CHD images (version 5, as chdman's createcd writes them) read by our own
 // code: opened as a drive's layout and spans, their frames read through a
-// hunk kept decoded. Internal to the image room.
+// hunk kept decoded. The chd/ folder's header; chd_file.h and chd_bits.h are
+// its own. Internal to the image room.
 #pragma once
 
 #include "platform/posix/model/open_drive.h"

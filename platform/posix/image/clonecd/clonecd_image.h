@@ -1,5 +1,6 @@
 // A CloneCD image read by our own code: the .ccd's full table of contents
-// and the .img of raw sectors beside it. Internal to platform/posix.
+// and the .img of raw sectors beside it. The clonecd/ folder's header.
+// Internal to the image room.
 #pragma once
 
 #include "platform/posix/image/sheet/sheet_text.h"

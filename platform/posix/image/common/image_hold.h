@@ -1,6 +1,7 @@
 // What the image room keeps of an open image, behind drive.image: the spans
 // its disc is laid out as, its open files, the decoders of its FLAC and
-// WavPack files, and the CHD it is. Internal to the image room.
+// WavPack files, and the CHD it is. In common/, which every format reader
+// uses. Internal to the image room.
 #pragma once
 
 #include "platform/posix/audio_file/audio_file.h"

@@ -1,5 +1,6 @@
 // The files a disc image is made of: opened once each, held like the sheet,
-// and told apart by their content. Internal to platform/posix.
+// and told apart by their content. In common/, which every format reader
+// uses. Internal to the image room.
 #pragma once
 
 #include "platform/posix/image/common/image_hold.h"

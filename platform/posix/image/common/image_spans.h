@@ -1,5 +1,6 @@
 // The bytes of a disc image as a row of spans: laid out by the sheet readers,
-// read back as raw sectors. Internal to platform/posix.
+// read back as raw sectors at the room's top. In common/, which every format
+// reader uses. Internal to the image room.
 #pragma once
 
 #include "platform/posix/image/common/image_hold.h"

@@ -1,6 +1,7 @@
 // Data sectors stored without their raw parts, built back into the raw
 // 2352-byte sectors a drive reads: sync, header, sub-header, user data, and
-// the EDC and ECC of ECMA-130.
+// the EDC and ECC of ECMA-130. In common/, which every format reader uses.
+// Internal to the image room.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // A CUE sheet read into its files, tracks and indexes, and laid out as the
-// disc it describes. Internal to the image room.
+// disc it describes. The cue/ folder's header. Internal to the image room.
 #pragma once
 
 #include "platform/posix/image/common/raw_sector.h"

@@ -1,5 +1,5 @@
 // A Nero image read by our own code: the chunks after its sectors, and the
-// disc they describe. Internal to platform/posix.
+// disc they describe. The nrg/ folder's header. Internal to the image room.
 #pragma once
 
 #include "platform/posix/model/open_drive.h"

@@ -1,5 +1,6 @@
 // A cdrdao TOC file read into tracks of pieces (files, silence, zeros), and
-// laid out as the disc it describes. Internal to the image room.
+// laid out as the disc it describes. The toc/ folder's header; toc_words.h
+// is its own. Internal to the image room.
 #pragma once
 
 #include "platform/posix/image/common/raw_sector.h"

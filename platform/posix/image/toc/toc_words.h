@@ -1,5 +1,5 @@
 // The words of a TOC file read one after another: keywords, names, and the
-// lengths and positions of a track's pieces. Internal to the image room.
+// lengths and positions of a track's pieces. Internal to the toc/ folder.
 #pragma once
 
 #include "platform/posix/image/toc/toc_file.h"
