@@ -2,7 +2,7 @@
 // program: the statuses that the program's own reads never reach.
 #include "platform/disc_arithmetic.h"
 #include "platform/platform.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 #include "platform/posix/drive_dispatch.h"
 #include "tests/simulated_drive.h"
 

@@ -1,4 +1,4 @@
-#include "audio/copy_checksums.h"
+#include "audio/checksums/copy_checksums.h"
 
 #include "platform/disc_arithmetic.h"
 #include "platform/little_endian.h"

@@ -5,7 +5,7 @@
 
 #include "platform/big_endian.h"
 #include "platform/posix/drive/cd_device.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 #include "platform/posix/model/disc_codes.h"
 
 namespace {

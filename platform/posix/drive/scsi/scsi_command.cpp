@@ -1,4 +1,4 @@
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 
 #include "platform/big_endian.h"
 

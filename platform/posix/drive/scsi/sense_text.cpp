@@ -1,7 +1,7 @@
 // What a drive's sense data means, in words: the sense key's name and that
 // of the additional sense code and qualifier, for the line that follows a
 // failed read.
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 
 #include <cstdio>
 
