@@ -1,11 +1,13 @@
 # The includes between folders run one way: the program's own code includes
-# no system layer; in platform/posix the top includes the rooms, each room
-# stands on model/ and includes neither the top nor a room it does not use;
-# in image/ the top includes the format folders, which reach no other
-# format's folder and stand on sheet/ and common/; in tools/ the writers stand
-# on the sectors' content, which stands on the options. From outside, a room
-# or a format's folder is reached only through the one header it offers.
-# Every include that runs the other way is listed, and any fails.
+# no system layer, and audio/checksums/ nothing else of audio/; in
+# platform/posix the top includes the rooms, each room stands on model/ and
+# includes neither the top nor a room it does not use, and drive/scsi/
+# nothing else of the drive room; in image/ the top includes the format
+# folders, which reach no other format's folder and stand on sheet/ and
+# common/; in tools/ the writers stand on the sectors' content, which stands
+# on the options. From outside, a room or a format's folder is reached only
+# through the one header it offers. Every include that runs the other way is
+# listed, and any fails.
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/cdrom/*.cpp ${SOURCE_DIR}/cdrom/*.h
   ${SOURCE_DIR}/audio/*.cpp ${SOURCE_DIR}/audio/*.h ${SOURCE_DIR}/platform/*.cpp ${SOURCE_DIR}/platform/*.h
@@ -28,6 +30,8 @@ set(rules
   "^platform/posix/image/" "^platform/posix/(drive|console)/"
   "^platform/posix/image/(common|sheet)/" "^platform/posix/image/(cue|toc|clonecd|nrg|chd)/|${image_top}"
   "^platform/posix/image/common/" "^platform/posix/image/sheet/"
+  "^platform/posix/drive/scsi/" "^platform/posix/drive/[^/]+$"
+  "^audio/checksums/" "^audio/[^/]+$"
   "^tools/(options|sectors|writers|posix)/" "^tools/[^/]+$"
   "^tools/options/" "^tools/(sectors|writers)/"
   "^tools/sectors/" "^tools/writers/"

@@ -1,6 +1,7 @@
 // The figures that prove a copy: the CRC-32 of its audio bytes, its
 // AccurateRip sums, and the disc's AccurateRip and FreeDB IDs. The sums are
 // kept as the copy goes and mended in place when a sector is read again.
+// In audio/checksums/, which includes nothing else of audio/.
 #pragma once
 
 #include "cdrom/cdrom.h"

@@ -1,6 +1,7 @@
 // MMC commands sent to a CD drive through the kernel's SCSI pass-through,
-// with what the drive answered: its sense data and the bytes it moved.
-// Internal to platform/posix.
+// with what the drive answered: its sense data and the bytes it moved, and
+// that sense data in words. In drive/scsi/, which includes nothing else of
+// the drive room. Internal to the drive room.
 #pragma once
 
 #include "platform/platform.h"
