@@ -613,4 +613,16 @@ TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
     EXPECT_EQ(disc_reads_of(drive, 50), 2);
 }
 
+// A CD drive reads no file that a copy could write over: no name is one of
+// its files, not its own node and not a file that is there, such as the BIN
+// the simulated disc is made of.
+TEST(DriveLayer, ACdDriveHasNoFilesACopyCouldWriteOver) {
+    const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc);
+    const HFILE handle = open_simulated(drive);
+    EXPECT_FALSE(is_image_file(handle, kDrivePath.c_str()));
+    EXPECT_FALSE(is_image_file(handle, drive.bin.c_str()));
+    EXPECT_FALSE(is_image_file(handle, (drive.directory + "/Track01.wav").c_str()));
+    DosClose(handle);
+}
+
 } // namespace
