@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audio/audio.h"
-#include "audio/copy_checksums.h"
+#include "audio/checksums/copy_checksums.h"
 
 #include <cstdint>
 

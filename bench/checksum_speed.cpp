@@ -4,7 +4,7 @@
 // AccurateRip sums. Prints MB/s of each; both CRCs must agree.
 //
 //   korvex-checksum-speed [ROUNDS]     (default 7; the median is printed)
-#include "audio/copy_checksums.h"
+#include "audio/checksums/copy_checksums.h"
 #include "platform/disc_arithmetic.h"
 
 #include <algorithm>

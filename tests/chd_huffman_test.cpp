@@ -2,8 +2,8 @@
 // defines them: the map's code lengths (4-bit fields, 1 escaping a run), and
 // the huff codec's, whose 256 lengths are coded with a small code of 24
 // symbols (3-bit lengths) that is sent first.
-#include "platform/posix/image/chd_bits.h"
-#include "platform/posix/image/chd_file.h"
+#include "platform/posix/image/chd/chd_bits.h"
+#include "platform/posix/image/chd/chd_file.h"
 
 #include <gtest/gtest.h>
 

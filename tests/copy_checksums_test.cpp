@@ -3,7 +3,7 @@
 // here for the AccurateRip sums, published disc IDs and a hand computation
 // for the disc IDs.
 #include "audio/audio.h"
-#include "audio/copy_checksums.h"
+#include "audio/checksums/copy_checksums.h"
 #include "platform/disc_arithmetic.h"
 #include "tests/posix/child_process.h"
 #include "tests/posix/system.h"

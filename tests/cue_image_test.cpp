@@ -2,7 +2,7 @@
 #include "tests/disc_images.h"
 #include "tests/pattern_bytes.h"
 #include "tests/wave_check.h"
-#include "tools/wave_header_bytes.h"
+#include "tools/sectors/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one check of a disc's layout, which drives, sheets and NRG images all
 // pass through, asked directly with layouts no generated image makes.
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // program: the statuses that the program's own reads never reach.
 #include "platform/disc_arithmetic.h"
 #include "platform/platform.h"
-#include "platform/posix/drive.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
+#include "platform/posix/drive_dispatch.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>
@@ -471,6 +471,39 @@ TEST(DriveLayer, ReadsOutsideTheDiscGoToTheDrive) {
     }
 }
 
+// A node that takes no SG_IO is read through libcdio, whose reads outside
+// the disc fail with no status to tell why: such a drive is asked only for
+// the disc's own sectors, from 0 to the lead-out at 4500, even where it
+// could read the lead-in and past the lead-out.
+TEST(DriveLayer, ANodeWithoutPassThroughIsAskedOnlyForTheDiscsOwnSectors) {
+    const struct {
+        std::int32_t start;
+        std::uint16_t count;
+        APIRET status;
+        std::uint32_t sectors; // delivered
+    } cases[] = {
+        {-1, 1, ERROR_SECTOR_NOT_FOUND, 0},
+        {-150, 27, ERROR_SECTOR_NOT_FOUND, 0},
+        {4500, 1, ERROR_SECTOR_NOT_FOUND, 0},
+        {4499, 2, ERROR_SECTOR_NOT_FOUND, 0}, // its last sector and one past the lead-out
+        {4499, 1, NO_ERROR, 1},
+        {0, 27, NO_ERROR, 27},
+    };
+    const SimulatedDrive drive =
+        simulate_drive(kAudioTracks, kAudioToc + "no-sg-io\nlead-in-readable\nlead-out-readable 20\n");
+    const HFILE handle = open_simulated(drive);
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> buffer;
+        const Answer answer = read_sectors(handle, c.count, c.start, buffer);
+        EXPECT_EQ(answer.status, c.status) << c.start;
+        EXPECT_EQ(answer.data_length, c.sectors * CDROM_RAW_SECTOR_BYTES) << c.start;
+        if (c.sectors > 0) {
+            EXPECT_TRUE(sectors_read(buffer, 0, c.sectors) == bin_sectors(drive, c.start, c.sectors)) << c.start;
+        }
+    }
+    DosClose(handle);
+}
+
 // A read from sector -5 failing at sector 2: the 7 sectors before it, found
 // from the sense data at once rather than by halving.
 TEST(DriveLayer, AReadFromTheLeadInFailingAfterSectorZeroKeepsWhatItRead) {
@@ -578,6 +611,18 @@ TEST(DriveLayer, ADrivesCacheAnswersWithItsLastReading) {
     EXPECT_TRUE(sectors_read(buffer, 0, 1) == bin_sectors(drive, 50, 1));
     DosClose(handle);
     EXPECT_EQ(disc_reads_of(drive, 50), 2);
+}
+
+// A CD drive reads no file that a copy could write over: no name is one of
+// its files, not its own node and not a file that is there, such as the BIN
+// the simulated disc is made of.
+TEST(DriveLayer, ACdDriveHasNoFilesACopyCouldWriteOver) {
+    const SimulatedDrive drive = simulate_drive(kAudioTracks, kAudioToc);
+    const HFILE handle = open_simulated(drive);
+    EXPECT_FALSE(is_image_file(handle, kDrivePath.c_str()));
+    EXPECT_FALSE(is_image_file(handle, drive.bin.c_str()));
+    EXPECT_FALSE(is_image_file(handle, (drive.directory + "/Track01.wav").c_str()));
+    DosClose(handle);
 }
 
 } // namespace

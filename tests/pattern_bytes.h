@@ -1,8 +1,8 @@
 // The bytes that generated images hold: sectors of the address pattern of
-// tools/sector_pattern.h, which the fake drive delivers too.
+// tools/sectors/sector_pattern.h, which the fake drive delivers too.
 #pragma once
 
-#include "tools/sector_pattern.h"
+#include "tools/sectors/sector_pattern.h"
 
 #include <cstdint>
 #include <string>

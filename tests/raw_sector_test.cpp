@@ -1,6 +1,6 @@
 // Raw sectors built from cooked ones, against the test's own construction
 // from ECMA-130 (tests/reference_sector.cpp).
-#include "platform/posix/image/raw_sector.h"
+#include "platform/posix/image/common/raw_sector.h"
 #include "tests/reference_sector.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "tests/posix/child_process.h"
 #include "tests/reference_sector.h"
-#include "tools/wave_header_bytes.h"
+#include "tools/sectors/wave_header_bytes.h"
 
 #include <filesystem>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include "tests/real_sheet_cases.h"
 #include "tests/real_sheet_files.h"
 #include "tests/real_sheet_references.h"
-#include "tools/wave_header_bytes.h"
+#include "tools/sectors/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
 

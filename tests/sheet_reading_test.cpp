@@ -1,5 +1,5 @@
 // The image room's reading of a sheet's bytes, asked directly.
-#include "platform/posix/image/image_sheets.h"
+#include "platform/posix/image/sheet/sheet_text.h"
 
 #include <gtest/gtest.h>
 

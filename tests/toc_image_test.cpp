@@ -2,7 +2,7 @@
 // itself makes of them.
 #include "tests/disc_images.h"
 #include "tests/real_sheet_references.h"
-#include "tools/wave_header_bytes.h"
+#include "tools/sectors/wave_header_bytes.h"
 
 #include <gtest/gtest.h>
 

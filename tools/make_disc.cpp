@@ -34,14 +34,18 @@
 //   --gaps-after with --split and --index0: each INDEX 00 part at the end of
 //                the previous track's file, not at the start of its own
 //
-// The sectors hold the address pattern of tools/sector_pattern.h: each one
-// its own disc address, so that every sector read can be traced.
-#include "tools/clonecd_image.h"
-#include "tools/image_files.h"
-#include "tools/image_options.h"
-#include "tools/nero_image.h"
-#include "tools/sheet_writers.h"
-#include "tools/track_places.h"
+// The sectors hold the address pattern of tools/sectors/sector_pattern.h:
+// each one its own disc address, so that every sector read can be traced.
+//
+// By job: options/ reads the command line and places the tracks, sectors/
+// fills their sectors, writers/ writes the image's files and sheets, posix/
+// encodes FLAC and WavPack; this file runs them in that order.
+#include "tools/options/image_options.h"
+#include "tools/options/track_places.h"
+#include "tools/writers/clonecd_image.h"
+#include "tools/writers/image_files.h"
+#include "tools/writers/nero_image.h"
+#include "tools/writers/sheet_writers.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // DosDevIOCtl: decodes each CD-ROM request from its packet bytes, as the
 // driver would, and answers it from the open drive.
-#include "platform/posix/drive.h"
+#include "platform/posix/drive_dispatch.h"
 
 #include <cstring>
 #include <string>

@@ -1,9 +1,9 @@
 // DosOpen and DosClose: a drive is a CD device node or a disc image file,
 // held exclusively while it is open.
-#include "platform/posix/drive.h"
 #include "platform/posix/drive/cd_drive.h"
+#include "platform/posix/drive_dispatch.h"
 #include "platform/posix/image/disc_image.h"
-#include "platform/posix/system_status.h"
+#include "platform/posix/model/system_status.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +104,7 @@ APIRET DosOpen(const char* name, HFILE* handle, std::uint32_t* action, std::uint
     const bool exclusive = wants_exclusive(open_mode);
     APIRET status = ERROR_INVALID_DRIVE;
     if (S_ISREG(info.st_mode)) {
+        drive.kind = DriveKind::image;
         status = open_disc_image(name, exclusive, drive, failure_reason);
     } else {
         drive.kind = DriveKind::device;

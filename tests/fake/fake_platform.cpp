@@ -1,6 +1,6 @@
 #include "tests/fake/fake_platform.h"
 
-#include "tools/sector_pattern.h"
+#include "tools/sectors/sector_pattern.h"
 
 #include <cstddef>
 #include <cstdlib>

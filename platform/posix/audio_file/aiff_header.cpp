@@ -3,7 +3,7 @@
 // where its "SSND" chunk holds the samples.
 #include "platform/big_endian.h"
 #include "platform/posix/audio_file/audio_file_parts.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // What an audio file of an image holds, told by its first bytes: WAVE, AIFF,
 // the lossless formats and other compressed audio, or else raw sectors.
 #include "platform/posix/audio_file/audio_file_parts.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <sys/stat.h>
 

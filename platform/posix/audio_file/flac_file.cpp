@@ -2,7 +2,7 @@
 // through our descriptor. The samples of the last frame decoded are kept as
 // 16-bit little-endian stereo; a read takes from them and decodes on.
 #include "platform/posix/audio_file/audio_file_parts.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <FLAC/stream_decoder.h>
 #include <sys/stat.h>

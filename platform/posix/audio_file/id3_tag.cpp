@@ -1,6 +1,6 @@
 // The ID3v2 tag that taggers put at the head of FLAC, WavPack and MP3 files.
 #include "platform/posix/audio_file/audio_file_parts.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

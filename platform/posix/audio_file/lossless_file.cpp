@@ -1,7 +1,7 @@
 // Opening, reading and closing a FLAC or WavPack file, whichever it is.
 #include "platform/posix/audio_file/audio_file_parts.h"
 
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The header of a RIFF/WAVE file: its "fmt " chunk, PCM or
 // WAVE_FORMAT_EXTENSIBLE PCM, and where its "data" chunk holds the samples.
 #include "platform/posix/audio_file/audio_file_parts.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // its checks passed, before any of its samples is handed out: a block that
 // carries no checksum of its own shows damage only at its end.
 #include "platform/posix/audio_file/audio_file_parts.h"
-#include "platform/posix/whole_read.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <sys/stat.h>
 #include <wavpack/wavpack.h>

@@ -2,16 +2,26 @@
 // contents and sessions, and its raw sectors read with MMC commands through
 // the kernel's SCSI pass-through, or through libcdio for a node that takes
 // none; the drive's read caps and C2 error pointers for checked copies.
-// Keeps to itself: the device node checks, the SCSI commands and their sense
-// data, the read retries, the full TOC, everything of libcdio.
+// Keeps to itself, behind drive.device (cd_device.h): the device node
+// checks, the SCSI commands and their sense data, the read retries, the full
+// TOC, everything of libcdio.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
+#include <cstdint>
 #include <string>
 
+// What a CD drive tells of its reads in its capabilities page, asked for
+// once, at the first request that needs it.
+struct DriveReadCaps {
+    bool known;
+    bool c2_pointers;          // it can give C2 error pointers with a read
+    std::uint32_t cache_bytes; // its buffer, 0 when it tells none
+};
+
 // Opens the CD device node `path` (exclusively unless `exclusive` is false)
-// into drive.hold_fd and drive.cdio, waits while the drive becomes ready and
+// into drive.hold_fd and drive.device, waits while the drive becomes ready and
 // reads its layout. `why` says what the node is when it is no CD drive, or
 // that this user may not open it (and which group may).
 APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive, std::string& why);
@@ -30,6 +40,14 @@ APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint
 // What the drive's capabilities page tells of its reads, asked for at the
 // first call; nothing for a node that takes no commands.
 const DriveReadCaps& cd_device_read_caps(OpenDrive& drive);
+
+// Whether the drive has refused a read with C2 error pointers, and is asked
+// for them no more.
+bool cd_device_refused_c2(const OpenDrive& drive);
+
+// Whether the node takes commands through the pass-through; one that has
+// refused them is read through libcdio.
+bool cd_device_takes_commands(const OpenDrive& drive);
 
 // What the disc tells through READ SUB-CHANNEL: its media catalog number
 // and a track's ISRC, each asked for at the first call and kept; "" where the

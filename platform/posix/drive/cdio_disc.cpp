@@ -1,4 +1,5 @@
 #include "platform/posix/drive/cdio_disc.h"
+#include "platform/posix/drive/cd_device.h"
 #include "platform/posix/drive/cd_drive.h"
 
 #include <cdio/cdio.h>
@@ -76,8 +77,8 @@ void silence_cdio_log() {
 }
 
 void close_cdio(OpenDrive& drive) {
-    if (drive.cdio != nullptr) {
-        cdio_destroy(drive.cdio);
-        drive.cdio = nullptr;
+    if (drive.device != nullptr && drive.device->cdio != nullptr) {
+        cdio_destroy(drive.device->cdio);
+        drive.device->cdio = nullptr;
     }
 }

@@ -1,7 +1,7 @@
 // What the drive room asks of libcdio beyond the room's own header.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/drive/cd_device.h"
 
 // The tracks and lead-out of the disc libcdio has open; ERROR_NOT_READY when
 // it reports none.

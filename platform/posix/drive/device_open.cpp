@@ -3,10 +3,11 @@
 // through libcdio and its sessions chosen.
 #include "platform/posix/drive/cd_drive.h"
 
+#include "platform/posix/drive/cd_device.h"
 #include "platform/posix/drive/cdio_disc.h"
 #include "platform/posix/drive/device_node.h"
 #include "platform/posix/drive/disc_sessions.h"
-#include "platform/posix/system_status.h"
+#include "platform/posix/model/system_status.h"
 
 #include <cdio/cdio.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 namespace {
@@ -91,6 +93,7 @@ std::string access_refusal(const char* path) {
 // without O_EXCL to tell a CD drive from a node that is none (a mounted
 // disk, a SCSI generic node) before a busy one is called locked.
 APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive, std::string& why) {
+    drive.device = std::make_shared<CdDevice>();
     const int probe = open(path, kDeviceFlags);
     if (probe < 0) {
         const int error = errno;
@@ -118,12 +121,12 @@ APIRET open_cd_device(const char* path, bool exclusive, OpenDrive& drive, std::s
     if (ready != NO_ERROR) {
         return ready;
     }
-    drive.device_chunk = CDROM_MAX_SECTORS_PER_READ; // until the drive refuses as many
-    drive.cdio = cdio_open(path, DRIVER_DEVICE);
-    if (drive.cdio == nullptr) {
+    drive.device->device_chunk = CDROM_MAX_SECTORS_PER_READ; // until the drive refuses as many
+    drive.device->cdio = cdio_open(path, DRIVER_DEVICE);
+    if (drive.device->cdio == nullptr) {
         return ERROR_INVALID_DRIVE;
     }
-    const APIRET layout = read_cdio_layout(drive.cdio, drive.layout);
+    const APIRET layout = read_cdio_layout(drive.device->cdio, drive.layout);
     if (layout != NO_ERROR) {
         return layout;
     }

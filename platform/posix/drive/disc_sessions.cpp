@@ -4,7 +4,8 @@
 
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/cd_device.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 
 #include <cdio/cdio.h>
 
@@ -51,7 +52,7 @@ bool read_full_toc(OpenDrive& drive, DiscLayout& layout) {
     store_be16(cdb + 7, kFullTocBytes);
     std::uint8_t toc[kFullTocBytes] = {};
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadTocLength, toc, kFullTocBytes);
-    drive.no_pass_through = !result.sent && means_no_pass_through(result.error);
+    drive.device->no_pass_through = !result.sent && means_no_pass_through(result.error);
     if (!result.sent || !result.good || result.moved < 4) {
         return false;
     }
@@ -90,7 +91,7 @@ bool read_full_toc(OpenDrive& drive, DiscLayout& layout) {
 // first session, which ends the usual gap before it.
 void sessions_from_last_start(const OpenDrive& drive, DiscLayout& layout) {
     lsn_t last_start = 0;
-    if (cdio_get_last_session(drive.cdio, &last_start) != DRIVER_OP_SUCCESS ||
+    if (cdio_get_last_session(drive.device->cdio, &last_start) != DRIVER_OP_SUCCESS ||
         last_start <= layout.tracks[layout.first_track].start) {
         return;
     }

@@ -1,7 +1,7 @@
 // The sessions of the disc in a CD drive. Internal to the drive room.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 // The disc's sessions: from the full TOC, else from the start of the last
 // session, else one session, the first that agrees with the tracks, settled

@@ -1,10 +1,12 @@
 // What a CD drive tells of its reads: MODE SENSE of the capabilities page
 // (2Ah), asked once and kept, for whether it gives C2 error pointers and
-// how large its buffer is.
+// how large its buffer is; and what its reads have shown since: C2 pointers
+// refused, or no commands taken.
 #include "platform/posix/drive/cd_drive.h"
 
 #include "platform/big_endian.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/cd_device.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ DriveReadCaps ask_capabilities(OpenDrive& drive) {
     std::uint8_t answer[kAnswerBytes] = {};
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kModeSenseLength, answer, kAnswerBytes);
     if (!result.sent && means_no_pass_through(result.error)) {
-        drive.no_pass_through = true;
+        drive.device->no_pass_through = true;
         return caps;
     }
     if (!result.sent || !result.good || result.moved < kHeaderBytes) {
@@ -49,8 +51,16 @@ DriveReadCaps ask_capabilities(OpenDrive& drive) {
 } // namespace
 
 const DriveReadCaps& cd_device_read_caps(OpenDrive& drive) {
-    if (!drive.read_caps.known) {
-        drive.read_caps = ask_capabilities(drive);
+    if (!drive.device->read_caps.known) {
+        drive.device->read_caps = ask_capabilities(drive);
     }
-    return drive.read_caps;
+    return drive.device->read_caps;
+}
+
+bool cd_device_refused_c2(const OpenDrive& drive) {
+    return drive.device->c2_refused;
+}
+
+bool cd_device_takes_commands(const OpenDrive& drive) {
+    return !drive.device->no_pass_through;
 }

@@ -7,8 +7,9 @@
 
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
+#include "platform/posix/drive/cd_device.h"
 #include "platform/posix/drive/cdio_disc.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
 
 #include <cdio/cdio.h>
 
@@ -40,7 +41,7 @@ constexpr ReadForm kC2Read{kC2ErrorBits, CDROM_RAW_SECTOR_BYTES + kC2PointerByte
 constexpr ReadForm kC2AndBlockRead{kC2AndBlockBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes + kBlockErrorBytes};
 
 std::uint32_t& chunk_of(OpenDrive& drive, const ReadForm& form) {
-    return form.error_field == 0 ? drive.device_chunk : drive.c2_chunk;
+    return form.error_field == 0 ? drive.device->device_chunk : drive.device->c2_chunk;
 }
 
 // The sectors of a failed read of [lba, lba + count) before the one its
@@ -80,7 +81,7 @@ std::string failure_told(const Sense& sense, std::int32_t start, std::uint32_t c
 // libcdio's own read, which tells no residue.
 APIRET read_through_cdio(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                          std::uint32_t& moved) {
-    const int code = cdio_read_audio_sectors(drive.cdio, buffer, start, count);
+    const int code = cdio_read_audio_sectors(drive.device->cdio, buffer, start, count);
     moved = code == DRIVER_OP_SUCCESS ? count : 0;
     if (code != DRIVER_OP_SUCCESS) {
         drive.read_failure = sectors_named(start, count) + ": the read through libcdio fails, without sense data";
@@ -94,7 +95,7 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
                     std::uint8_t* buffer, std::uint32_t& moved, bool& refused) {
     moved = 0;
     refused = false;
-    if (drive.no_pass_through) {
+    if (drive.device->no_pass_through) {
         // libcdio reads no C2 error pointers.
         return form.error_field == 0 ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
     }
@@ -107,7 +108,7 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
     // cdb[10]: no subchannel
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadCdLength, buffer, count * form.sector_bytes);
     if (!result.sent && means_no_pass_through(result.error)) {
-        drive.no_pass_through = true;
+        drive.device->no_pass_through = true;
         return form.error_field == 0 ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
     }
     if (!result.sent) {
@@ -211,30 +212,30 @@ APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_
 APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                                  std::uint8_t* flags, std::uint32_t& delivered) {
     delivered = 0;
-    if (drive.c2_refused) {
+    if (drive.device->c2_refused) {
         return ERROR_BAD_COMMAND;
     }
-    if (drive.c2_chunk == 0) {
-        drive.c2_chunk = drive.device_chunk;
+    if (drive.device->c2_chunk == 0) {
+        drive.device->c2_chunk = drive.device->device_chunk;
     }
-    const ReadForm& form = drive.c2_with_block_error ? kC2AndBlockRead : kC2Read;
-    drive.c2_reads.resize(static_cast<std::size_t>(count) * form.sector_bytes);
+    const ReadForm& form = drive.device->c2_with_block_error ? kC2AndBlockRead : kC2Read;
+    drive.device->c2_reads.resize(static_cast<std::size_t>(count) * form.sector_bytes);
     std::uint32_t done = 0;
-    const APIRET status = read_run(drive, form, start, count, drive.c2_reads.data(), done);
+    const APIRET status = read_run(drive, form, start, count, drive.device->c2_reads.data(), done);
     // Refused even for one sector: some drives give the pointers only with
     // their block error byte; else the drive gives none.
-    if (status == ERROR_BAD_COMMAND && !drive.c2_with_block_error) {
-        drive.c2_with_block_error = true;
-        drive.c2_chunk = drive.device_chunk;
+    if (status == ERROR_BAD_COMMAND && !drive.device->c2_with_block_error) {
+        drive.device->c2_with_block_error = true;
+        drive.device->c2_chunk = drive.device->device_chunk;
         return read_cd_device_sectors_c2(drive, start, count, buffer, flags, delivered);
     }
     if (status == ERROR_BAD_COMMAND) {
-        drive.c2_refused = true;
+        drive.device->c2_refused = true;
         return status;
     }
     // Each sector's bytes, and a flag where any of its pointers is set.
     for (std::uint32_t i = 0; i < done; ++i) {
-        const std::uint8_t* sector = drive.c2_reads.data() + static_cast<std::size_t>(i) * form.sector_bytes;
+        const std::uint8_t* sector = drive.device->c2_reads.data() + static_cast<std::size_t>(i) * form.sector_bytes;
         std::memcpy(buffer + static_cast<std::size_t>(i) * CDROM_RAW_SECTOR_BYTES, sector, CDROM_RAW_SECTOR_BYTES);
         const std::uint8_t* pointers = sector + CDROM_RAW_SECTOR_BYTES;
         flags[i] = std::any_of(pointers, pointers + kC2PointerBytes, [](std::uint8_t bits) { return bits != 0; });

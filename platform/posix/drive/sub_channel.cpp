@@ -4,7 +4,9 @@
 #include "platform/posix/drive/cd_drive.h"
 
 #include "platform/big_endian.h"
-#include "platform/posix/drive/scsi_command.h"
+#include "platform/posix/drive/cd_device.h"
+#include "platform/posix/drive/scsi/scsi_command.h"
+#include "platform/posix/model/disc_codes.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ constexpr std::uint16_t kAnswerBytes = 24;
 // The code of `characters` bytes the drive gives in the format's answer, or
 // "" where it gives none or marks it not valid.
 std::string ask_code(OpenDrive& drive, std::uint8_t format, std::uint8_t track, std::uint32_t characters) {
-    if (drive.no_pass_through) {
+    if (drive.device->no_pass_through) {
         return "";
     }
     std::uint8_t cdb[kReadSubChannelLength] = {kReadSubChannel, 0, kSubQ, format, 0, 0, track};
@@ -29,7 +31,7 @@ std::string ask_code(OpenDrive& drive, std::uint8_t format, std::uint8_t track, 
     std::uint8_t answer[kAnswerBytes] = {};
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadSubChannelLength, answer, kAnswerBytes);
     if (!result.sent && means_no_pass_through(result.error)) {
-        drive.no_pass_through = true;
+        drive.device->no_pass_through = true;
         return "";
     }
     if (!result.sent || !result.good || result.moved < kCodeAt + characters || (answer[kValidAt] & kValid) == 0) {
@@ -42,8 +44,8 @@ std::string ask_code(OpenDrive& drive, std::uint8_t format, std::uint8_t track, 
 
 const std::string& cd_device_catalog(OpenDrive& drive) {
     DiscCodes& codes = drive.codes;
-    if (!codes.catalog_asked) {
-        codes.catalog_asked = true;
+    if (!drive.device->catalog_asked) {
+        drive.device->catalog_asked = true;
         const std::string catalog = ask_code(drive, kCatalogFormat, 0, CDROM_CATALOG_DIGITS);
         codes.catalog = names_a_catalog(catalog) ? catalog : "";
     }
@@ -52,8 +54,8 @@ const std::string& cd_device_catalog(OpenDrive& drive) {
 
 const std::string& cd_device_isrc(OpenDrive& drive, std::uint8_t track) {
     DiscCodes& codes = drive.codes;
-    if (!codes.isrc_asked[track]) {
-        codes.isrc_asked[track] = true;
+    if (!drive.device->isrc_asked[track]) {
+        drive.device->isrc_asked[track] = true;
         const std::string isrc = ask_code(drive, kIsrcFormat, track, CDROM_ISRC_CHARACTERS);
         codes.isrc[track] = isrc_shaped(isrc) ? isrc : "";
     }

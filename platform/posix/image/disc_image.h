@@ -1,12 +1,17 @@
 // The disc image room: a CUE sheet, a cdrdao TOC file, a Nero, CloneCD or
 // CHD image or a lone BIN opened as the disc it describes, and its raw
 // sectors read back, cooked data sectors built raw.
+// Its top tells the format by the name, opens a lone BIN and reads the spans
+// back; below it, a folder a format reader (cue/, toc/, clonecd/, nrg/,
+// chd/), none reaching another's, standing on sheet/ (what the three sheet
+// formats share) and common/ (the spans, the image's files, raw sectors, and
+// the room's record behind drive.image).
 // Keeps to itself: the sheet text, the CUE, TOC and CloneCD grammars, the
 // Nero chunks, the CHD hunks and codecs, the image's files and what they
 // hold, the spans the disc is laid out as.
 #pragma once
 
-#include "platform/posix/drive.h"
+#include "platform/posix/model/open_drive.h"
 
 #include <string>
 
@@ -27,3 +32,7 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
                           std::uint32_t& delivered);
 
 void close_image_files(OpenDrive& drive);
+
+// Whether `name`, through any link, is the sheet or one of the files of the
+// image open in `drive`.
+bool names_image_file(const OpenDrive& drive, const char* name);

@@ -1,13 +1,17 @@
 // Opening a disc image: its format told by its name, its sheet (or the
-// image file itself) held with a lock, and the sheet's reader chosen.
+// image file itself) held with a lock, and the sheet's reader chosen; and
+// closing it again.
 #include "platform/posix/image/disc_image.h"
 
-#include "platform/posix/image/chd_image.h"
-#include "platform/posix/image/clonecd_image.h"
+#include "platform/posix/image/chd/chd_image.h"
+#include "platform/posix/image/clonecd/clonecd_image.h"
+#include "platform/posix/image/common/image_hold.h"
+#include "platform/posix/image/cue/cue_sheet.h"
 #include "platform/posix/image/image_name.h"
-#include "platform/posix/image/image_sheets.h"
-#include "platform/posix/image/nrg_image.h"
-#include "platform/posix/system_status.h"
+#include "platform/posix/image/lone_bin.h"
+#include "platform/posix/image/nrg/nrg_image.h"
+#include "platform/posix/image/toc/toc_file.h"
+#include "platform/posix/model/system_status.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 // A name whose link cannot be followed is left to the open, which says why.
 bool names_disc_image(const char* name) {
@@ -54,7 +59,7 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
     if (exclusive && flock(drive.hold_fd, LOCK_EX | LOCK_NB) != 0) {
         return status_of_errno(errno);
     }
-    drive.kind = DriveKind::image;
+    drive.image = std::make_shared<ImageHold>();
     if (format == ImageFormat::chd) {
         std::string reason;
         const APIRET status = open_chd_image(drive, reason);
@@ -79,4 +84,17 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
         failure_reason += refusal.reason;
     }
     return status;
+}
+
+void close_image_files(OpenDrive& drive) {
+    if (drive.image == nullptr) {
+        return;
+    }
+    for (LosslessFile& decoder : drive.image->decoders) {
+        close_lossless_file(decoder);
+    }
+    for (const ImageFileHold& file : drive.image->files) {
+        close(file.fd);
+    }
+    drive.image.reset();
 }

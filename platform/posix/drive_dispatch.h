@@ -1,0 +1,42 @@
+// The entry points' requests of an open drive, each handed to the room of
+// the drive's kind: the drive behind a handle, its raw sectors, how far its
+// reads may be trusted and which may be asked for, the disc's codes.
+// Internal to the top of platform/posix.
+#pragma once
+
+#include "platform/posix/model/open_drive.h"
+
+#include <cstdint>
+#include <string>
+
+// The open drive behind a handle, or nullptr.
+OpenDrive* drive_for_handle(HFILE handle);
+
+// Raw 2352-byte sectors [start, start + count) into `buffer`; every sector is
+// inside the disc. Sets `delivered` to the bytes written, also on failure.
+APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                        std::uint32_t& delivered);
+
+// The same with one flag byte a sector after them in `flags`, 1 where the
+// drive's C2 error pointers flag the sector; ERROR_BAD_COMMAND from a drive
+// that gives none and from an image.
+APIRET read_raw_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                           std::uint8_t* flags, std::uint32_t& delivered);
+
+// How far the drive's reads may be trusted: its cache and C2 pointers for a
+// CD drive; an image's reads are stable.
+struct ReadTrust {
+    std::uint32_t cache_bytes;
+    std::uint8_t flags; // READ_CAPS_*
+};
+ReadTrust read_trust(OpenDrive& drive);
+
+// The sectors a read may ask for: a CD drive is asked also for the lead-in's
+// pregap and as much past the lead-out, which many drives read; an image
+// has only the disc's own sectors.
+bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t count);
+
+// The disc's media catalog number and a track's ISRC, "" where it has none;
+// `track` is on the disc.
+const std::string& disc_catalog(OpenDrive& drive);
+const std::string& track_isrc(OpenDrive& drive, std::uint8_t track);
