@@ -54,7 +54,7 @@ int run_korvex(int argc, char** argv) {
         }
     }
     if ((settings.actions & kActionIdentities) != 0) {
-        if (!print_disc_identities(track_table, session_ends, disc_info)) {
+        if (!print_disc_identities(track_table, disc_info)) {
             return 1;
         }
         if ((settings.actions & (kActionGrab | kActionWholeDisc)) != 0) {

@@ -14,33 +14,37 @@ std::int32_t track_start(const TrackTable& table, std::uint32_t t) {
 }
 
 struct AudioSpan {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::int32_t lead_out; // sector
+    std::uint32_t first;       // the disc's first track, audio or not
+    std::uint32_t first_audio; // 0: the disc has no audio track
+    std::uint32_t last_audio;
+    std::int32_t lead_out; // sector where the audio ends
 };
 
-// The first and last audio track and the sector where the audio ends; first
-// 0 where the disc has no audio track.
-AudioSpan audio_span(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {
-    AudioSpan span{0, 0, msf_to_sector(load_le32(disc.lead_out))};
-    for (std::uint32_t t = first_table_track(disc); t <= disc.last_track; t = next_track(table, disc, t)) {
+// Which tracks MusicBrainz and CTDB count. MusicBrainz's library keeps a
+// data track at the disc's start (its releases begin with track 1) and
+// leaves out those after the last audio track; CTDB counts the audio alone.
+AudioSpan audio_span(const TrackTable& table, const DiscInfo& disc) {
+    AudioSpan span{first_table_track(disc), 0, 0, msf_to_sector(load_le32(disc.lead_out))};
+    for (std::uint32_t t = span.first; t <= disc.last_track; t = next_track(table, disc, t)) {
         if (audio_track(table, t)) {
-            span.first = span.first == 0 ? t : span.first;
-            span.last = t;
+            span.first_audio = span.first_audio == 0 ? t : span.first_audio;
+            span.last_audio = t;
         }
     }
-    if (span.first == 0) {
+    if (span.first_audio == 0) {
         return span;
     }
-    const std::uint32_t after = next_track(table, disc, span.last);
+    const std::uint32_t after = next_track(table, disc, span.last_audio);
     if (after > disc.last_track) {
         return span;
     }
-    // A data track follows the audio: the audio ends where the data
-    // session's lead-in and pregap begin, or, in the same session, where the
-    // data track starts.
-    const bool later_session = ends.lead_out[span.last] != 0;
-    span.lead_out = track_start(table, after) - (later_session ? CD_GAP_AFTER_FIRST_SESSION : 0);
+    // A data track follows the audio: an Enhanced CD's audio session ends
+    // 11400 sectors (its lead-out, the data session's lead-in and pregap)
+    // before it. Where the data track lies closer than that, in the same
+    // session, the audio ends where it starts.
+    const std::int32_t data_start = track_start(table, after);
+    const std::int32_t session_end = data_start - CD_GAP_AFTER_FIRST_SESSION;
+    span.lead_out = session_end > track_start(table, span.last_audio) ? session_end : data_start;
     return span;
 }
 
@@ -50,22 +54,22 @@ void append_number(char (&text)[kTocTextMax], std::size_t& used, const char* sep
     used += n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-// 1. MusicBrainz: the audio tracks through libdiscid.
+// 1. MusicBrainz: the tracks it counts, through libdiscid.
 void name_for_musicbrainz(const TrackTable& table, const AudioSpan& span, DiscIdentities& ids) {
     std::int32_t offsets[MUSICBRAINZ_TRACK_SLOTS] = {};
     offsets[0] = span.lead_out + CD_PREGAP_SECTORS;
-    for (std::uint32_t t = span.first; t <= span.last; ++t) {
+    for (std::uint32_t t = span.first; t <= span.last_audio; ++t) {
         offsets[t] = track_on_disc(table, t) ? track_start(table, t) + CD_PREGAP_SECTORS : 0;
     }
-    const MusicBrainzIds found = musicbrainz_ids(span.first, span.last, offsets);
+    const MusicBrainzIds found = musicbrainz_ids(span.first, span.last_audio, offsets);
     ids.musicbrainz_ok = found.ok;
-    ids.musicbrainz_tracks = span.last - span.first + 1;
+    ids.musicbrainz_tracks = span.last_audio - span.first + 1;
     std::memcpy(ids.musicbrainz, found.disc_id, sizeof ids.musicbrainz);
     std::size_t used = 0;
     append_number(ids.musicbrainz_toc, used, "", span.first);
-    append_number(ids.musicbrainz_toc, used, "+", span.last);
+    append_number(ids.musicbrainz_toc, used, "+", span.last_audio);
     append_number(ids.musicbrainz_toc, used, "+", offsets[0]);
-    for (std::uint32_t t = span.first; t <= span.last; ++t) {
+    for (std::uint32_t t = span.first; t <= span.last_audio; ++t) {
         append_number(ids.musicbrainz_toc, used, "+", offsets[t]);
     }
 }
@@ -90,8 +94,9 @@ bool name_for_freedb(const TrackTable& table, const DiscInfo& disc, DiscIdentiti
 void name_for_ctdb(const TrackTable& table, const DiscInfo& disc, const AudioSpan& span, DiscIdentities& ids) {
     char hex[MUSICBRAINZ_TRACK_SLOTS * 8 + 1] = {};
     std::size_t values = 0;
-    const std::int32_t first_start = track_start(table, span.first);
-    for (std::uint32_t t = next_track(table, disc, span.first); t <= span.last; t = next_track(table, disc, t)) {
+    const std::int32_t first_start = track_start(table, span.first_audio);
+    for (std::uint32_t t = next_track(table, disc, span.first_audio); t <= span.last_audio;
+         t = next_track(table, disc, t)) {
         if (audio_track(table, t)) {
             std::snprintf(hex + values++ * 8, 9, "%08X", static_cast<unsigned>(track_start(table, t) - first_start));
         }
@@ -137,10 +142,10 @@ void digest_text(const Sha1Digest& digest, char (&text)[kDigestTextCharacters + 
     text[out] = '\0';
 }
 
-DiscIdentities disc_identities(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {
+DiscIdentities disc_identities(const TrackTable& table, const DiscInfo& disc) {
     DiscIdentities ids{};
-    const AudioSpan span = audio_span(table, ends, disc);
-    if (span.first == 0) {
+    const AudioSpan span = audio_span(table, disc);
+    if (span.first_audio == 0) {
         return ids;
     }
     ids.accuraterip = disc_ids(table, disc);

@@ -16,8 +16,8 @@ constexpr std::uint32_t kDigestTextCharacters = 28;
 struct DiscIdentities {
     std::uint32_t audio_tracks; // 0: the disc has nothing to be named by
     bool musicbrainz_ok;        // false: MusicBrainz's library refused the table
-    // Audio tracks only: the first and last audio track and those between,
-    // the lead-out where the audio ends.
+    // The disc's first track (a data track there too) to its last audio
+    // track, the lead-out where the audio ends.
     std::uint32_t musicbrainz_tracks;
     char musicbrainz[kDigestTextCharacters + 1];
     char musicbrainz_toc[kTocTextMax]; // first+last+lead-out+offsets
@@ -29,9 +29,9 @@ struct DiscIdentities {
 };
 
 // The identities from the table of contents. An Enhanced CD's audio ends
-// 11400 sectors before the data session's first track; a data track that
-// follows the audio in its own session ends it where it starts.
-DiscIdentities disc_identities(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
+// 11400 sectors before its data track; a data track closer than that, in
+// the audio's session, ends it where it starts.
+DiscIdentities disc_identities(const TrackTable& table, const DiscInfo& disc);
 
 // Base64 of SHA-1's 20 bytes with '.', '_' and '-' for '+', '/' and '=', as
 // MusicBrainz and CTDB write their IDs; `text` gets 28 characters and a 0.
@@ -39,4 +39,4 @@ void digest_text(const Sha1Digest& digest, char (&text)[kDigestTextCharacters + 
 
 // Prints the identity lines; prints why and returns false where the disc
 // gives none.
-bool print_disc_identities(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
+bool print_disc_identities(const TrackTable& table, const DiscInfo& disc);

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-bool print_disc_identities(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {
-    const DiscIdentities ids = disc_identities(table, ends, disc);
+bool print_disc_identities(const TrackTable& table, const DiscInfo& disc) {
+    const DiscIdentities ids = disc_identities(table, disc);
     if (ids.audio_tracks == 0) {
         std::printf("Error: The disc has no audio track to name it by.\n");
         return false;

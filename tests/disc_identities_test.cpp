@@ -15,12 +15,10 @@
 namespace {
 
 // A disc from its tracks' LBAs (sector + 150), the data tracks named, and
-// its lead-out's LBA; `audio_session_end` (an LBA, 0 for none) where the
-// session of the tracks before the first data track ends.
+// its lead-out's LBA.
 struct Disc {
     std::vector<TrackEntry> table;
     DiscInfo info;
-    SessionEnds ends;
 };
 
 MsfAddress address_of_lba(std::uint32_t lba) {
@@ -28,8 +26,8 @@ MsfAddress address_of_lba(std::uint32_t lba) {
 }
 
 Disc make_disc(const std::vector<std::uint32_t>& lbas, const std::vector<std::uint32_t>& data_tracks,
-               std::uint32_t lead_out_lba, std::uint32_t audio_session_end) {
-    Disc disc{std::vector<TrackEntry>(lbas.size() + 1), DiscInfo{}, SessionEnds{}};
+               std::uint32_t lead_out_lba) {
+    Disc disc{std::vector<TrackEntry>(lbas.size() + 1), DiscInfo{}};
     for (std::size_t i = 0; i < lbas.size(); ++i) {
         store_le32(disc.table[i].start, address_of_lba(lbas[i]));
         disc.table[i].control = 0;
@@ -41,10 +39,6 @@ Disc make_disc(const std::vector<std::uint32_t>& lbas, const std::vector<std::ui
     disc.info.first_track = 1;
     disc.info.last_track = static_cast<std::uint8_t>(lbas.size());
     store_le32(disc.info.lead_out, address_of_lba(lead_out_lba));
-    if (audio_session_end != 0) {
-        const std::uint32_t last_audio = data_tracks.empty() ? 0 : data_tracks.front() - 1;
-        disc.ends.lead_out[last_audio] = static_cast<std::int32_t>(audio_session_end) - 150;
-    }
     return disc;
 }
 
@@ -59,7 +53,6 @@ struct IdentityCase {
     std::vector<std::uint32_t> lbas;
     std::vector<std::uint32_t> data_tracks;
     std::uint32_t lead_out_lba;
-    std::uint32_t audio_session_end;
     const char* musicbrainz;
     const char* musicbrainz_toc;
     std::uint32_t musicbrainz_tracks;
@@ -81,7 +74,6 @@ const IdentityCase kCases[] = {
      {150, 15363, 32314, 46592, 63414, 80489},
      {},
      95462,
-     0,
      "49HHV7Eb8UKF3aQiNmu1GR8vKTY-",
      "1+6+95462+150+15363+32314+46592+63414+80489",
      6,
@@ -100,7 +92,6 @@ const IdentityCase kCases[] = {
      {150, 11563, 25174, 45863},
      {},
      55370,
-     0,
      "nljDXdC8B_pDwbdY1vZJvdrAZI4-",
      "1+4+55370+150+11563+25174+45863",
      4,
@@ -118,7 +109,6 @@ const IdentityCase kCases[] = {
      {150, 12767, 40487, 63225, 93410, 118115, 151865, 184340, 215260, 247455, 281735},
      {11},
      333801,
-     270335,
      "9AQWqQ0eCCwktwPPrIUIYkUw2Uo-",
      "1+10+270335+150+12767+40487+63225+93410+118115+151865+184340+215260+247455",
      10,
@@ -128,26 +118,65 @@ const IdentityCase kCases[] = {
      "010-00164419-00b9f6e2-9e11600b"},
     // A mixed-mode CD, "Mortal Kombat Trilogy": the data track first, 28
     // audio tracks. Its published FreeDB ID (all 29 tracks) and AccurateRip
-    // ID. MusicBrainz: first track 2, SHA-1 of "02" "1D" "0003FF58", the
-    // slot of track 1 "00000000", the 28 audio offsets ("000104A8" ...
-    // "0003FE2A") and 70 times "00000000". CTDB: the 27 later audio starts
-    // and the lead-out from the first audio track's start, padded to 100.
+    // ID. MusicBrainz counts a data track first as track 1, as its library
+    // does: SHA-1 of "01" "1D" "0003FF58", the 29 offsets ("00000096"
+    // "000104A8" ... "0003FE2A") and 70 times "00000000". CTDB: the 27 later
+    // audio starts and the lead-out from the first audio track's start,
+    // padded to 100.
     {"data track first",
      {150,    66728,  76502,  85963,  93760,  104048, 116066, 124743, 134206, 142916,
       151852, 160720, 169425, 178731, 188459, 196711, 206354, 214845, 223686, 225746,
       226384, 232668, 239447, 239931, 244989, 254264, 260066, 261222, 261674},
      {1},
      261976,
-     0,
-     "irrypY26psyXxAOOE_CEehz6fn0-",
-     "2+29+261976+66728+76502+85963+93760+104048+116066+124743+134206+142916+151852+160720+169425+178731+188459+"
+     "n.C_36qJtMcb4svs.HplU2CZxKw-",
+     "1+29+261976+150+66728+76502+85963+93760+104048+116066+124743+134206+142916+151852+160720+169425+178731+188459+"
      "196711+206354+214845+223686+225746+226384+232668+239447+239931+244989+254264+260066+261222+261674",
-     28,
+     29,
      0xaf0da31d,
      "pkLEyAFuxAfafflPPzc4pOPQUGc-",
      "-0:66578:76352:85813:93610:103898:115916:124593:134056:142766:151702:160570:169275:178581:188309:196561:"
      "206204:214695:223536:225596:226234:232518:239297:239781:244839:254114:259916:261072:261524:261826",
      "028-00517a54-05a845d2-af0da31d"},
+    // Three real discs of libcueify's tests, with the MusicBrainz and FreeDB
+    // IDs published there; CTDB and AccurateRip by construction as above.
+    // An audio disc whose first track starts at sector 33.
+    {"libcueify's audio disc",
+     {183, 9365, 21665, 37298, 49888, 61635, 77763, 89545, 112425, 124253, 136410, 148508, 154425},
+     {},
+     179468,
+     "5cVTKwEtQPTiqT4A3ktiYJ14WzQ-",
+     "1+13+179468+183+9365+21665+37298+49888+61635+77763+89545+112425+124253+136410+148508+154425",
+     13,
+     0xc009560d,
+     "vfP6MWDKl0ollexFdzIzeWGCevI-",
+     "33:9215:21515:37148:49738:61485:77613:89395:112275:124103:136260:148358:154275:179318",
+     "013-0012525b-00b975e3-c009560d"},
+    // Its data-first disc: MusicBrainz counts the data track as track 1.
+    {"libcueify's data-first disc",
+     {150, 183531, 186654, 190498, 198481, 208358, 218076, 231004, 243434, 252018},
+     {1},
+     263028,
+     "ry6UkUayKgncrSiv06fnFKJCadM-",
+     "1+10+263028+150+183531+186654+190498+198481+208358+218076+231004+243434+252018",
+     10,
+     0x9d0db10a,
+     "6ZPPK3ZU5YsUEVzvxT3UUknjQfM-",
+     "-0:183381:186504:190348:198331:208208:217926:230854:243284:251868:262878",
+     "009-00212a8e-00c2339b-9d0db10a"},
+    // Its Enhanced CD: twelve audio tracks, the data track at sector 244076,
+    // the audio ending 11400 sectors before it.
+    {"libcueify's Enhanced CD",
+     {150, 21595, 34707, 62053, 83150, 98770, 112274, 135805, 154295, 176916, 194740, 213586, 244226},
+     {13},
+     259138,
+     "iIqthNFjPeboX2O1GKpqvcQIWDc-",
+     "1+12+232826+150+21595+34707+62053+83150+98770+112274+135805+154295+176916+194740+213586",
+     12,
+     0xbe0d7d0d,
+     ".ewLVzN00Gh7ZN9gxxS.aVxaoI8-",
+     "0:21445:34557:61903:83000:98620:112124:135655:154145:176766:194590:213436:-244076:258988",
+     "012-0017940d-00dd2b45-be0d7d0d"},
     // Two audio tracks and a data track in the same session (as the image
     // tools make them): the audio ends where the data track starts, sector
     // 3750. MusicBrainz: SHA-1 of "01" "02" "00000F3C" "00000096"
@@ -160,7 +189,6 @@ const IdentityCase kCases[] = {
      {150, 1650, 3900},
      {3},
      4650,
-     0,
      "zZEeO99dHiZx47bOVaqdjDcRVoE-",
      "1+2+3900+150+1650",
      2,
@@ -172,9 +200,9 @@ const IdentityCase kCases[] = {
 
 TEST(DiscIdentities, MatchPublishedAndConstructedValues) {
     for (const IdentityCase& c : kCases) {
-        Disc disc = make_disc(c.lbas, c.data_tracks, c.lead_out_lba, c.audio_session_end);
+        Disc disc = make_disc(c.lbas, c.data_tracks, c.lead_out_lba);
         const TrackTable table = disc.table.data();
-        const DiscIdentities ids = disc_identities(table, disc.ends, disc.info);
+        const DiscIdentities ids = disc_identities(table, disc.info);
         ASSERT_TRUE(ids.musicbrainz_ok) << c.name;
         EXPECT_STREQ(ids.musicbrainz, c.musicbrainz) << c.name;
         EXPECT_STREQ(ids.musicbrainz_toc, c.musicbrainz_toc) << c.name;
@@ -187,9 +215,9 @@ TEST(DiscIdentities, MatchPublishedAndConstructedValues) {
 }
 
 TEST(DiscIdentities, NoneForADiscWithoutAudio) {
-    Disc disc = make_disc({150, 4650}, {1, 2}, 9150, 0);
+    Disc disc = make_disc({150, 4650}, {1, 2}, 9150);
     const TrackTable table = disc.table.data();
-    EXPECT_EQ(disc_identities(table, disc.ends, disc.info).audio_tracks, 0u);
+    EXPECT_EQ(disc_identities(table, disc.info).audio_tracks, 0u);
 }
 
 TEST(DigestText, Base64WithTheDatabasesAlphabet) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 // The lines of `d` for a disc with these IDs.
@@ -73,6 +75,19 @@ TEST(IdentityProgram, ADiscWithoutAudioHasNone) {
     EXPECT_EQ(result.exit_code, 1);
 }
 
+// A sheet whose track numbers skip 2 has no track there to give MusicBrainz:
+// its library refuses the table, and the run says so.
+TEST(IdentityProgram, ASheetSkippingATrackNumberHasNone) {
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "disc", {"audio:1500", "audio:1500"});
+    std::ofstream(directory + "/skip.cue") << "FILE \"disc.bin\" BINARY\n"
+                                              "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                              "  TRACK 03 AUDIO\n    INDEX 01 00:20:00\n";
+    const ChildResult result = run_korvex_program({directory + "/skip.cue", "d"}, directory);
+    EXPECT_EQ(result.out, kBanner + "Error: MusicBrainz's library refused the disc's table of contents.\n");
+    EXPECT_EQ(result.exit_code, 1);
+}
+
 // The same Enhanced CD from the drive and as a CloneCD image: two audio
 // tracks in session 1, the data track at 15900 in session 2, the lead-out at
 // 16900. The audio ends 11400 sectors before the data, at 4500 (LBA 4650).
@@ -123,8 +138,8 @@ TEST(IdentityProgram, AnEnhancedCdsAudioEndsBeforeItsDataSession) {
 }
 
 // A mixed-mode disc from the drive: the data track first at 0, audio at 750
-// and 2250, the lead-out at 2550. MusicBrainz from track 2: "02" "03"
-// "00000A8C", track 1's slot "00000000", "00000384" "00000960", 96 times
+// and 2250, the lead-out at 2550. MusicBrainz counts the data track as
+// track 1: "01" "03" "00000A8C" "00000096" "00000384" "00000960", 96 times
 // "00000000". FreeDB over all three: seconds 2, 12, 32, digit sums 2+3+5 =
 // 10, length 36 - 2 = 34 = 0x22. CTDB from the first audio track:
 // "000005DC" "00000708", 98 times "00000000". AccurateRip: sum
@@ -133,8 +148,8 @@ TEST(IdentityProgram, ADataTrackFirstFromTheDrive) {
     const SimulatedDrive drive = simulate_drive({"mode1:750", "audio:1500:dcp", "audio:300"},
                                                 "track 1 0 4 1\ntrack 2 750 2 1\ntrack 3 2250 0 1\nlead-out 1 2550\n");
     const ChildResult result = run_korvex_on_drive(drive, {"d"});
-    EXPECT_EQ(result.out, kBanner + identity_lines("BA.1bEO88ged5ZbH_iPL2P4pUZY-", "2+3+2700+900+2400", 2, "0a002203",
-                                                   "Z0kV.7OF2l6FfvP4kQTUMWI.n24-", "-0:750:2250:2550",
+    EXPECT_EQ(result.out, kBanner + identity_lines("Nley6Vt_PXkGBbuFzMWLr22GTDQ-", "1+3+2700+150+900+2400", 3,
+                                                   "0a002203", "Z0kV.7OF2l6FfvP4kQTUMWI.n24-", "-0:750:2250:2550",
                                                    "002-000015ae-00003264-0a002203", "e/a/5"));
     EXPECT_EQ(result.exit_code, 0);
 }
