@@ -10,6 +10,8 @@ constexpr std::uint32_t kDriveNameMax = 4096;
 constexpr std::uint8_t kActionList = 0x01;
 constexpr std::uint8_t kActionGrab = 0x02;
 constexpr std::uint8_t kActionWholeDisc = 0x04; // "a": every audio track and Disc.cue
+// "d": the disc's IDs in the databases
+constexpr std::uint8_t kActionIdentities = 0x08;
 
 struct RunSettings {
     char drive_name[kDriveNameMax + 1];

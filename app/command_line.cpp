@@ -160,6 +160,8 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             settings.verify = true;
         } else if (is_option(word, 'a')) {
             settings.actions |= kActionWholeDisc;
+        } else if (is_option(word, 'd')) {
+            settings.actions |= kActionIdentities;
         }
     }
 }

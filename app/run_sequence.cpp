@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "audio/audio.h"
+#include "audio/identities/disc_identities.h"
 #include "cdrom/cdrom.h"
 #include "platform/platform.h"
 
@@ -48,6 +49,14 @@ int run_korvex(int argc, char** argv) {
     }
     if ((settings.actions & kActionList) != 0) {
         list_contents(track_table, session_ends, disc_info);
+        if ((settings.actions & (kActionIdentities | kActionGrab | kActionWholeDisc)) != 0) {
+            std::printf("\n");
+        }
+    }
+    if ((settings.actions & kActionIdentities) != 0) {
+        if (!print_disc_identities(track_table, disc_info)) {
+            return 1;
+        }
         if ((settings.actions & (kActionGrab | kActionWholeDisc)) != 0) {
             std::printf("\n");
         }

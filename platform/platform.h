@@ -222,3 +222,25 @@ constexpr std::uint32_t WAVE_RIFF_SIZE_AT = 4;  // little-endian 32 bits: the fi
 constexpr std::uint32_t WAVE_DATA_SIZE_AT = 40; // little-endian 32 bits: the data's length
 void guard_wave_file(std::FILE* stream, const void* header);
 void release_wave_file();
+
+// The disc IDs that MusicBrainz's own library works out from a table of
+// contents: tracks `first` to `last` (1 to 99), offsets[t] where track t
+// starts and offsets[0] where the lead-out does, each as a sector + 150.
+// The MusicBrainz disc ID (28 characters) and the FreeDB disc ID over those
+// tracks; ok is false where the library refuses the table.
+constexpr std::uint32_t MUSICBRAINZ_TRACK_SLOTS = 100;
+constexpr std::uint32_t MUSICBRAINZ_ID_CHARACTERS = 28;
+struct MusicBrainzIds {
+    bool ok;
+    char disc_id[MUSICBRAINZ_ID_CHARACTERS + 1];
+    std::uint32_t freedb;
+};
+MusicBrainzIds musicbrainz_ids(std::uint32_t first, std::uint32_t last,
+                               const std::int32_t (&offsets)[MUSICBRAINZ_TRACK_SLOTS]);
+
+// The SHA-1 digest of n bytes.
+constexpr std::uint32_t SHA1_DIGEST_BYTES = 20;
+struct Sha1Digest {
+    std::uint8_t bytes[SHA1_DIGEST_BYTES];
+};
+Sha1Digest sha1_digest(const void* bytes, std::uint32_t n);

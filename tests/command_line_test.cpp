@@ -157,6 +157,10 @@ TEST(CommandLine, FillsTheRunSettings) {
         {{"j:", "a"}, "j:", "CD01", kActionWholeDisc, 0, 27},
         {{"j:", "A", "t", "g", "4"}, "j:", "CD01", kActionWholeDisc | kActionList | kActionGrab, 4, 27},
         {{"j:", "aa", "-a", "a1"}, "j:", "CD01", 0, 0, 27},
+        // "d" likewise, whole and in either case.
+        {{"j:", "D", "t"}, "j:", "CD01", kActionIdentities | kActionList, 0, 27},
+        {{"j:", "g", "2", "d"}, "j:", "CD01", kActionIdentities | kActionGrab, 2, 27},
+        {{"j:", "dd", "-d", "d1"}, "j:", "CD01", 0, 0, 27},
     };
     for (const SettingsCase& c : cases) {
         const RunSettings settings = parsed(c.arguments);
