@@ -160,6 +160,12 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             settings.verify = true;
         } else if (is_option(word, 'a')) {
             settings.actions |= kActionWholeDisc;
+        } else if (is_option(word, 'r')) {
+            if (value == nullptr) {
+                fail("Error: You must supply AccurateRip file.\n");
+            }
+            settings.database = value;
+            ++i;
         }
     }
 }

@@ -1,0 +1,4 @@
+// What the disc's identities need of the system: the database file the user
+// fetched for the disc, read whole. The calls themselves are declared in
+// platform/platform.h; this room implements them.
+#pragma once

@@ -1,0 +1,151 @@
+// Copies judged by an AccurateRip database file (`r FILE`, or the disc's own
+// file in the current folder), by the real program on generated images.
+// The database files are written here, from the sums accuraterip-checksum
+// (Debian whipper) computes of the copied WAV.
+#include "tests/disc_images.h"
+#include "tests/posix/child_process.h"
+#include "tests/posix/system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kReference = "/usr/bin/accuraterip-checksum";
+
+std::string le32(std::uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
+struct Entry {
+    std::uint8_t confidence;
+    std::uint32_t checksum;
+};
+
+// One response as the database serves it: the track count, the two
+// AccurateRip IDs and the FreeDB ID, then a confidence, the checksum and a
+// frame-450 checksum (here 0) a track.
+std::string response(std::uint32_t sum, std::uint32_t weighted, std::uint32_t freedb,
+                     const std::vector<Entry>& entries) {
+    std::string bytes(1, static_cast<char>(entries.size()));
+    bytes += le32(sum) + le32(weighted) + le32(freedb);
+    for (const Entry& e : entries) {
+        bytes += std::string(1, static_cast<char>(e.confidence)) + le32(e.checksum) + le32(0);
+    }
+    return bytes;
+}
+
+// Tracks at 0, 225, 555, the lead-out at 655: 0 + 225 + 555 + 655 = 0x59b;
+// 1 + 225 * 2 + 555 * 3 + 655 * 4 = 0x1280; FreeDB 0x10000803 (starts at
+// 2, 5, 9 s: digit sum 16; 8 s long; 3 tracks).
+std::string our_response(const std::vector<Entry>& entries) {
+    return response(0x59b, 0x1280, 0x10000803, entries);
+}
+const char* const kOwnName = "dBAR-003-0000059b-00001280-10000803.bin";
+
+struct Sums {
+    std::uint32_t v1;
+    std::uint32_t v2;
+};
+
+// The v1 and v2 sums of the WAV `name` as track `track` of `total`.
+Sums reference_sums(const std::string& directory, const std::string& name, int track, int total) {
+    std::uint32_t sums[2] = {0, 0};
+    int i = 0;
+    for (const char* version : {"--accuraterip-v1", "--accuraterip-v2"}) {
+        const ChildResult sum =
+            run_program({kReference, version, name, std::to_string(track), std::to_string(total)}, directory);
+        EXPECT_EQ(sum.exit_code, 0) << sum.out;
+        sums[i++] = static_cast<std::uint32_t>(std::stoul(sum.out, nullptr, 16));
+    }
+    return Sums{sums[0], sums[1]};
+}
+
+class AccurateRipCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tool_installed(kReference)) {
+            GTEST_SKIP() << "accuraterip-checksum (Debian whipper) is not installed";
+        }
+        directory = make_temp_directory();
+        make_disc(directory, "disc", {"audio:225:dcp", "audio:330", "audio:100"}, {"--noise"});
+        for (int track = 1; track <= 3; ++track) {
+            const std::string number = std::to_string(track);
+            plain[track - 1] = run_korvex_program({"disc.cue", "g", number}, directory);
+            ASSERT_EQ(plain[track - 1].exit_code, 0) << plain[track - 1].out;
+            sums[track - 1] = reference_sums(directory, wave_name(track), track, 3);
+            files[track - 1] = read_file(directory + "/" + wave_name(track));
+            std::remove((directory + "/" + wave_name(track)).c_str());
+        }
+    }
+
+    static std::string wave_name(int track) {
+        return "Track" + std::to_string(track) + ".Wav";
+    }
+
+    bool wave_exists(int track) const {
+        return path_present(directory + "/" + wave_name(track));
+    }
+
+    static bool path_present(const std::string& path) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return file != nullptr;
+    }
+
+    std::string directory;
+    ChildResult plain[3];
+    Sums sums[3];
+    std::string files[3];
+};
+
+// A file that cannot be read, is not whole responses, or is another disc's
+// (whipper's test file of a two-track disc) ends the run with its line and
+// status 1 before any file is written; the disc's own file in the folder
+// too.
+TEST_F(AccurateRipCopy, RefusesAFileItCannotJudgeBy) {
+    const std::string whole = our_response({{1, 2}, {3, 4}, {5, 6}});
+    write_file(directory + "/cut.bin", whole.substr(0, whole.size() - 1));
+    write_file(directory + "/longer.bin", whole + whole.substr(0, 13));
+    write_file(directory + "/other.bin",
+               read_file(std::string(KORVEX_TEST_DATA) + "/dBAR-002-0000f21c-00027ef8-05021002.bin"));
+    write_file(directory + "/empty.bin", "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {{"g", "1", "r", "missing.bin"}, "Error: Could not open 'missing.bin' for reading.\n"},
+        {{"g", "1", "r", "."}, "Error: Could not open '.' for reading.\n"},
+        {{"g", "1", "r", "cut.bin"}, "Error: cut.bin is no AccurateRip database file.\n"},
+        {{"a", "r", "longer.bin"}, "Error: longer.bin is no AccurateRip database file.\n"},
+        {{"g", "2", "r", "empty.bin"}, "Error: empty.bin is no AccurateRip database file.\n"},
+        {{"g", "1", "v", "r", "other.bin"},
+         "Error: other.bin is the AccurateRip file of disc 002-0000f21c-00027ef8-05021002, not of this disc "
+         "(003-0000059b-00001280-10000803).\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"disc.cue"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ChildResult run = run_korvex_program(arguments, directory);
+        EXPECT_EQ(run.out, kBanner + c.line) << c.line;
+        EXPECT_EQ(run.exit_code, 1) << c.line;
+        for (int track = 1; track <= 3; ++track) {
+            EXPECT_FALSE(wave_exists(track)) << c.line;
+        }
+        EXPECT_FALSE(path_present(directory + "/Disc.cue")) << c.line;
+    }
+    write_file(directory + "/" + kOwnName, whole.substr(1));
+    const ChildResult own = run_korvex_program({"disc.cue", "g", "1"}, directory);
+    EXPECT_EQ(own.out, kBanner + "Error: " + kOwnName + " is no AccurateRip database file.\n");
+    EXPECT_EQ(own.exit_code, 1);
+    EXPECT_FALSE(wave_exists(1));
+}
+
+} // namespace
