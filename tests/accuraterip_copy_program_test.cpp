@@ -48,6 +48,10 @@ std::string our_response(const std::vector<Entry>& entries) {
 }
 const char* const kOwnName = "dBAR-003-0000059b-00001280-10000803.bin";
 
+std::string without_thruput(const std::string& out) {
+    return std::regex_replace(out, std::regex(R"(Thruput [0-9]+\.[0-9]{2} KB)"), "Thruput - KB");
+}
+
 struct Sums {
     std::uint32_t v1;
     std::uint32_t v2;
@@ -106,6 +110,84 @@ protected:
     std::string files[3];
 };
 
+// A copy whose v1 or v2 sum a response holds for the track is accurately
+// ripped; the confidence adds up every response that matches, v1 and v2
+// alike; a matching response of confidence 0 and one of another sum add
+// nothing. The line comes last, after the figure lines with `v`.
+TEST_F(AccurateRipCopy, TellsAnAccurateCopyWithTheConfidenceOfEveryMatch) {
+    for (int track = 1; track <= 3; ++track) {
+        const std::string number = std::to_string(track);
+        std::vector<Entry> by_v1(3, Entry{50, 0x01020304});
+        std::vector<Entry> by_v2 = by_v1;
+        std::vector<Entry> zero = by_v1;
+        std::vector<Entry> other = by_v1;
+        by_v1[track - 1] = Entry{3, sums[track - 1].v1};
+        by_v2[track - 1] = Entry{4, sums[track - 1].v2};
+        zero[track - 1] = Entry{0, sums[track - 1].v1};
+        other[track - 1] = Entry{9, sums[track - 1].v1 ^ 1};
+        write_file(directory + "/db.bin",
+                   our_response(by_v1) + our_response(zero) + our_response(other) + our_response(by_v2));
+        const std::string line = "AccurateRip track " + number + ": accurately ripped, confidence 7\n";
+
+        const ChildResult judged = run_korvex_program({"disc.cue", "g", number, "r", "db.bin"}, directory);
+        EXPECT_EQ(judged.exit_code, 0) << judged.out;
+        EXPECT_EQ(without_thruput(judged.out), without_thruput(plain[track - 1].out) + line);
+        EXPECT_TRUE(read_file(directory + "/" + wave_name(track)) == files[track - 1]) << "track " << number;
+        std::remove((directory + "/" + wave_name(track)).c_str());
+
+        const ChildResult verified = run_korvex_program({"disc.cue", "v", "R", "db.bin", "g", number}, directory);
+        EXPECT_EQ(verified.exit_code, 0) << verified.out;
+        ASSERT_GT(verified.out.size(), line.size());
+        EXPECT_EQ(verified.out.substr(verified.out.size() - line.size()), line) << verified.out;
+        EXPECT_NE(verified.out.find("AccurateRip disc 003-0000059b-00001280-10000803\n" + line), std::string::npos)
+            << verified.out;
+        std::remove((directory + "/" + wave_name(track)).c_str());
+    }
+}
+
+// No response holds the copy's sums: the line counts the responses that
+// hold the track with a confidence above 0.
+TEST_F(AccurateRipCopy, TellsACopyNoResponseMatches) {
+    const Sums s = sums[1];
+    write_file(directory + "/db.bin", our_response({{5, s.v1}, {5, s.v1 + 1}, {5, s.v2}}) +
+                                          our_response({{6, s.v1}, {0, s.v1}, {6, s.v2}}) +
+                                          our_response({{2, s.v1}, {7, s.v2 - 1}, {2, s.v2}}));
+    const ChildResult judged = run_korvex_program({"disc.cue", "g", "2", "r", "db.bin"}, directory);
+    EXPECT_EQ(judged.exit_code, 0) << judged.out;
+    EXPECT_EQ(without_thruput(judged.out),
+              without_thruput(plain[1].out) + "AccurateRip track 2: no match among 2 responses\n");
+}
+
+// Without `r` the disc's own file in the current folder is read; without
+// one, no line.
+TEST_F(AccurateRipCopy, ReadsTheDiscsOwnFileInTheFolder) {
+    const ChildResult none = run_korvex_program({"disc.cue", "g", "3"}, directory);
+    EXPECT_EQ(none.out.find("AccurateRip"), std::string::npos) << none.out;
+    std::remove((directory + "/" + wave_name(3)).c_str());
+    write_file(directory + "/" + kOwnName, our_response({{1, 0}, {1, 0}, {11, sums[2].v2}}));
+    const ChildResult judged = run_korvex_program({"disc.cue", "g", "3"}, directory);
+    EXPECT_EQ(judged.exit_code, 0) << judged.out;
+    EXPECT_EQ(without_thruput(judged.out),
+              without_thruput(plain[2].out) + "AccurateRip track 3: accurately ripped, confidence 11\n");
+}
+
+// `a` judges every track after its copy.
+TEST_F(AccurateRipCopy, JudgesEveryTrackOfAWholeDiscCopy) {
+    write_file(directory + "/db.bin", our_response({{2, sums[0].v1}, {3, 0}, {4, sums[2].v2}}));
+    const ChildResult run = run_korvex_program({"disc.cue", "a", "r", "db.bin"}, directory);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    const std::string lines[] = {"AccurateRip track 1: accurately ripped, confidence 2\n",
+                                 "AccurateRip track 2: no match among 1 responses\n",
+                                 "AccurateRip track 3: accurately ripped, confidence 4\n"};
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = run.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << run.out;
+        at = found + line.size();
+    }
+    EXPECT_EQ(run.out.substr(at), "Disc.cue written for 3 tracks.\n");
+}
+
 // A file that cannot be read, is not whole responses, or is another disc's
 // (whipper's test file of a two-track disc) ends the run with its line and
 // status 1 before any file is written; the disc's own file in the folder
@@ -146,6 +228,28 @@ TEST_F(AccurateRipCopy, RefusesAFileItCannotJudgeBy) {
     EXPECT_EQ(own.out, kBanner + "Error: " + kOwnName + " is no AccurateRip database file.\n");
     EXPECT_EQ(own.exit_code, 1);
     EXPECT_FALSE(wave_exists(1));
+}
+
+// A data track between the audio tracks has no place in the responses: the
+// last track is the second audio track there.
+TEST(AccurateRipCopyMixed, CountsTheAudioTracksOnly) {
+    if (!tool_installed(kReference)) {
+        GTEST_SKIP() << "accuraterip-checksum (Debian whipper) is not installed";
+    }
+    const std::string directory = make_temp_directory();
+    make_disc(directory, "disc", {"audio:300", "mode1:300", "audio:200"}, {"--noise"});
+    ASSERT_EQ(run_korvex_program({"disc.cue", "g", "3"}, directory).exit_code, 0);
+    const Sums s = reference_sums(directory, "Track3.Wav", 2, 2);
+    std::remove((directory + "/Track3.Wav").c_str());
+    // Audio starts 0 and 600, the lead-out at 800: 1400 = 0x578, 1 + 1200 +
+    // 2400 = 3601 = 0xe11; FreeDB: starts at 2, 6, 10 s (digit sum 9), 10 s long,
+    // 3 tracks: 0x09000a03.
+    const std::string bytes = response(0x578, 0xe11, 0x09000a03, {{8, 0}, {6, s.v1}}) +
+                              response(0x578, 0xe11, 0x09000a03, {{9, s.v1}, {1, 0}});
+    write_file(directory + "/db.bin", bytes);
+    const ChildResult run = run_korvex_program({"disc.cue", "g", "3", "r", "db.bin"}, directory);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find("\nAccurateRip track 3: accurately ripped, confidence 6\n"), std::string::npos) << run.out;
 }
 
 } // namespace
