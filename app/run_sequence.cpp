@@ -59,8 +59,12 @@ int run_korvex(int argc, char** argv) {
     if (copying && !load_database(settings.database, track_table, disc_info, database)) {
         return 1;
     }
-    const CopySettings copy{settings.grab_track, settings.sectors_per_read, settings.read_offset, settings.verify,
-                            database.bytes != nullptr ? &database : nullptr};
+    const CopySettings copy{settings.grab_track,
+                            settings.sectors_per_read,
+                            settings.read_offset,
+                            settings.verify,
+                            database.bytes != nullptr ? &database : nullptr,
+                            false};
     if ((settings.actions & kActionWholeDisc) != 0) {
         const int status = copy_whole_disc(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header);
         if (status != 0) {

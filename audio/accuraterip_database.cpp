@@ -76,6 +76,23 @@ TrackMatch match_track(const AccurateRipDatabase& database, std::uint32_t index,
     return match;
 }
 
+bool holds_frame_450(const AccurateRipDatabase& database, std::uint32_t index, std::uint32_t sum) {
+    if (sum == 0) {
+        return false;
+    }
+    for (std::uint32_t at = 0; at < database.length;) {
+        const DatabaseResponseHead head = head_at(database.bytes, at);
+        if (index < head.track_count) {
+            const DatabaseTrackEntry entry = entry_at(database.bytes, at, index);
+            if (entry.confidence != 0 && load_le32(entry.frame_450) == sum) {
+                return true;
+            }
+        }
+        at += response_bytes(head.track_count);
+    }
+    return false;
+}
+
 std::uint32_t audio_track_index(const TrackTable& table, const DiscInfo& disc, std::uint32_t t) {
     std::uint32_t index = 0;
     for (std::uint32_t before = first_table_track(disc); before < t; before = next_track(table, disc, before)) {

@@ -62,6 +62,10 @@ struct TrackMatch {
 };
 TrackMatch match_track(const AccurateRipDatabase& database, std::uint32_t index, std::uint32_t v1, std::uint32_t v2);
 
+// Whether a response of confidence above 0 gives audio track `index` the
+// frame-450 checksum `sum`; never for 0, what silence gives at any shift.
+bool holds_frame_450(const AccurateRipDatabase& database, std::uint32_t index, std::uint32_t sum);
+
 // The place of track t among the disc's audio tracks, from 0.
 std::uint32_t audio_track_index(const TrackTable& table, const DiscInfo& disc, std::uint32_t t);
 

@@ -100,6 +100,7 @@ struct CopySettings {
     bool verify;              // read twice, compare, print the checksums
     // The disc's responses, to judge each copy by; null for none.
     const AccurateRipDatabase* database;
+    bool whole_disc; // part of a whole-disc run: the tracks around it are read too
 };
 
 // Copies one track into "Track%d.Wav" in passes of raw reads, with a progress

@@ -1,4 +1,3 @@
-#include "audio/accuraterip_database.h"
 #include "audio/audio.h"
 #include "audio/track_copy.h"
 #include "platform/platform.h"
@@ -90,19 +89,6 @@ void print_figures(const CopyFigures& figures, const TrackTable& table, const Di
                 static_cast<unsigned>(ids.sum), static_cast<unsigned>(ids.weighted), static_cast<unsigned>(ids.freedb));
 }
 
-// What the database says of the copy of track t.
-void print_database_line(const AccurateRipDatabase& database, const CopyFigures& figures, const TrackTable& table,
-                         const DiscInfo& disc, std::uint32_t t) {
-    const TrackMatch match = match_track(database, audio_track_index(table, disc, t), figures.sums.v1, figures.sums.v2);
-    if (match.confidence != 0) {
-        std::printf("AccurateRip track %u: accurately ripped, confidence %u\n", static_cast<unsigned>(t),
-                    static_cast<unsigned>(match.confidence));
-        return;
-    }
-    std::printf("AccurateRip track %u: no match among %u responses\n", static_cast<unsigned>(t),
-                static_cast<unsigned>(match.responses));
-}
-
 } // namespace
 
 CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
@@ -159,14 +145,17 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
         print_write_failure(name);
         return CopyEnd::failed;
     }
+    // Judged while the buffer is there for the sectors around the track.
+    const bool judged = settings.database != nullptr && copied.end == CopyEnd::finished;
+    const CopyJudgement judgement = judged ? judge_copy(copy, table, disc, ends) : CopyJudgement{};
     DosFreeMem(read_buffer);
     read_buffer = nullptr;
     std::printf("\n\nThruput %.02f KB / Second\n", throughput(load_le32(header.data_size), start_ms, stop_ms));
     if (settings.verify && copied.end == CopyEnd::finished) {
         print_figures(copy.figures, table, disc);
     }
-    if (settings.database != nullptr && copied.end == CopyEnd::finished) {
-        print_database_line(*settings.database, copy.figures, table, disc, settings.track);
+    if (judged) {
+        print_judgement(judgement, settings.track);
     }
     if (print_unsettled(copied.left, stream, settings.track)) {
         return CopyEnd::failed;
