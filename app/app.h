@@ -21,6 +21,7 @@ struct RunSettings {
     std::uint16_t sectors_per_read;
     std::int32_t read_offset; // samples, from "o"
     bool verify;              // "v"
+    const char* database;     // "r": the AccurateRip database file; null for the disc's own
 };
 
 struct NumberReading {

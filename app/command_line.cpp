@@ -162,6 +162,12 @@ void parse_command_line(int argc, char** argv, RunSettings& settings) {
             settings.actions |= kActionWholeDisc;
         } else if (is_option(word, 'd')) {
             settings.actions |= kActionIdentities;
+        } else if (is_option(word, 'r')) {
+            if (value == nullptr) {
+                fail("Error: You must supply AccurateRip file.\n");
+            }
+            settings.database = value;
+            ++i;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "audio/accuraterip/accuraterip_database.h"
 #include "audio/audio.h"
 #include "audio/identities/disc_identities.h"
 #include "cdrom/cdrom.h"
@@ -16,13 +17,15 @@ RunSettings settings = {.drive_name = {},
                         .grab_track = 0,
                         .sectors_per_read = CDROM_MAX_SECTORS_PER_READ,
                         .read_offset = 0,
-                        .verify = false};
+                        .verify = false,
+                        .database = nullptr};
 CdParmPacket parm_packet;
 WaveHeader wave_header;
 DiscInfo disc_info;
 DriveHandle drive;
 TrackTable track_table;
 SessionEnds session_ends;
+AccurateRipDatabase database;
 
 } // namespace
 
@@ -61,7 +64,16 @@ int run_korvex(int argc, char** argv) {
             std::printf("\n");
         }
     }
-    const CopySettings copy{settings.grab_track, settings.sectors_per_read, settings.read_offset, settings.verify};
+    const bool copying = (settings.actions & (kActionGrab | kActionWholeDisc)) != 0;
+    if (copying && !load_database(settings.database, track_table, disc_info, database)) {
+        return 1;
+    }
+    const CopySettings copy{settings.grab_track,
+                            settings.sectors_per_read,
+                            settings.read_offset,
+                            settings.verify,
+                            database.bytes != nullptr ? &database : nullptr,
+                            false};
     if ((settings.actions & kActionWholeDisc) != 0) {
         const int status = copy_whole_disc(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header);
         if (status != 0) {
@@ -76,5 +88,8 @@ int run_korvex(int argc, char** argv) {
 
     DosClose(drive);
     DosFreeMem(track_table);
+    if (database.bytes != nullptr) {
+        DosFreeMem(const_cast<std::uint8_t*>(database.bytes));
+    }
     return 0;
 }

@@ -90,12 +90,17 @@ int ask_yes_no();
 // disc being copied.
 bool may_write(DriveHandle drive, const char* name);
 
+struct AccurateRipDatabase;
+
 // What a copy needs to know of the run.
 struct CopySettings {
     std::uint32_t track;
     std::uint16_t sectors_per_read;
     std::int32_t read_offset; // samples the copy is moved by
     bool verify;              // read twice, compare, print the checksums
+    // The disc's responses, to judge each copy by; null for none.
+    const AccurateRipDatabase* database;
+    bool whole_disc; // part of a whole-disc run: the tracks around it are read too
 };
 
 // Copies one track into "Track%d.Wav" in passes of raw reads, with a progress

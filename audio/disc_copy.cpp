@@ -1,5 +1,5 @@
 #include "audio/audio.h"
-#include "audio/cue_sheet.h"
+#include "audio/disc_sheet/cue_sheet.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -29,6 +29,7 @@ int copy_whole_disc(const CopySettings& settings, DriveHandle drive, CdParmPacke
         }
         CopySettings copy = settings;
         copy.track = track;
+        copy.whole_disc = true;
         prepare_wave_header(header);
         const CopyEnd end = extract_track(copy, drive, packet, disc, table, ends, header);
         if (end != CopyEnd::finished) {

@@ -2,6 +2,8 @@
 // lie on the disc, the reads, the writes into the WAV and the checksums.
 #pragma once
 
+#include "audio/accuraterip/accuraterip_database.h"
+#include "audio/accuraterip/pressing_offset.h"
 #include "audio/audio.h"
 #include "audio/checksums/copy_checksums.h"
 
@@ -147,6 +149,19 @@ void check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t
 // then the copy's own settled sectors; never one that has yet to settle.
 // False after the failure's line when too few could be read.
 bool push_out_cache(TrackCopy& copy, const SectorCheck* checks, std::uint32_t frames);
+
+// How the database judges a finished copy: the responses at the copy's
+// own place, and where none matches there, the nearest shift that matches.
+struct CopyJudgement {
+    TrackMatch own;
+    PressingMatch pressing;
+};
+
+// Judges the copy, whose WAV is written and closed; in a whole-disc run,
+// first reads the sectors around the track that a shift may take.
+CopyJudgement judge_copy(TrackCopy& copy, const TrackTable& table, const DiscInfo& disc, const SessionEnds& ends);
+
+void print_judgement(const CopyJudgement& judgement, std::uint32_t track);
 
 // Sectors of the copy that never settled: those of the track itself, and
 // those outside it that the read offset reaches.

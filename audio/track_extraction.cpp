@@ -125,7 +125,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
                    .file = output_file,
                    .header = header,
                    .name = name,
-                   .figures = {.kept = settings.verify,
+                   .figures = {.kept = settings.verify || settings.database != nullptr,
                                .crc = 0,
                                .sums = accuraterip_start(words, first_audio_track(table, disc, settings.track),
                                                          last_audio_track(table, disc, settings.track))},
@@ -145,11 +145,17 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
         print_write_failure(name);
         return CopyEnd::failed;
     }
+    // Judged while the buffer is there for the sectors around the track.
+    const bool judged = settings.database != nullptr && copied.end == CopyEnd::finished;
+    const CopyJudgement judgement = judged ? judge_copy(copy, table, disc, ends) : CopyJudgement{};
     DosFreeMem(read_buffer);
     read_buffer = nullptr;
     std::printf("\n\nThruput %.02f KB / Second\n", throughput(load_le32(header.data_size), start_ms, stop_ms));
     if (settings.verify && copied.end == CopyEnd::finished) {
         print_figures(copy.figures, table, disc);
+    }
+    if (judged) {
+        print_judgement(judgement, settings.track);
     }
     if (print_unsettled(copied.left, stream, settings.track)) {
         return CopyEnd::failed;

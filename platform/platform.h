@@ -207,6 +207,19 @@ const char* output_failure_reason();
 // else of the name stays.
 void remove_unfinished_file(const char* name);
 
+// Reads the whole of the regular file `name` into a block of DosAllocMem,
+// which the caller frees with DosFreeMem: the database file of a disc, kept
+// small. ERROR_OPEN_FAILED where no such file can be opened or it is not a
+// regular file, ERROR_NOT_ENOUGH_MEMORY where it is longer than `max_bytes`
+// or its block is refused, ERROR_READ_FAULT where its bytes cannot be read.
+APIRET read_whole_file(const char* name, std::uint32_t max_bytes, void** bytes, std::uint32_t* length);
+
+// Reads `bytes` bytes at `offset` of the file `name` into `into`: a file
+// this run wrote, read back. *got tells how many there were before the
+// file ended. ERROR_OPEN_FAILED where it cannot be opened, ERROR_READ_FAULT
+// where its bytes cannot be read.
+APIRET read_file_part(const char* name, std::uint64_t offset, void* into, std::uint32_t bytes, std::uint32_t* got);
+
 // Whether standard output is a terminal, where it is shown unbuffered.
 bool stdout_is_terminal();
 

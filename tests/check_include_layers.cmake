@@ -1,5 +1,6 @@
 # The includes between folders run one way: the program's own code includes
-# no system layer, and audio/checksums/ nothing else of audio/; in
+# no system layer, and audio/checksums/, audio/accuraterip/ and
+# audio/identities/ nothing else of audio/ (beyond checksums/); in
 # platform/posix the top includes the rooms, each room stands on model/ and
 # includes neither the top nor a room it does not use, and drive/scsi/
 # nothing else of the drive room; in image/ the top includes the format
@@ -14,7 +15,7 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h)
 
 set(formats cue toc clonecd nrg chd)
-set(rooms drive image audio_file console)
+set(rooms drive image audio_file console identity)
 set(posix_top "^platform/posix/[^/]+$")
 set(image_top "^platform/posix/image/[^/]+$")
 
@@ -22,16 +23,20 @@ set(image_top "^platform/posix/image/[^/]+$")
 # and what files in it may not include.
 set(rules
   "^(app|cdrom|audio)/" "^platform/posix/"
-  "^platform/posix/model/" "^platform/posix/(drive|image|audio_file|console)/|${posix_top}"
-  "^platform/posix/(drive|image|audio_file|console)/" "${posix_top}"
-  "^platform/posix/drive/" "^platform/posix/(image|audio_file|console)/"
-  "^platform/posix/audio_file/" "^platform/posix/(drive|image|console)/"
-  "^platform/posix/console/" "^platform/posix/(drive|image|audio_file)/"
-  "^platform/posix/image/" "^platform/posix/(drive|console)/"
+  "^platform/posix/model/" "^platform/posix/(drive|image|audio_file|console|identity)/|${posix_top}"
+  "^platform/posix/(drive|image|audio_file|console|identity)/" "${posix_top}"
+  "^platform/posix/drive/" "^platform/posix/(image|audio_file|console|identity)/"
+  "^platform/posix/audio_file/" "^platform/posix/(drive|image|console|identity)/"
+  "^platform/posix/console/" "^platform/posix/(drive|image|audio_file|identity)/"
+  "^platform/posix/image/" "^platform/posix/(drive|console|identity)/"
+  "^platform/posix/identity/" "^platform/posix/(drive|image|audio_file|console)/"
   "^platform/posix/image/(common|sheet)/" "^platform/posix/image/(cue|toc|clonecd|nrg|chd)/|${image_top}"
   "^platform/posix/image/common/" "^platform/posix/image/sheet/"
   "^platform/posix/drive/scsi/" "^platform/posix/drive/[^/]+$"
-  "^audio/checksums/" "^audio/[^/]+$"
+  "^audio/(checksums|accuraterip|identities)/" "^audio/[^/]+$|^audio/disc_sheet/"
+  "^audio/checksums/" "^audio/(accuraterip|identities)/"
+  "^audio/accuraterip/" "^audio/identities/"
+  "^audio/identities/" "^audio/accuraterip/"
   "^tools/(options|sectors|writers|posix)/" "^tools/[^/]+$"
   "^tools/options/" "^tools/(sectors|writers)/"
   "^tools/sectors/" "^tools/writers/"
@@ -51,6 +56,7 @@ set(offered
   "platform/posix/image/" "platform/posix/image/disc_image.h"
   "platform/posix/audio_file/" "platform/posix/audio_file/audio_file.h"
   "platform/posix/console/" "platform/posix/console/console.h"
+  "platform/posix/identity/" "platform/posix/identity/identity.h"
   "platform/posix/image/sheet/" "platform/posix/image/sheet/sheet_text.h"
   "platform/posix/image/cue/" "platform/posix/image/cue/cue_sheet.h"
   "platform/posix/image/toc/" "platform/posix/image/toc/toc_file.h"

@@ -84,6 +84,9 @@ TEST(CommandLine, EndsTheRunWithItsMessageAndStatus) {
         {{"j:", "o", "-1", "o", "3000000000"}, "Error: Read offset (-1294967296) must be between -5880 and 5880.\n", 1},
         {{"j:", "o", "99999999999"}, "Error: Read offset (2147483647) must be between -5880 and 5880.\n", 1},
         {{"j:", "o", "-99999999999"}, "Error: Read offset (-2147483648) must be between -5880 and 5880.\n", 1},
+        {{"j:", "r"}, "Error: You must supply AccurateRip file.\n", 1},
+        {{"j:", "g", "1", "R"}, "Error: You must supply AccurateRip file.\n", 1},
+        {{"j:", "r", "x.bin", "o", "x"}, "Error: Converting read offset.\n", 1},
     };
     for (const ExitCase& c : cases) {
         fake_drive.open_status = NO_ERROR;
@@ -108,7 +111,7 @@ RunSettings parsed(const std::vector<std::string>& arguments) {
         for (std::string& word : words) {
             argv.push_back(word.data());
         }
-        *settings = RunSettings{{}, {}, 0, 0, 27, 0, false};
+        *settings = RunSettings{{}, {}, 0, 0, 27, 0, false, nullptr};
         parse_command_line(static_cast<int>(words.size()), argv.data(), *settings);
         return 0;
     });

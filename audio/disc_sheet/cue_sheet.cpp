@@ -1,4 +1,4 @@
-#include "audio/cue_sheet.h"
+#include "audio/disc_sheet/cue_sheet.h"
 #include "audio/audio.h"
 #include "platform/platform.h"
 
