@@ -147,6 +147,56 @@ TEST_F(DatabaseVerifiedCopy, TheSectorsTheChecksumLeavesOutAreReadTwice) {
     }
 }
 
+// A drive of read offset 6, corrected by `o 6`: the copy's word w is the
+// drive's sample w + 6, byte 4 w + 24. Track 1 leaves out words 0 to 2938,
+// up to byte 11779, in drive sector 5 (bytes 11760 on): sectors 0 to 5 are
+// read twice, and its last 6 words come from sector 600. Track 2 counts all
+// its words, those of sector 1200 too: each of 600 to 1200 is read once.
+TEST_F(DatabaseVerifiedCopy, WithAReadOffsetTheSectorsHoldingWordsLeftOutAreReadTwice) {
+    const struct {
+        int track;
+        int twice_end; // sectors [first, twice_end) read twice
+        int first, end;
+    } cases[] = {{1, 6, 0, 601}, {2, 600, 600, 1201}};
+    for (const auto& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kTracks, kToc + "read-offset 6\n");
+        const Sums sums = disc_sums(drive, c.track, 0);
+        const std::string entries =
+            c.track == 1 ? entry(1, sums.v2) + nothing() + nothing() : nothing() + entry(1, sums.v2) + nothing();
+        write_file(drive.directory + "/db.bin", response_head() + entries);
+        const std::string number = std::to_string(c.track);
+        const ChildResult result = run_korvex_on_drive(drive, {"o", "6", "g", number, "v", "r", "db.bin"});
+        EXPECT_EQ(result.exit_code, 0) << result.out;
+        EXPECT_TRUE(wave_data(drive, c.track) == bin_sectors(drive, kStarts[c.track - 1], 600)) << number;
+        expect_disc_reads(drive, [&c](int s) {
+            return s >= c.first && s < c.twice_end ? 2 : s >= c.first && s < c.end ? 1 : 0;
+        });
+        expect_lines(drive, result, c.track, "AccurateRip track " + number + ": accurately ripped, confidence 1\n");
+    }
+}
+
+// A whole-disc run with the last track missing from the file: tracks 1 and 2
+// are read once (track 1's sectors 0 to 4 twice), track 3 twice. Being
+// shorter than the cache, it has the 101 sectors before it, 1099 to 1199,
+// read between its passes; the ten sectors before it that the search for
+// another pressing reads after the copy are among those: the cache answers.
+TEST_F(DatabaseVerifiedCopy, InAWholeDiscRunOnlyTheTrackTheFileLacksIsReadTwice) {
+    const SimulatedDrive drive = simulate_drive(kTracks, kToc);
+    write_file(drive.directory + "/db.bin",
+               response_head() + entry(6, disc_sums(drive, 1, 0).v1) + entry(6, disc_sums(drive, 2, 0).v2) + nothing());
+    const ChildResult result = run_korvex_on_drive(drive, {"a", "v", "r", "db.bin"});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    for (int t = 1; t <= 3; ++t) {
+        EXPECT_TRUE(wave_data(drive, t) == bin_sectors(drive, kStarts[t - 1], kStarts[t] - kStarts[t - 1])) << t;
+    }
+    expect_disc_reads(drive, [](int s) { return s < 5 || s >= 1099 ? 2 : 1; });
+    for (const char* line : {"AccurateRip track 1: accurately ripped, confidence 6\n",
+                             "AccurateRip track 2: accurately ripped, confidence 6\n",
+                             "AccurateRip track 3: no match among 1 responses\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+}
+
 // No response holds the track's sums (or a response holds it with
 // confidence 0): the copy goes on as without the file, every sector read
 // twice. Sector 600 has 599 read after it: nothing more.
