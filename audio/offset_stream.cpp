@@ -95,6 +95,13 @@ SectorSums sector_sums(const TrackCopy& copy, std::int32_t sector, const std::ui
     return SectorSums{crc32_part(from, length), accuraterip_terms(copy.figures.sums, word, from, length)};
 }
 
+bool sector_counted(const TrackCopy& copy, std::int32_t sector) {
+    const HeldBytes held = held_bytes(copy.stream, sector, CDROM_RAW_SECTOR_BYTES);
+    const std::int64_t first = (held.first - copy.stream.out_first) / 4;
+    const std::int64_t end = (held.end - copy.stream.out_first) / 4;
+    return first >= copy.figures.sums.first_counted && end <= copy.figures.sums.end_counted;
+}
+
 bool replace_sector(TrackCopy& copy, std::int32_t sector, SectorSums& held, const std::uint8_t* new_bytes) {
     const HeldBytes part = held_bytes(copy.stream, sector, CDROM_RAW_SECTOR_BYTES);
     if (part.first >= part.end) {

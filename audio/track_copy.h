@@ -117,8 +117,10 @@ bool replace_sector(TrackCopy& copy, std::int32_t sector, SectorSums& held, cons
 
 // What a pass over the copy's sectors does with them: the plain copy writes
 // them; the verified copy's first pass keeps their hashes, its second
-// writes them and compares.
-enum class Pass { plain, first, second };
+// writes them and compares. With a database file the first pass writes
+// them too (`proving`), keeping what each adds to the figures, so that the
+// database may judge the first read.
+enum class Pass { plain, first, second, proving };
 
 // What the two passes found of one sector of the copy. A sector settles when
 // two readings without a C2 flag agree.
@@ -143,6 +145,21 @@ std::uint64_t sector_hash(const std::uint8_t* bytes);
 
 // The first or second pass's work on the sectors just read into the buffer.
 void check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t first, std::uint16_t count);
+
+// Whether every word of the WAV that disc sector `sector` holds counts in
+// the track's AccurateRip sums.
+bool sector_counted(const TrackCopy& copy, std::int32_t sector);
+
+// Where the database file holds the first read's sums for audio track
+// `index` at the copy's own offset, every sector whose words all count is
+// settled: only those the sums leave out are read again.
+void settle_proven(const TrackCopy& copy, SectorCheck* checks, std::uint32_t index);
+
+// The second pass after a proving one: the sectors that have yet to settle,
+// read again and compared; one that differs takes the new reading in the WAV
+// and the figures, as the second pass without the database writes it. Esc
+// stops it.
+CopyEnd recheck_pass(TrackCopy& copy, SectorCheck* checks);
 
 // Reads `frames` frames from the disc that push the drive's cache on: of
 // the session's sectors, those behind the copy first, then those before it,
@@ -178,10 +195,13 @@ struct Unsettled {
 CopyEnd settle_sectors(TrackCopy& copy, SectorCheck* checks, Unsettled& left);
 
 // The verified copy on a drive: two reads of every sector and more where
-// they differ, every one that counts from the disc. The WAV and its figures
-// are complete when it finishes; `left` tells what never settled.
+// they differ, every one that counts from the disc; with a database file,
+// one read of the sectors it proves. The WAV and its figures are complete
+// when it finishes; `left` tells what never settled. `index` is the track's
+// place among the disc's audio tracks.
 struct VerifyResult {
     CopyEnd end;
     Unsettled left;
 };
-VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const GrabExtent& session);
+VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const GrabExtent& session,
+                             std::uint32_t index);

@@ -55,7 +55,8 @@ VerifyResult run_passes(TrackCopy& copy, const DiscInfo& disc, const TrackTable&
     copy.c2 = (caps.flags & READ_CAPS_C2_POINTERS) != 0;
     const std::uint32_t cache_sectors =
         (load_le32(caps.cache_bytes) + CDROM_RAW_SECTOR_BYTES - 1) / CDROM_RAW_SECTOR_BYTES;
-    return verified_passes(copy, cache_sectors, session_extent(copy.settings.track, table, ends, disc));
+    return verified_passes(copy, cache_sectors, session_extent(copy.settings.track, table, ends, disc),
+                           audio_track_index(table, disc, copy.settings.track));
 }
 
 // The error lines of the sectors that never settled: the track's own, then

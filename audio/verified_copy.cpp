@@ -21,8 +21,11 @@ void check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t
         const bool flagged = copy.flags[i] != 0;
         SectorCheck& check = checks[first + i - copy.stream.disc_first];
         const std::uint64_t hash = sector_hash(bytes);
-        if (pass == Pass::first) {
-            check = SectorCheck{hash, 0, {0, {0, 0}}, flagged ? kSectorFirstFlagged : std::uint8_t{0}};
+        if (pass == Pass::first || pass == Pass::proving) {
+            // A proving pass has written the sector: what it adds to the
+            // figures is kept, for a second reading to take its place.
+            const SectorSums held = pass == Pass::proving ? sector_sums(copy, first + i, bytes) : SectorSums{0, {0, 0}};
+            check = SectorCheck{hash, 0, held, flagged ? kSectorFirstFlagged : std::uint8_t{0}};
             continue;
         }
         if (hash == check.first_hash && !flagged && (check.state & kSectorFirstFlagged) == 0) {
@@ -40,12 +43,16 @@ void check_sectors(TrackCopy& copy, Pass pass, SectorCheck* checks, std::int32_t
 namespace {
 
 // Frames to read from the disc before the second pass so that each of the
-// copy's sectors, read again in order, comes from the disc; those the drive
-// delivered in the first pass count for the sectors after them.
-std::uint32_t frames_before_second_pass(const TrackCopy& copy) {
+// copy's sectors yet to settle, read again in order, comes from the disc;
+// those the drive delivered in the first pass count for the sectors after
+// them.
+std::uint32_t frames_before_second_pass(const TrackCopy& copy, const SectorCheck* checks) {
     std::uint32_t most = 0;
     std::uint32_t between = 0;
     for (std::int32_t s = copy.stream.disc_first; s < copy.stream.disc_end; ++s) {
+        if ((checks[s - copy.stream.disc_first].state & kSectorSettled) != 0) {
+            continue;
+        }
         const std::uint32_t short_of = frames_short(*copy.clock, s, between);
         most = short_of > most ? short_of : most;
         between += read_before(*copy.clock, s) ? 1 : 0;
@@ -54,25 +61,35 @@ std::uint32_t frames_before_second_pass(const TrackCopy& copy) {
 }
 
 // The passes and the further reads over the copy's sectors.
-VerifyResult check_and_repeat(TrackCopy& copy, SectorCheck* checks) {
-    // 1. The whole track once, then, the cache pushed out, again, written
-    // this time.
+VerifyResult check_and_repeat(TrackCopy& copy, SectorCheck* checks, std::uint32_t index) {
+    // 1. The whole track once, written at once where a database file may
+    // prove it.
+    const bool judged = copy.settings.database != nullptr;
     copy.label = "Reading";
-    CopyEnd end = copy_pass(copy, Pass::first, checks);
+    CopyEnd end = copy_pass(copy, judged ? Pass::proving : Pass::first, checks);
     if (end != CopyEnd::finished) {
         return VerifyResult{end, {}};
     }
-    if (!push_out_cache(copy, checks, frames_before_second_pass(copy))) {
+    // 2. The sectors the database does not prove (all, without it) again,
+    // the cache pushed out first; written now without the database.
+    if (judged) {
+        settle_proven(copy, checks, index);
+    }
+    if (!push_out_cache(copy, checks, frames_before_second_pass(copy, checks))) {
         return VerifyResult{CopyEnd::failed, {}};
     }
-    copy.label = "Verifying";
-    copy.position = copy.stream.track_first;
-    end = copy_pass(copy, Pass::second, checks);
+    if (judged) {
+        end = recheck_pass(copy, checks);
+    } else {
+        copy.label = "Verifying";
+        copy.position = copy.stream.track_first;
+        end = copy_pass(copy, Pass::second, checks);
+    }
     if (end != CopyEnd::finished) {
         return VerifyResult{end, {}};
     }
 
-    // 2. The sectors that differed, until two readings agree.
+    // 3. The sectors that differed, until two readings agree.
     Unsettled left{};
     end = settle_sectors(copy, checks, left);
     return VerifyResult{end, left};
@@ -93,7 +110,8 @@ void* zeroed_block(std::uint32_t entries, std::uint32_t size) {
 
 } // namespace
 
-VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const GrabExtent& session) {
+VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const GrabExtent& session,
+                             std::uint32_t index) {
     // 1. A check a sector of the copy, and a stamp a sector of the copy and
     // of its session; released however the copy ends.
     const auto sectors = static_cast<std::uint32_t>(copy.stream.disc_end - copy.stream.disc_first);
@@ -119,7 +137,7 @@ VerifyResult verified_passes(TrackCopy& copy, std::uint32_t cache_sectors, const
                     .session_end = session.end_sector,
                     .stamps = static_cast<std::uint32_t*>(stamps)};
     copy.clock = &clock;
-    const VerifyResult result = check_and_repeat(copy, static_cast<SectorCheck*>(checks));
+    const VerifyResult result = check_and_repeat(copy, static_cast<SectorCheck*>(checks), index);
     copy.clock = nullptr;
     DosFreeMem(stamps);
     DosFreeMem(checks);
