@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "audio/checksums/copy_checksums.h"
 #include "audio/disc_sheet/cue_sheet.h"
 #include "platform/platform.h"
 
@@ -38,6 +39,7 @@ int copy_whole_disc(const CopySettings& settings, DriveHandle drive, CdParmPacke
         sheet.tracks[sheet.count++] = SheetTrack{static_cast<std::uint8_t>(track), control, TrackIsrc{}};
     }
     // 3. What the disc tells of itself, asked once the copies are done.
+    sheet.freedb = disc_ids(table, disc).freedb;
     sheet.catalog = get_catalog(drive, packet);
     for (std::uint32_t i = 0; i < sheet.count; ++i) {
         sheet.tracks[i].isrc = get_track_isrc(drive, packet, sheet.tracks[i].number);

@@ -32,7 +32,11 @@ TEST(WholeDiscDrive, CopiesEveryAudioTrackAndWritesTheDrivesCodesIntoTheSheet) {
     EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 300, 400));
     EXPECT_TRUE(wave_data(drive, 3) == bin_sectors(drive, 700, 300));
     EXPECT_FALSE(std::filesystem::exists(drive.directory + "/Track4.Wav"));
-    EXPECT_EQ(read_file(drive.directory + "/Disc.cue"), "CATALOG 0724384960650\r\n"
+    // FreeDB ID: starts 150, 450, 850, 1150 (2, 6, 11, 15 seconds: digit sum
+    // 16), the lead-out at 1250 (16 seconds, 14 after the first), 4 tracks.
+    EXPECT_EQ(read_file(drive.directory + "/Disc.cue"), "REM DISCID 10000E04\r\n"
+                                                        "REM COMMENT \"korvex 0.95\"\r\n"
+                                                        "CATALOG 0724384960650\r\n"
                                                         "FILE \"Track1.Wav\" WAVE\r\n"
                                                         "  TRACK 01 AUDIO\r\n"
                                                         "    FLAGS DCP\r\n"

@@ -40,7 +40,11 @@ protected:
 
 TEST_F(WholeDiscProgram, CopiesEveryAudioTrackAndTheSheetReadsBackAsTheDisc) {
     copy_whole({"audio:225:dcp", "audio:330:pre:4ch", "mode1:195"}, "Disc.cue written for 2 tracks.\n");
-    EXPECT_EQ(read_file(sheet()), "FILE \"Track1.Wav\" WAVE\r\n"
+    // FreeDB ID: starts at sectors 150, 375 and 705 with the pregap, 2, 5 and 9
+    // seconds (0x10); the lead-out at 900, 12 - 2 = 10 seconds; 3 tracks.
+    EXPECT_EQ(read_file(sheet()), "REM DISCID 10000A03\r\n"
+                                  "REM COMMENT \"korvex 0.95\"\r\n"
+                                  "FILE \"Track1.Wav\" WAVE\r\n"
                                   "  TRACK 01 AUDIO\r\n"
                                   "    FLAGS DCP\r\n"
                                   "    INDEX 01 00:00:00\r\n"
@@ -94,7 +98,11 @@ TEST_F(WholeDiscProgram, TheCodesOfACloneCdImageGoIntoTheSheet) {
     write_file(ccd, text);
     const ChildResult result = run({"clone.ccd", "a"});
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(read_file(sheet()), "CATALOG 0724354526329\r\n"
+    // FreeDB ID: starts 150, 375, 525 (2, 5, 7 seconds: 0x0E), the lead-out at
+    // 600 (8 seconds, 6 after the first), 3 tracks.
+    EXPECT_EQ(read_file(sheet()), "REM DISCID 0E000603\r\n"
+                                  "REM COMMENT \"korvex 0.95\"\r\n"
+                                  "CATALOG 0724354526329\r\n"
                                   "FILE \"Track1.Wav\" WAVE\r\n"
                                   "  TRACK 01 AUDIO\r\n"
                                   "    ISRC GBAYE6700012\r\n"
@@ -113,7 +121,11 @@ TEST_F(WholeDiscProgram, TheCodesOfACloneCdImageGoIntoTheSheet) {
 // tracks in it; each copies back to the same bytes.
 TEST_F(WholeDiscProgram, TheSheetOfADiscWithADataTrackBetweenListsAndCopiesBack) {
     copy_whole({"audio:225:dcp", "mode1:300", "audio:150"}, "Disc.cue written for 2 tracks.\n");
-    EXPECT_EQ(read_file(sheet()), "FILE \"Track1.Wav\" WAVE\r\n"
+    // FreeDB ID: starts 150, 375, 675 (2, 5, 9 seconds: 0x10), the lead-out at
+    // 825 (11 seconds, 9 after the first), 3 tracks.
+    EXPECT_EQ(read_file(sheet()), "REM DISCID 10000903\r\n"
+                                  "REM COMMENT \"korvex 0.95\"\r\n"
+                                  "FILE \"Track1.Wav\" WAVE\r\n"
                                   "  TRACK 01 AUDIO\r\n"
                                   "    FLAGS DCP\r\n"
                                   "    INDEX 01 00:00:00\r\n"
