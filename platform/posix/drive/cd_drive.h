@@ -56,6 +56,11 @@ bool cd_device_takes_commands(const OpenDrive& drive);
 const std::string& cd_device_catalog(OpenDrive& drive);
 const std::string& cd_device_isrc(OpenDrive& drive, std::uint8_t track);
 
+// The drive's SCSI INQUIRY: vendor, product and revision as it gives them,
+// into CDROM_INQUIRY_LENGTH bytes; false where the drive gives none or the
+// node takes no commands.
+bool cd_device_inquiry(OpenDrive& drive, std::uint8_t* answer);
+
 // libcdio logs through a handler that would print to standard error and end
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
 void silence_cdio_log();
