@@ -49,8 +49,8 @@ bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
         print_open_failure(name);
         return false;
     }
-    bool written = std::fprintf(stream, "REM DISCID %08X\r\nREM COMMENT \"korvex 0.95\"\r\n",
-                                static_cast<unsigned>(sheet.freedb)) > 0;
+    bool written = std::fprintf(stream, "REM DISCID %08X\r\nREM COMMENT \"%s\"\r\n",
+                                static_cast<unsigned>(sheet.freedb), kProgramAndVersion) > 0;
     if (sheet.catalog.known == 1) {
         written = written && std::fprintf(stream, "CATALOG %.*s\r\n", static_cast<int>(sizeof sheet.catalog.digits),
                                           sheet.catalog.digits) > 0;
