@@ -78,4 +78,27 @@ TEST(WholeDiscDrive, ADrivesOffsetIsCorrectedForEveryTrack) {
     EXPECT_NE(result.out.find("Disc.cue written for 3 tracks.\n"), std::string::npos);
 }
 
+// The log names the drive by its INQUIRY, each field without the spaces
+// that pad it, and the device it was opened as; the drive that tells the
+// default names itself so too.
+TEST(WholeDiscDrive, TheLogNamesTheDriveByItsInquiry) {
+    struct Case {
+        std::string knobs;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"vendor HL-DT-ST\nproduct DVDRAM_GH24NSD1\nrevision LG00\n",
+         "Drive HL-DT-ST DVDRAM_GH24NSD1 LG00 (/dev/korvex-simcd)\n"},
+        {"", "Drive KORVEX SIMULATED DRIVE 1.0 (/dev/korvex-simcd)\n"},
+    };
+    for (const Case& c : cases) {
+        const SimulatedDrive drive = simulate_drive(kTracks, kToc + c.knobs);
+        const ChildResult result = run_korvex_on_drive(drive, {"a"});
+        EXPECT_EQ(result.exit_code, 0) << result.out;
+        const std::string log = read_file(drive.directory + "/Disc.log");
+        const std::size_t at = log.find('\n', log.find('\n') + 1) + 1;
+        EXPECT_EQ(log.substr(at, c.line.size()), c.line) << log;
+    }
+}
+
 } // namespace

@@ -7,7 +7,11 @@
 
 #include "tests/posix/system.h"
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +72,37 @@ TEST_F(WholeDiscProgram, CopiesEveryAudioTrackAndTheSheetReadsBackAsTheDisc) {
         ASSERT_GT(first.size(), 44u);
         EXPECT_EQ(copied_track(again, sheet(), track), first.substr(44)) << "track " << track;
     }
+}
+
+// Disc.log of an image: the image's name, the time in ISO 8601 with its
+// offset, the options, each track's CRC as zlib has it of the WAV's data,
+// and last the SHA-256 of the bytes before that line as sha256sum has it.
+TEST_F(WholeDiscProgram, TheLogNamesTheImageAndEndsWithTheChecksumOfItsBytes) {
+    make_disc(directory, "disc", {"audio:225:dcp", "audio:330", "mode1:195"});
+    const ChildResult again = run({"disc.cue", "A", "o", "-3"});
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    const std::string log = read_file(directory + "/Disc.log");
+    const std::regex head("korvex 0\\.95\n"
+                          "Date [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\n"
+                          "Source disc\\.cue\n"
+                          "Read offset -3\n"
+                          "Options A o -3\n\n"
+                          "Track  Data[^]*");
+    EXPECT_TRUE(std::regex_match(log, head)) << log;
+    for (int track = 1; track <= 2; ++track) {
+        const std::string data = wave(track).substr(44);
+        char line[64];
+        std::snprintf(line, sizeof line, "Track %d: Track%d.Wav, %d sectors\n  Copy CRC %08lX\n", track, track,
+                      track == 1 ? 225 : 330,
+                      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+    const std::size_t last = log.rfind('\n', log.size() - 2) + 1;
+    write_file(directory + "/before", log.substr(0, last));
+    const ChildResult sum = run_program({"/usr/bin/sha256sum", "before"}, directory);
+    ASSERT_EQ(sum.exit_code, 0);
+    EXPECT_EQ(log.substr(last), "Log checksum SHA-256 " + sum.out.substr(0, 64) + "\n");
+    EXPECT_EQ(log.substr(last - 26, 26), "\nSummary: 2 tracks copied\n") << log;
 }
 
 TEST_F(WholeDiscProgram, AfterADataTrackTheLengthsStayAndTheSheetStartsAtZero) {
