@@ -122,27 +122,38 @@ TEST_F(DiscLog, TellsTheDriveTheDiscAndEachTracksFigures) {
     EXPECT_EQ(asked, 1);
 }
 
+// The WAV's bytes of `count` sectors from `first` moved by `samples` (0 to 587).
+std::string moved(std::int32_t first, std::int32_t count, int samples) {
+    return pattern_bytes(first, count + 1)
+        .substr(4 * static_cast<std::size_t>(samples), static_cast<std::size_t>(count) * CDROM_RAW_SECTOR_BYTES);
+}
+
 // Under "v" on a drive: the CRC of the first pass's reading beside the
 // copy's, and the sectors read again. Sector 300, 75 sectors (00:01:00) into
 // track 2, reads wrong the first time only: the second pass differs, the
-// third reading agrees with it.
+// third reading agrees with it. The copy is moved by 3 samples, so that its
+// bytes are not the sectors' own.
 TEST_F(DiscLog, AVerifiedCopyTellsItsTestCrcAndTheSectorsReadAgain) {
     fake_caps(100 * CDROM_RAW_SECTOR_BYTES, 0);
     fake_bad_sector(300, 1, false);
-    const ChildResult result = grab({"a", "v", "o", "0"});
+    const ChildResult result = grab({"a", "v", "o", "3"});
     ASSERT_EQ(result.exit_code, 0) << result.out;
     const std::string log = read_file(log_path());
 
-    std::string first_reading = pattern_bytes(225, 330);
-    fake_bad_bytes(reinterpret_cast<std::uint8_t*>(first_reading.data()) + 75 * CDROM_RAW_SECTOR_BYTES, 300, 1, false);
-    const std::string copy_crc = crc_of(pattern_bytes(225, 330));
+    // The first reading of sector 300 has byte 100 changed: byte 88 of its
+    // part of the moved copy.
+    std::string first_reading = moved(225, 330, 3);
+    std::string wrong(CDROM_RAW_SECTOR_BYTES, '\0');
+    fake_bad_bytes(reinterpret_cast<std::uint8_t*>(wrong.data()), 300, 1, false);
+    first_reading[74 * CDROM_RAW_SECTOR_BYTES + CDROM_RAW_SECTOR_BYTES - 12 + 100] = wrong[100];
+    const std::string copy_crc = crc_of(moved(225, 330, 3));
     const std::string test_crc = crc_of(first_reading);
     ASSERT_NE(copy_crc, test_crc);
-    EXPECT_NE(log.find("Source j:\nRead offset 0\nOptions a v o 0\n\n"), std::string::npos)
+    EXPECT_NE(log.find("Source j:\nRead offset 3\nOptions a v o 3\n\n"), std::string::npos)
         << "a drive that tells no INQUIRY is named by its name alone\n"
         << log;
-    EXPECT_NE(log.find("Track 1: Track1.Wav, 225 sectors\n  Copy CRC " + crc_of(pattern_bytes(0, 225)) +
-                       "\n  Test CRC " + crc_of(pattern_bytes(0, 225)) + "\n"),
+    EXPECT_NE(log.find("Track 1: Track1.Wav, 225 sectors\n  Copy CRC " + crc_of(moved(0, 225, 3)) + "\n  Test CRC " +
+                       crc_of(moved(0, 225, 3)) + "\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("  Re-read sectors: 0\n  Unsettled sectors: 0\n\nTrack 2: Track2.Wav, 330 sectors\n"

@@ -75,26 +75,27 @@ TEST_F(WholeDiscProgram, CopiesEveryAudioTrackAndTheSheetReadsBackAsTheDisc) {
 }
 
 // Disc.log of an image: the image's name, the time in ISO 8601 with its
-// offset, the options, each track's CRC as zlib has it of the WAV's data,
-// and last the SHA-256 of the bytes before that line as sha256sum has it.
+// offset, the options, each track's CRC as zlib has it of the WAV's data
+// (an image is read once under v: its test CRC is the same), and last the
+// SHA-256 of the bytes before that line as sha256sum has it.
 TEST_F(WholeDiscProgram, TheLogNamesTheImageAndEndsWithTheChecksumOfItsBytes) {
     make_disc(directory, "disc", {"audio:225:dcp", "audio:330", "mode1:195"});
-    const ChildResult again = run({"disc.cue", "A", "o", "-3"});
+    const ChildResult again = run({"disc.cue", "A", "v", "o", "-3"});
     ASSERT_EQ(again.exit_code, 0) << again.out;
     const std::string log = read_file(directory + "/Disc.log");
     const std::regex head("korvex 0\\.95\n"
                           "Date [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\n"
                           "Source disc\\.cue\n"
                           "Read offset -3\n"
-                          "Options A o -3\n\n"
+                          "Options A v o -3\n\n"
                           "Track  Data[^]*");
     EXPECT_TRUE(std::regex_match(log, head)) << log;
     for (int track = 1; track <= 2; ++track) {
         const std::string data = wave(track).substr(44);
-        char line[64];
-        std::snprintf(line, sizeof line, "Track %d: Track%d.Wav, %d sectors\n  Copy CRC %08lX\n", track, track,
-                      track == 1 ? 225 : 330,
-                      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        char line[96];
+        std::snprintf(line, sizeof line, "Track %d: Track%d.Wav, %d sectors\n  Copy CRC %08lX\n  Test CRC %08lX\n",
+                      track, track, track == 1 ? 225 : 330, crc, crc);
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     }
     const std::size_t last = log.rfind('\n', log.size() - 2) + 1;
