@@ -24,6 +24,6 @@ LocalTime local_time() {
         strftime(zone, sizeof zone, "%z", &local) != 5) {
         return now;
     }
-    snprintf(now.text, sizeof now.text, "%s%.3s:%.2s", text, zone, zone + 3);
+    snprintf(now.text, sizeof now.text, "%.19s%.3s:%.2s", text, zone, zone + 3);
     return now;
 }
