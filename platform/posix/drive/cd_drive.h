@@ -1,7 +1,8 @@
 // The CD drive room: a CD-ROM device node opened and held, its table of
 // contents and sessions, and its raw sectors read with MMC commands through
 // the kernel's SCSI pass-through, or through libcdio for a node that takes
-// none; the drive's read caps and C2 error pointers for checked copies.
+// none; the drive's read caps and C2 error pointers for checked copies, and
+// its INQUIRY for the log.
 // Keeps to itself, behind drive.device (cd_device.h): the device node
 // checks, the SCSI commands and their sense data, the read retries, the full
 // TOC, everything of libcdio.
