@@ -101,4 +101,29 @@ TEST(WholeDiscDrive, TheLogNamesTheDriveByItsInquiry) {
     }
 }
 
+// A verified run on a drive of a 50-sector cache: sectors 400 and 401 (100 and 101 sectors, 00:01:25 and
+// 00:01:26, into track 2) read wrong the first time, then right; the log
+// counts them and their places, and the test CRC, of the first readings,
+// differs from the copy's, which is the disc's.
+TEST(WholeDiscDrive, TheLogOfAVerifiedRunCountsTheSectorsReadAgain) {
+    const SimulatedDrive drive = simulate_drive(kTracks, kToc + "cache 50\nwrong-reads 400 1\nwrong-reads 401 1\n");
+    const ChildResult result = run_korvex_on_drive(drive, {"a", "v"});
+    ASSERT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(wave_data(drive, 2) == bin_sectors(drive, 300, 400));
+    const std::string log = read_file(drive.directory + "/Disc.log");
+    const std::size_t at = log.find("Track 2: Track2.Wav, 400 sectors\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::size_t end = log.find("\n\n", at);
+    const std::string section = log.substr(at, end - at);
+    EXPECT_NE(section.find("\n  Re-read sectors: 2 00:01:25 00:01:26\n  Unsettled sectors: 0"), std::string::npos)
+        << section;
+    const std::size_t copy = section.find("Copy CRC ");
+    const std::size_t test = section.find("Test CRC ");
+    ASSERT_NE(copy, std::string::npos);
+    ASSERT_NE(test, std::string::npos);
+    EXPECT_NE(section.substr(copy + 9, 8), section.substr(test + 9, 8)) << section;
+    EXPECT_NE(log.find("Track 1: Track1.Wav, 300 sectors\n"), std::string::npos);
+    EXPECT_NE(log.find("  Re-read sectors: 0\n  Unsettled sectors: 0\n\nTrack 2"), std::string::npos) << log;
+}
+
 } // namespace
