@@ -51,13 +51,13 @@ int run_korvex(int argc, char** argv) {
         return 1;
     }
     if ((settings.actions & kActionList) != 0) {
-        list_contents(track_table, session_ends, disc_info);
+        list_contents(stdout, track_table, session_ends, disc_info);
         if ((settings.actions & (kActionIdentities | kActionGrab | kActionWholeDisc)) != 0) {
             std::printf("\n");
         }
     }
     if ((settings.actions & kActionIdentities) != 0) {
-        if (!print_disc_identities(track_table, disc_info)) {
+        if (!print_disc_identities(stdout, track_table, disc_info)) {
             return 1;
         }
         if ((settings.actions & (kActionGrab | kActionWholeDisc)) != 0) {
@@ -73,9 +73,12 @@ int run_korvex(int argc, char** argv) {
                             settings.read_offset,
                             settings.verify,
                             database.bytes != nullptr ? &database : nullptr,
-                            false};
+                            false,
+                            nullptr};
     if ((settings.actions & kActionWholeDisc) != 0) {
-        const int status = copy_whole_disc(copy, drive, parm_packet, disc_info, track_table, session_ends, wave_header);
+        const RunHeading heading{settings.drive_name, argc - 2, argv + 2};
+        const int status =
+            copy_whole_disc(copy, heading, drive, parm_packet, disc_info, track_table, session_ends, wave_header);
         if (status != 0) {
             return status;
         }

@@ -92,6 +92,25 @@ bool may_write(DriveHandle drive, const char* name);
 
 struct AccurateRipDatabase;
 
+// The program as its files name it: the sheet's comment, the log's head.
+constexpr const char* kProgramAndVersion = "korvex 0.95";
+
+// What a copy tells the disc's log of itself, where its settings ask.
+constexpr std::uint32_t kJudgementLineMax = 128;
+constexpr std::uint32_t kRereadsShown = 5;
+struct TrackOutcome {
+    std::uint32_t sectors;  // the track's own
+    std::uint32_t copy_crc; // CRC-32 of the WAV's audio bytes
+    std::uint32_t test_crc; // of the same bytes as the first pass read them
+    std::uint32_t v1;       // the AccurateRip sums
+    std::uint32_t v2;
+    char judgement[kJudgementLineMax];     // the AccurateRip line; "" without a database
+    bool accurate;                         // the database matched the copy
+    std::uint32_t reread;                  // sectors read again after the two passes of a verified copy
+    std::int32_t reread_at[kRereadsShown]; // the first of them, from the track's start
+    std::uint32_t unsettled;               // of them, those that never read the same twice
+};
+
 // What a copy needs to know of the run.
 struct CopySettings {
     std::uint32_t track;
@@ -100,7 +119,16 @@ struct CopySettings {
     bool verify;              // read twice, compare, print the checksums
     // The disc's responses, to judge each copy by; null for none.
     const AccurateRipDatabase* database;
-    bool whole_disc; // part of a whole-disc run: the tracks around it are read too
+    bool whole_disc;       // part of a whole-disc run: the tracks around it are read too
+    TrackOutcome* outcome; // filled for the disc's log once the copy is finished; null for none
+};
+
+// What the disc's log names of the run: the drive as the command line names
+// it and the words given after it.
+struct RunHeading {
+    const char* drive_name;
+    int option_count;
+    char** options;
 };
 
 // Copies one track into "Track%d.Wav" in passes of raw reads, with a progress
@@ -116,6 +144,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
 // and the tracks' ISRCs where it has them. Asks first before it replaces
 // the sheet. Returns the exit status: 1 after a No to the sheet's prompt or
 // a failed copy, 0 when the sheet is written or the user stopped a copy
-// (then there is no sheet).
-int copy_whole_disc(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
-                    const TrackTable& table, const SessionEnds& ends, WaveHeader& header);
+// (then there is no sheet). Beside the sheet "Disc.log", the log of the run
+// that `heading` begins, asked about and written as the sheet is.
+int copy_whole_disc(const CopySettings& settings, const RunHeading& heading, DriveHandle drive, CdParmPacket& packet,
+                    const DiscInfo& disc, const TrackTable& table, const SessionEnds& ends, WaveHeader& header);

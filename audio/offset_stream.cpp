@@ -65,6 +65,14 @@ bool esc_pressed() {
     return key_waiting() && read_key() == KEY_ESC;
 }
 
+void count_first_reading(TrackCopy& copy, std::int32_t first, const std::uint8_t* bytes, std::uint32_t n) {
+    const HeldBytes held = held_bytes(copy.stream, first, n);
+    if (held.first < held.end && copy.figures.kept) {
+        copy.figures.first_crc = crc32_update(copy.figures.first_crc, bytes + (held.first - byte_of(first)),
+                                              static_cast<std::uint32_t>(held.end - held.first));
+    }
+}
+
 bool write_disc_bytes(TrackCopy& copy, std::int32_t first, const std::uint8_t* bytes, std::uint32_t n) {
     const HeldBytes held = held_bytes(copy.stream, first, n);
     if (held.first >= held.end) {
@@ -150,6 +158,9 @@ CopyEnd copy_pass(TrackCopy& copy, Pass pass, SectorCheck* checks) {
         copy.position = next - shift < copy.stream.track_end ? next - shift : copy.stream.track_end;
         if (pass != Pass::first && !write_disc_bytes(copy, next - count, copy.buffer, delivered)) {
             return CopyEnd::failed;
+        }
+        if (pass == Pass::first) {
+            count_first_reading(copy, next - count, copy.buffer, delivered);
         }
         if (pass != Pass::plain) {
             check_sectors(copy, pass, checks, next - count, count);

@@ -137,11 +137,15 @@ bool read_round(TrackCopy& copy, SectorCheck* checks, PendingSector* window, std
     return true;
 }
 
-// The window's sectors that never settled, into the counts of the track's
-// own and of those outside it.
+// The window's sectors, all read again, and those that never settled, into
+// the counts of the track's own and of those outside it.
 void count_unsettled(const TrackCopy& copy, const PendingSector* window, std::uint32_t n, Unsettled& left) {
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::int32_t s = window[i].sector;
+        if (left.reread < kRereadsShown) {
+            left.reread_at[left.reread] = s;
+        }
+        ++left.reread;
         if (window[i].settled) {
             continue;
         }
@@ -178,7 +182,7 @@ CopyEnd settle_windows(TrackCopy& copy, SectorCheck* checks, PendingSector* wind
 } // namespace
 
 CopyEnd settle_sectors(TrackCopy& copy, SectorCheck* checks, Unsettled& left) {
-    left = Unsettled{0, 0, 0, 0};
+    left = Unsettled{};
     // 1. Nothing to read again, no window.
     std::int32_t s = copy.stream.disc_first;
     while (s < copy.stream.disc_end && (checks[s - copy.stream.disc_first].state & kSectorDiffered) == 0) {

@@ -26,6 +26,7 @@ CopyStream copy_stream(std::int32_t track_first, std::int32_t track_end, std::in
 struct CopyFigures {
     bool kept;
     std::uint32_t crc;
+    std::uint32_t first_crc; // of the WAV's bytes as a verified copy's first pass read them
     AccurateRipSums sums;
 };
 
@@ -101,6 +102,10 @@ std::uint32_t frames_short(const ReadClock& clock, std::int32_t sector, std::uin
 // Appends what of `n` bytes of disc sectors from `first` the WAV holds, and
 // counts them into the figures; false after the failure's lines.
 bool write_disc_bytes(TrackCopy& copy, std::int32_t first, const std::uint8_t* bytes, std::uint32_t n);
+
+// Counts what of `n` bytes of disc sectors from `first` the WAV holds into
+// the CRC of the first pass's reading.
+void count_first_reading(TrackCopy& copy, std::int32_t first, const std::uint8_t* bytes, std::uint32_t n);
 
 // What the WAV's bytes of one disc sector add to the figures.
 struct SectorSums {
@@ -178,7 +183,8 @@ struct CopyJudgement {
 // first reads the sectors around the track that a shift may take.
 CopyJudgement judge_copy(TrackCopy& copy, const TrackTable& table, const DiscInfo& disc, const SessionEnds& ends);
 
-void print_judgement(const CopyJudgement& judgement, std::uint32_t track);
+// The judgement's line, "AccurateRip track N: ...", without a line end.
+void judgement_line(const CopyJudgement& judgement, std::uint32_t track, char (&line)[kJudgementLineMax]);
 
 // Sectors of the copy that never settled: those of the track itself, and
 // those outside it that the read offset reaches.
@@ -187,6 +193,8 @@ struct Unsettled {
     std::int32_t first_own;
     std::uint32_t outside;
     std::int32_t first_outside;
+    std::uint32_t reread;                  // sectors read again after the two passes, settled or not
+    std::int32_t reread_at[kRereadsShown]; // the first of them
 };
 
 // Reads the sectors whose passes differed again, up to 16 times each, until

@@ -42,15 +42,22 @@ bool prepare_output(DriveHandle drive, const char* name, WaveFile& file) {
     return true;
 }
 
+// One pass, the only reading of the bytes: also the first.
+VerifyResult single_pass(TrackCopy& copy) {
+    const VerifyResult result{copy_pass(copy, Pass::plain, nullptr), {}};
+    copy.figures.first_crc = copy.figures.crc;
+    return result;
+}
+
 // The passes the settings ask for. A verified copy of a disc image reads once:
 // the file gives the same bytes every time.
 VerifyResult run_passes(TrackCopy& copy, const DiscInfo& disc, const TrackTable& table, const SessionEnds& ends) {
     if (!copy.settings.verify) {
-        return VerifyResult{copy_pass(copy, Pass::plain, nullptr), {}};
+        return single_pass(copy);
     }
     const ReadCaps caps = get_read_caps(copy.drive, copy.packet);
     if ((caps.flags & READ_CAPS_STABLE) != 0) {
-        return VerifyResult{copy_pass(copy, Pass::plain, nullptr), {}};
+        return single_pass(copy);
     }
     copy.c2 = (caps.flags & READ_CAPS_C2_POINTERS) != 0;
     const std::uint32_t cache_sectors =
@@ -79,6 +86,28 @@ bool print_unsettled(const Unsettled& left, const CopyStream& stream, std::uint3
                     static_cast<int>(left.first_outside));
     }
     return left.own != 0 || left.outside != 0;
+}
+
+// What the log keeps of a finished copy.
+TrackOutcome outcome_of(const TrackCopy& copy, const Unsettled& left, const CopyJudgement* judgement) {
+    TrackOutcome outcome{.sectors = static_cast<std::uint32_t>(copy.stream.track_end - copy.stream.track_first),
+                         .copy_crc = copy.figures.crc,
+                         .test_crc = copy.figures.first_crc,
+                         .v1 = copy.figures.sums.v1,
+                         .v2 = copy.figures.sums.v2,
+                         .judgement = {},
+                         .accurate = false,
+                         .reread = left.reread,
+                         .reread_at = {},
+                         .unsettled = left.own + left.outside};
+    for (std::uint32_t i = 0; i < left.reread && i < kRereadsShown; ++i) {
+        outcome.reread_at[i] = left.reread_at[i] - copy.stream.track_first;
+    }
+    if (judgement != nullptr) {
+        judgement_line(*judgement, copy.settings.track, outcome.judgement);
+        outcome.accurate = judgement->own.confidence != 0 || judgement->pressing.found;
+    }
+    return outcome;
 }
 
 void print_figures(const CopyFigures& figures, const TrackTable& table, const DiscInfo& disc) {
@@ -126,8 +155,9 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
                    .file = output_file,
                    .header = header,
                    .name = name,
-                   .figures = {.kept = settings.verify || settings.database != nullptr,
+                   .figures = {.kept = settings.verify || settings.database != nullptr || settings.outcome != nullptr,
                                .crc = 0,
+                               .first_crc = 0,
                                .sums = accuraterip_start(words, first_audio_track(table, disc, settings.track),
                                                          last_audio_track(table, disc, settings.track))},
                    .label = "Reading",
@@ -156,10 +186,15 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
         print_figures(copy.figures, table, disc);
     }
     if (judged) {
-        print_judgement(judgement, settings.track);
+        char line[kJudgementLineMax];
+        judgement_line(judgement, settings.track, line);
+        std::printf("%s\n", line);
     }
     if (print_unsettled(copied.left, stream, settings.track)) {
         return CopyEnd::failed;
+    }
+    if (settings.outcome != nullptr && copied.end == CopyEnd::finished) {
+        *settings.outcome = outcome_of(copy, copied.left, judged ? &judgement : nullptr);
     }
     DosBeep(1000, 300);
     return copied.end;

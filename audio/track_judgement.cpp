@@ -73,18 +73,19 @@ CopyJudgement judge_copy(TrackCopy& copy, const TrackTable& table, const DiscInf
     return judgement;
 }
 
-void print_judgement(const CopyJudgement& judgement, std::uint32_t track) {
+void judgement_line(const CopyJudgement& judgement, std::uint32_t track, char (&line)[kJudgementLineMax]) {
     const auto t = static_cast<unsigned>(track);
     if (judgement.own.confidence != 0) {
-        std::printf("AccurateRip track %u: accurately ripped, confidence %u\n", t,
-                    static_cast<unsigned>(judgement.own.confidence));
+        std::snprintf(line, sizeof line, "AccurateRip track %u: accurately ripped, confidence %u", t,
+                      static_cast<unsigned>(judgement.own.confidence));
         return;
     }
     if (judgement.pressing.found) {
-        std::printf("AccurateRip track %u: accurately ripped with pressing offset %+d, confidence %u\n", t,
-                    static_cast<int>(judgement.pressing.shift), static_cast<unsigned>(judgement.pressing.confidence));
+        std::snprintf(line, sizeof line,
+                      "AccurateRip track %u: accurately ripped with pressing offset %+d, confidence %u", t,
+                      static_cast<int>(judgement.pressing.shift), static_cast<unsigned>(judgement.pressing.confidence));
         return;
     }
-    std::printf("AccurateRip track %u: no match among %u responses\n", t,
-                static_cast<unsigned>(judgement.own.responses));
+    std::snprintf(line, sizeof line, "AccurateRip track %u: no match among %u responses", t,
+                  static_cast<unsigned>(judgement.own.responses));
 }

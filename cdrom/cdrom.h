@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using DriveHandle = std::uint32_t;
 
@@ -71,6 +72,17 @@ struct ReadCaps {
 static_assert(sizeof(ReadCaps) == CDROM_READ_CAPS_LENGTH && CDROM_READ_CAPS_LENGTH == 6);
 static_assert(offsetof(ReadCaps, cache_bytes) == CDROM_READ_CAPS_CACHE_AT && CDROM_READ_CAPS_CACHE_AT == 0);
 static_assert(offsetof(ReadCaps, flags) == CDROM_READ_CAPS_FLAGS_AT && CDROM_READ_CAPS_FLAGS_AT == 4);
+
+// Answer of CDROMDISK_GETINQUIRY.
+struct DriveInquiry {
+    char vendor[CDROM_INQUIRY_VENDOR_LENGTH];
+    char product[CDROM_INQUIRY_PRODUCT_LENGTH];
+    char revision[CDROM_INQUIRY_REVISION_LENGTH];
+};
+static_assert(sizeof(DriveInquiry) == CDROM_INQUIRY_LENGTH && CDROM_INQUIRY_LENGTH == 28);
+static_assert(offsetof(DriveInquiry, vendor) == CDROM_INQUIRY_VENDOR_AT && CDROM_INQUIRY_VENDOR_AT == 0);
+static_assert(offsetof(DriveInquiry, product) == CDROM_INQUIRY_PRODUCT_AT && CDROM_INQUIRY_PRODUCT_AT == 8);
+static_assert(offsetof(DriveInquiry, revision) == CDROM_INQUIRY_REVISION_AT && CDROM_INQUIRY_REVISION_AT == 24);
 
 // Answer of CDROMAUDIO_GETCATALOG.
 struct DiscCatalog {
@@ -143,6 +155,10 @@ ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, s
 // is not stable; a cache of unknown size is taken as 8 MiB. Prints nothing.
 ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet);
 
+// Who made the drive, as the driver answers; false where it does not know
+// the request (a disc image) or refuses it. Prints nothing.
+bool get_drive_inquiry(DriveHandle drive, const CdParmPacket& packet, DriveInquiry& inquiry);
+
 // The disc's media catalog number as the driver answers it; known 0 where
 // the driver does not know the request or refuses it, and where it answers
 // all zeros. Prints nothing.
@@ -176,7 +192,7 @@ bool track_on_disc(const TrackTable& table, std::uint32_t track);
 // The number of the track on the disc after `track`; last_track + 1 after the last.
 std::uint32_t next_track(const TrackTable& table, const DiscInfo& disc, std::uint32_t track);
 
-void list_contents(const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
+void list_contents(std::FILE* out, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
 
 // Whether the track is on the disc; prints the message when it is not.
 bool check_grab_track(std::uint32_t track, const DiscInfo& disc, const TrackTable& table);

@@ -115,6 +115,11 @@ ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet) {
     return caps;
 }
 
+bool get_drive_inquiry(DriveHandle drive, const CdParmPacket& packet, DriveInquiry& inquiry) {
+    inquiry = DriveInquiry{};
+    return send_signature(drive, IOCTL_CDROMDISK, CDROMDISK_GETINQUIRY, packet, &inquiry, sizeof inquiry) == NO_ERROR;
+}
+
 DiscCatalog get_catalog(DriveHandle drive, const CdParmPacket& packet) {
     DiscCatalog catalog{};
     if (send_signature(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETCATALOG, packet, &catalog, sizeof catalog) != NO_ERROR) {

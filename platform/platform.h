@@ -68,6 +68,21 @@ constexpr std::uint32_t CDROM_READ_CAPS_FLAGS_AT = 4;
 constexpr std::uint8_t READ_CAPS_C2_POINTERS = 0x01;
 constexpr std::uint8_t READ_CAPS_STABLE = 0x02;
 
+// This program's own request for who made the drive:
+// CDROMDISK_GETINQUIRY: the signature as parameter packet; the answer a
+// DriveInquiry record (CDROM_INQUIRY_LENGTH bytes): the vendor (8), product
+// (16) and revision (4) of the drive's SCSI INQUIRY, as it gives them,
+// padded with spaces. A disc image, or a driver that knows no such request,
+// answers ERROR_BAD_COMMAND.
+constexpr std::uint32_t CDROMDISK_GETINQUIRY = 0x7B;
+constexpr std::uint32_t CDROM_INQUIRY_VENDOR_AT = 0;
+constexpr std::uint32_t CDROM_INQUIRY_VENDOR_LENGTH = 8;
+constexpr std::uint32_t CDROM_INQUIRY_PRODUCT_AT = 8;
+constexpr std::uint32_t CDROM_INQUIRY_PRODUCT_LENGTH = 16;
+constexpr std::uint32_t CDROM_INQUIRY_REVISION_AT = 24;
+constexpr std::uint32_t CDROM_INQUIRY_REVISION_LENGTH = 4;
+constexpr std::uint32_t CDROM_INQUIRY_LENGTH = 28;
+
 // This program's own requests for what a disc tells of itself; a driver
 // that knows neither answers ERROR_BAD_COMMAND, as one that knows none.
 // CDROMAUDIO_GETCATALOG: the signature as parameter packet; the answer a
@@ -185,6 +200,15 @@ constexpr int KEY_ESC = 27;
 bool key_waiting();
 int read_key();
 
+// The local date and time now in ISO 8601 with its offset from UTC,
+// "2027-01-03T07:05:09+01:00"; all zeros ("0000-00-00T00:00:00+00:00")
+// where the system cannot tell it.
+constexpr std::uint32_t LOCAL_TIME_CHARACTERS = 25;
+struct LocalTime {
+    char text[LOCAL_TIME_CHARACTERS + 1];
+};
+LocalTime local_time();
+
 // Elapsed real time in milliseconds, from an arbitrary start; wraps at 2^32.
 std::uint32_t milliseconds_elapsed();
 
@@ -257,3 +281,10 @@ struct Sha1Digest {
     std::uint8_t bytes[SHA1_DIGEST_BYTES];
 };
 Sha1Digest sha1_digest(const void* bytes, std::uint32_t n);
+
+// The SHA-256 digest of n bytes.
+constexpr std::uint32_t SHA256_DIGEST_BYTES = 32;
+struct Sha256Digest {
+    std::uint8_t bytes[SHA256_DIGEST_BYTES];
+};
+Sha256Digest sha256_digest(const void* bytes, std::uint32_t n);

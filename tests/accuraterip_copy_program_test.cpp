@@ -162,6 +162,19 @@ TEST_F(AccurateRipCopy, JudgesEveryTrackOfAWholeDiscCopy) {
         at = found + line.size();
     }
     EXPECT_EQ(run.out.substr(at), "Disc.cue written for 3 tracks.\n");
+
+    // The log keeps each line under its track, and counts the matches.
+    const std::string log = read_file(directory + "/Disc.log");
+    at = 0;
+    for (int track = 1; track <= 3; ++track) {
+        const std::size_t found = log.find("Track " + std::to_string(track) + ": ", at);
+        ASSERT_NE(found, std::string::npos) << log;
+        const std::size_t line = log.find("  " + lines[track - 1], found);
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_EQ(log.find("\n\n", found), line + 2 + lines[track - 1].size() - 1) << "the track's last line";
+        at = line;
+    }
+    EXPECT_NE(log.find("\nSummary: 3 tracks copied, 2 accurately ripped\n", at), std::string::npos) << log;
 }
 
 // A file that cannot be read, is not whole responses, or is another disc's

@@ -90,6 +90,7 @@ protected:
             std::remove((directory + "/" + "Track" + std::to_string(t) + ".Wav").c_str());
         }
         std::remove((directory + "/Disc.cue").c_str());
+        std::remove((directory + "/Disc.log").c_str());
         return at == std::string::npos ? run.out : run.out.substr(at, run.out.find('\n', at) - at + 1);
     }
 

@@ -7,7 +7,11 @@
 
 #include "tests/posix/system.h"
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +44,11 @@ protected:
 
 TEST_F(WholeDiscProgram, CopiesEveryAudioTrackAndTheSheetReadsBackAsTheDisc) {
     copy_whole({"audio:225:dcp", "audio:330:pre:4ch", "mode1:195"}, "Disc.cue written for 2 tracks.\n");
-    EXPECT_EQ(read_file(sheet()), "FILE \"Track1.Wav\" WAVE\r\n"
+    // FreeDB ID: starts at sectors 150, 375 and 705 with the pregap, 2, 5 and 9
+    // seconds (0x10); the lead-out at 900, 12 - 2 = 10 seconds; 3 tracks.
+    EXPECT_EQ(read_file(sheet()), "REM DISCID 10000A03\r\n"
+                                  "REM COMMENT \"korvex 0.95\"\r\n"
+                                  "FILE \"Track1.Wav\" WAVE\r\n"
                                   "  TRACK 01 AUDIO\r\n"
                                   "    FLAGS DCP\r\n"
                                   "    INDEX 01 00:00:00\r\n"
@@ -64,6 +72,38 @@ TEST_F(WholeDiscProgram, CopiesEveryAudioTrackAndTheSheetReadsBackAsTheDisc) {
         ASSERT_GT(first.size(), 44u);
         EXPECT_EQ(copied_track(again, sheet(), track), first.substr(44)) << "track " << track;
     }
+}
+
+// Disc.log of an image: the image's name, the time in ISO 8601 with its
+// offset, the options, each track's CRC as zlib has it of the WAV's data
+// (an image is read once under v: its test CRC is the same), and last the
+// SHA-256 of the bytes before that line as sha256sum has it.
+TEST_F(WholeDiscProgram, TheLogNamesTheImageAndEndsWithTheChecksumOfItsBytes) {
+    make_disc(directory, "disc", {"audio:225:dcp", "audio:330", "mode1:195"});
+    const ChildResult again = run({"disc.cue", "A", "v", "o", "-3"});
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    const std::string log = read_file(directory + "/Disc.log");
+    const std::regex head("korvex 0\\.95\n"
+                          "Date [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\n"
+                          "Source disc\\.cue\n"
+                          "Read offset -3\n"
+                          "Options A v o -3\n\n"
+                          "Track  Data[^]*");
+    EXPECT_TRUE(std::regex_match(log, head)) << log;
+    for (int track = 1; track <= 2; ++track) {
+        const std::string data = wave(track).substr(44);
+        const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        char line[96];
+        std::snprintf(line, sizeof line, "Track %d: Track%d.Wav, %d sectors\n  Copy CRC %08lX\n  Test CRC %08lX\n",
+                      track, track, track == 1 ? 225 : 330, crc, crc);
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+    const std::size_t last = log.rfind('\n', log.size() - 2) + 1;
+    write_file(directory + "/before", log.substr(0, last));
+    const ChildResult sum = run_program({"/usr/bin/sha256sum", "before"}, directory);
+    ASSERT_EQ(sum.exit_code, 0);
+    EXPECT_EQ(log.substr(last), "Log checksum SHA-256 " + sum.out.substr(0, 64) + "\n");
+    EXPECT_EQ(log.substr(last - 26, 26), "\nSummary: 2 tracks copied\n") << log;
 }
 
 TEST_F(WholeDiscProgram, AfterADataTrackTheLengthsStayAndTheSheetStartsAtZero) {
@@ -94,7 +134,11 @@ TEST_F(WholeDiscProgram, TheCodesOfACloneCdImageGoIntoTheSheet) {
     write_file(ccd, text);
     const ChildResult result = run({"clone.ccd", "a"});
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(read_file(sheet()), "CATALOG 0724354526329\r\n"
+    // FreeDB ID: starts 150, 375, 525 (2, 5, 7 seconds: 0x0E), the lead-out at
+    // 600 (8 seconds, 6 after the first), 3 tracks.
+    EXPECT_EQ(read_file(sheet()), "REM DISCID 0E000603\r\n"
+                                  "REM COMMENT \"korvex 0.95\"\r\n"
+                                  "CATALOG 0724354526329\r\n"
                                   "FILE \"Track1.Wav\" WAVE\r\n"
                                   "  TRACK 01 AUDIO\r\n"
                                   "    ISRC GBAYE6700012\r\n"
@@ -113,7 +157,11 @@ TEST_F(WholeDiscProgram, TheCodesOfACloneCdImageGoIntoTheSheet) {
 // tracks in it; each copies back to the same bytes.
 TEST_F(WholeDiscProgram, TheSheetOfADiscWithADataTrackBetweenListsAndCopiesBack) {
     copy_whole({"audio:225:dcp", "mode1:300", "audio:150"}, "Disc.cue written for 2 tracks.\n");
-    EXPECT_EQ(read_file(sheet()), "FILE \"Track1.Wav\" WAVE\r\n"
+    // FreeDB ID: starts 150, 375, 675 (2, 5, 9 seconds: 0x10), the lead-out at
+    // 825 (11 seconds, 9 after the first), 3 tracks.
+    EXPECT_EQ(read_file(sheet()), "REM DISCID 10000903\r\n"
+                                  "REM COMMENT \"korvex 0.95\"\r\n"
+                                  "FILE \"Track1.Wav\" WAVE\r\n"
                                   "  TRACK 01 AUDIO\r\n"
                                   "    FLAGS DCP\r\n"
                                   "    INDEX 01 00:00:00\r\n"

@@ -68,7 +68,11 @@ TEST_F(WholeDisc, CopiesEveryAudioTrackAndWritesTheSheet) {
     EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 225)), "");
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(225, 330)), "");
     EXPECT_FALSE(std::filesystem::exists(wave_path(3))) << "the data track is not copied";
-    EXPECT_EQ(read_file(sheet_path()), "CATALOG 0724384260927\r\n"
+    // FreeDB ID: track starts 2, 5 and 9 seconds (digit sum 16 = 0x10), 12 - 2 = 10
+    // seconds to the lead-out, 3 tracks.
+    EXPECT_EQ(read_file(sheet_path()), "REM DISCID 10000A03\r\n"
+                                       "REM COMMENT \"korvex 0.95\"\r\n"
+                                       "CATALOG 0724384260927\r\n"
                                        "FILE \"Track1.Wav\" WAVE\r\n"
                                        "  TRACK 01 AUDIO\r\n"
                                        "    FLAGS DCP\r\n"
@@ -121,7 +125,11 @@ TEST_F(WholeDisc, CopiesTheTracksOfADiscThatSkipsANumber) {
     EXPECT_EQ(wave_problem(wave(1), pattern_bytes(0, 555)), "");
     EXPECT_FALSE(std::filesystem::exists(wave_path(2)));
     EXPECT_EQ(wave_problem(wave(3), pattern_bytes(555, 195)), "");
-    EXPECT_EQ(read_file(sheet_path()), "FILE \"Track1.Wav\" WAVE\r\n"
+    // FreeDB ID of the tracks there are: starts 2 and 9 seconds (0x0B), 10
+    // seconds to the lead-out, 2 tracks.
+    EXPECT_EQ(read_file(sheet_path()), "REM DISCID 0B000A02\r\n"
+                                       "REM COMMENT \"korvex 0.95\"\r\n"
+                                       "FILE \"Track1.Wav\" WAVE\r\n"
                                        "  TRACK 01 AUDIO\r\n"
                                        "    INDEX 01 00:00:00\r\n"
                                        "FILE \"Track3.Wav\" WAVE\r\n"
@@ -144,7 +152,9 @@ TEST_F(WholeDisc, TheSheetGivesFlagsCatalogAndIsrcOnlyWhereKnown) {
         std::uint8_t isrc_known;
         std::string sheet;
     };
-    const std::string file = "FILE \"Track1.Wav\" WAVE\r\n  TRACK 01 AUDIO\r\n";
+    // FreeDB ID: one track at 2 seconds, the lead-out 10 sectors on (0 seconds).
+    const std::string file = "REM DISCID 02000001\r\nREM COMMENT \"korvex 0.95\"\r\n"
+                             "FILE \"Track1.Wav\" WAVE\r\n  TRACK 01 AUDIO\r\n";
     const std::string index = "    INDEX 01 00:00:00\r\n";
     const Case cases[] = {
         {0, nullptr, 0, nullptr, 0, file + index},
@@ -155,7 +165,9 @@ TEST_F(WholeDisc, TheSheetGivesFlagsCatalogAndIsrcOnlyWhereKnown) {
         {0, "0000000000000", 1, nullptr, 0, file + index}, // all zeros: no catalog number
         {0, "1234567890123", 0, "USABC1234567", 0, file + index},
         {0, "1234567890123", 1, "USABC1234567", 1,
-         "CATALOG 1234567890123\r\n" + file + "    ISRC USABC1234567\r\n" + index},
+         "REM DISCID 02000001\r\nREM COMMENT \"korvex 0.95\"\r\nCATALOG 1234567890123\r\n"
+         "FILE \"Track1.Wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    ISRC USABC1234567\r\n" +
+             index},
     };
     for (const Case& c : cases) {
         insert_short_disc(c.control);
@@ -183,7 +195,11 @@ TEST_F(WholeDisc, TheSheetNumbersTheTracksAsTheDiscDoes) {
     EXPECT_FALSE(std::filesystem::exists(wave_path(1)));
     EXPECT_EQ(wave_problem(wave(2), pattern_bytes(150, 10)), "");
     EXPECT_EQ(wave_problem(wave(3), pattern_bytes(160, 10)), "");
-    EXPECT_EQ(read_file(sheet_path()), "FILE \"Track2.Wav\" WAVE\r\n"
+    // FreeDB ID: starts 2, 4 and 4 seconds (0x0A), 2 seconds to the lead-out,
+    // 3 tracks, the data track counted.
+    EXPECT_EQ(read_file(sheet_path()), "REM DISCID 0A000203\r\n"
+                                       "REM COMMENT \"korvex 0.95\"\r\n"
+                                       "FILE \"Track2.Wav\" WAVE\r\n"
                                        "  TRACK 02 AUDIO\r\n"
                                        "    FLAGS 4CH\r\n"
                                        "    INDEX 01 00:00:00\r\n"
@@ -210,7 +226,8 @@ TEST_F(WholeDisc, AsksBeforeItReplacesTheSheet) {
     const ChildResult replaced = run_here({"a"});
     EXPECT_EQ(replaced.out.substr(0, kBanner.size() + prompt.size() + 5), kBanner + prompt + "Yes\n\n");
     EXPECT_EQ(replaced.exit_code, 0);
-    EXPECT_EQ(read_file(sheet_path()).substr(0, 24), "FILE \"Track1.Wav\" WAVE\r\n");
+    const std::string head = "REM DISCID 10000A03\r\nREM COMMENT \"korvex 0.95\"\r\nFILE \"Track1.Wav\" WAVE\r\n";
+    EXPECT_EQ(read_file(sheet_path()).substr(0, head.size()), head);
 }
 
 TEST_F(WholeDisc, AFailedCopyEndsTheRunWithoutASheet) {

@@ -49,10 +49,11 @@ bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
         print_open_failure(name);
         return false;
     }
-    bool written = true;
+    bool written = std::fprintf(stream, "REM DISCID %08X\r\nREM COMMENT \"%s\"\r\n",
+                                static_cast<unsigned>(sheet.freedb), kProgramAndVersion) > 0;
     if (sheet.catalog.known == 1) {
-        written = std::fprintf(stream, "CATALOG %.*s\r\n", static_cast<int>(sizeof sheet.catalog.digits),
-                               sheet.catalog.digits) > 0;
+        written = written && std::fprintf(stream, "CATALOG %.*s\r\n", static_cast<int>(sizeof sheet.catalog.digits),
+                                          sheet.catalog.digits) > 0;
     }
     for (std::uint32_t i = 0; i < sheet.count && written; ++i) {
         written = put_track(stream, sheet.tracks[i]);

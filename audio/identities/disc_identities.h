@@ -6,6 +6,7 @@
 #include "cdrom/cdrom.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Room for a table of contents written out for a URL: 100 numbers of up to
 // 7 characters and their separators.
@@ -37,6 +38,6 @@ DiscIdentities disc_identities(const TrackTable& table, const DiscInfo& disc);
 // MusicBrainz and CTDB write their IDs; `text` gets 28 characters and a 0.
 void digest_text(const Sha1Digest& digest, char (&text)[kDigestTextCharacters + 1]);
 
-// Prints the identity lines; prints why and returns false where the disc
-// gives none.
-bool print_disc_identities(const TrackTable& table, const DiscInfo& disc);
+// Prints the identity lines to `out`; prints why there and returns false
+// where the disc gives none.
+bool print_disc_identities(std::FILE* out, const TrackTable& table, const DiscInfo& disc);

@@ -128,6 +128,17 @@ APIRET get_read_caps(OpenDrive& drive, const Request& request, std::uint32_t& da
     return NO_ERROR;
 }
 
+APIRET get_inquiry(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.data == nullptr || request.data_max < CDROM_INQUIRY_LENGTH) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (!drive_inquiry(drive, request.data)) {
+        return ERROR_BAD_COMMAND;
+    }
+    data_length = CDROM_INQUIRY_LENGTH;
+    return NO_ERROR;
+}
+
 // Reads whole or fails; never writes past the data length it was given. With
 // `c2`, a flag byte for each sector follows the sectors.
 APIRET read_long(OpenDrive& drive, const Request& request, bool c2, std::uint32_t& data_length) {
@@ -201,6 +212,8 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         return read_long(*drive, request, true, answer_length);
     case IOCTL_CDROMDISK << 8 | CDROMDISK_GETREADCAPS:
         return get_read_caps(*drive, request, answer_length);
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_GETINQUIRY:
+        return get_inquiry(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIODISK:
         return get_audio_disk(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETAUDIOTRACK:

@@ -53,6 +53,10 @@ const std::string& track_isrc(OpenDrive& drive, std::uint8_t track) {
     return drive.kind == DriveKind::device ? cd_device_isrc(drive, track) : drive.codes.isrc[track];
 }
 
+bool drive_inquiry(OpenDrive& drive, std::uint8_t* answer) {
+    return drive.kind == DriveKind::device && cd_device_inquiry(drive, answer);
+}
+
 bool is_image_file(HFILE handle, const char* name) {
     // Only an open image has files; a CD drive has none to write over.
     const OpenDrive* drive = drive_for_handle(handle);

@@ -40,3 +40,7 @@ bool readable_range(const OpenDrive& drive, std::int32_t start, std::uint32_t co
 // `track` is on the disc.
 const std::string& disc_catalog(OpenDrive& drive);
 const std::string& track_isrc(OpenDrive& drive, std::uint8_t track);
+
+// The drive's vendor, product and revision (CDROM_INQUIRY_LENGTH bytes);
+// false for an image and for a drive that tells none.
+bool drive_inquiry(OpenDrive& drive, std::uint8_t* answer);

@@ -3,6 +3,7 @@
 #include "tools/sectors/sector_pattern.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -157,6 +158,14 @@ void fake_isrc(int track, const char* code, std::uint8_t known) {
     std::memcpy(fake_drive.isrcs[track & 0xFF] + 1, code, CDROM_ISRC_CHARACTERS);
 }
 
+void fake_inquiry(const char* vendor, const char* product, const char* revision) {
+    fake_drive.inquiry_answered = true;
+    std::memset(fake_drive.inquiry, ' ', sizeof fake_drive.inquiry);
+    std::memcpy(fake_drive.inquiry, vendor, std::strlen(vendor));
+    std::memcpy(fake_drive.inquiry + 8, product, std::strlen(product));
+    std::memcpy(fake_drive.inquiry + 24, revision, std::strlen(revision));
+}
+
 void fake_caps(std::uint32_t cache_bytes, std::uint8_t flags) {
     fake_drive.caps_known = true;
     store_le32(fake_drive.caps, cache_bytes);
@@ -297,6 +306,13 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         std::memcpy(data, fake_drive.caps, sizeof fake_drive.caps);
         *data_length = sizeof fake_drive.caps;
         break;
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_GETINQUIRY:
+        if (!fake_drive.inquiry_answered) {
+            return ERROR_BAD_COMMAND;
+        }
+        std::memcpy(data, fake_drive.inquiry, sizeof fake_drive.inquiry);
+        *data_length = sizeof fake_drive.inquiry;
+        break;
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETCATALOG:
         if (!fake_drive.catalog_answered) {
             return ERROR_BAD_COMMAND;
@@ -348,6 +364,12 @@ std::uint32_t milliseconds_elapsed() {
     record(CallKind::clock);
     const std::uint32_t now = fake_drive.clock_ms;
     fake_drive.clock_ms += fake_drive.clock_step_ms;
+    return now;
+}
+
+LocalTime local_time() {
+    LocalTime now{};
+    std::snprintf(now.text, sizeof now.text, "%s", kFakeLocalTime);
     return now;
 }
 

@@ -118,6 +118,8 @@ struct FakeDrive {
     std::uint32_t cache_next;
     bool catalog_answered; // GETCATALOG answers `catalog`; else ERROR_BAD_COMMAND
     std::uint8_t catalog[14];
+    bool inquiry_answered; // GETINQUIRY answers `inquiry`; else ERROR_BAD_COMMAND
+    std::uint8_t inquiry[28];
     bool isrc_answered[256]; // GETTRACKISRC answers `isrcs`, by track; else ERROR_BAD_COMMAND
     std::uint8_t isrcs[256][13];
 };
@@ -155,6 +157,12 @@ void fake_catalog(const char* digits, std::uint8_t known = 1);
 
 // Makes GETTRACKISRC of the track answer `known` and the 12 characters.
 void fake_isrc(int track, const char* code, std::uint8_t known = 1);
+
+// Makes GETINQUIRY answer these fields, each padded with spaces.
+void fake_inquiry(const char* vendor, const char* product, const char* revision);
+
+// What local_time gives in every run.
+constexpr const char* kFakeLocalTime = "2027-01-03T07:05:09+01:00";
 
 // Adds a key that is waiting once `after_reads` reads have been made.
 void fake_key(int code, std::uint32_t after_reads = 0);

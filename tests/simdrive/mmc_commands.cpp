@@ -24,7 +24,10 @@ void give(Transfer& io, const std::uint8_t* bytes, std::uint32_t size) {
 
 Sense inquiry(Transfer& io) {
     std::uint8_t data[36] = {0x05, 0x80, 0x05, 0x32, 31};
-    std::memcpy(data + 8, "KORVEX  SIMULATED DRIVE 1.0 ", 28);
+    std::memset(data + 8, ' ', 28);
+    std::memcpy(data + 8, disc.vendor.data(), disc.vendor.size() < 8 ? disc.vendor.size() : 8);
+    std::memcpy(data + 16, disc.product.data(), disc.product.size() < 16 ? disc.product.size() : 16);
+    std::memcpy(data + 32, disc.revision.data(), disc.revision.size() < 4 ? disc.revision.size() : 4);
     give(io, data, sizeof data);
     return kGood;
 }

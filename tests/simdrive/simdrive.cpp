@@ -78,6 +78,10 @@
 //   isrc TRACK CODE          READ SUB-CHANNEL (format 03h) gives CODE as that track's ISRC, TCVal
 //                            set; for a track without one TCVal is clear
 //   codes-not-valid          READ SUB-CHANNEL gives the catalog and ISRCs with MCVal and TCVal clear
+//   vendor WORD              INQUIRY gives WORD as the vendor (8 characters, space padded;
+//                            else KORVEX), product WORD (16; else SIMULATED DRIVE) and
+//   product WORD             revision WORD (4; else 1.0)
+//   revision WORD
 //   cache FRAMES             a read of a sector among the last FRAMES sectors read, from the disc
 //                            or the cache, answers from the cache: that reading again, not a new
 //                            one, and the sector is again the one read last; the capabilities
@@ -322,6 +326,12 @@ void load() {
             disc.catalog = text;
         } else if (key == "isrc" && std::sscanf(line, "%*s %d %447s", &n, text) == 2 && n >= 1 && n <= kMaxTrack) {
             disc.isrc[n] = text;
+        } else if (key == "vendor") {
+            disc.vendor = text;
+        } else if (key == "product") {
+            disc.product = text;
+        } else if (key == "revision") {
+            disc.revision = text;
         } else if (key == "counter") {
             disc.counter = text;
         }

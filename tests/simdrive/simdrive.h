@@ -86,6 +86,9 @@ struct Disc {
     int speed;
     std::string counter;
     bool virtual_clock;
+    std::string vendor = "KORVEX"; // INQUIRY's fields, padded with spaces
+    std::string product = "SIMULATED DRIVE";
+    std::string revision = "1.0";
     std::string catalog; // the media catalog number READ SUB-CHANNEL gives, or ""
     std::string isrc[kMaxTrack + 1];
     bool codes_not_valid; // given with MCVal and TCVal clear // a track's ISRC READ SUB-CHANNEL gives, or ""

@@ -1,6 +1,6 @@
 // The console room: the keyboard, the end-of-copy tone, the millisecond
-// clock and whether standard output is a terminal, as platform.h declares
-// them (key_waiting, read_key, DosBeep, milliseconds_elapsed,
+// clock, the local date and time and whether standard output is a
+// terminal, as platform.h declares them (key_waiting, read_key, DosBeep, milliseconds_elapsed, local_time,
 // stdout_is_terminal); and, for the handler of the signals that end the
 // process, give_back_terminal.
 // Keeps to itself: the controlling terminal, its key-at-a-time settings and

@@ -1,7 +1,8 @@
 // The CD drive room: a CD-ROM device node opened and held, its table of
 // contents and sessions, and its raw sectors read with MMC commands through
 // the kernel's SCSI pass-through, or through libcdio for a node that takes
-// none; the drive's read caps and C2 error pointers for checked copies.
+// none; the drive's read caps and C2 error pointers for checked copies, and
+// its INQUIRY for the log.
 // Keeps to itself, behind drive.device (cd_device.h): the device node
 // checks, the SCSI commands and their sense data, the read retries, the full
 // TOC, everything of libcdio.
@@ -55,6 +56,11 @@ bool cd_device_takes_commands(const OpenDrive& drive);
 // node that takes no commands.
 const std::string& cd_device_catalog(OpenDrive& drive);
 const std::string& cd_device_isrc(OpenDrive& drive, std::uint8_t track);
+
+// The drive's SCSI INQUIRY: vendor, product and revision as it gives them,
+// into CDROM_INQUIRY_LENGTH bytes; false where the drive gives none or the
+// node takes no commands.
+bool cd_device_inquiry(OpenDrive& drive, std::uint8_t* answer);
 
 // libcdio logs through a handler that would print to standard error and end
 // the process on errors; this one keeps it silent. Safe to call repeatedly.
