@@ -59,6 +59,11 @@ bool open_wave_file(const char* name, WaveFile& file);
 // output file, and the system's reason on a line after it where it has one.
 void print_open_failure(const char* name);
 
+// Closes a text file the run wrote (Disc.cue, Disc.log); where a write or
+// the close failed, removes what was written, which would describe a disc
+// that is not there, and says so. True when the whole file is written.
+bool close_text_file(std::FILE* stream, const char* name, bool written);
+
 // Gives the file the 64000-byte write buffer with full buffering; false when
 // the memory is refused, and the file then works unbuffered.
 bool set_write_buffer(WaveFile& file);

@@ -120,12 +120,6 @@ bool write_disc_log(const char* name, const DiscLog& log, const LogRun& run) {
         written = put_track(out, log.tracks[i], run);
     }
     written = written && put_summary(out, log, run) && put_checksum(out, name);
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        // A log cut short, or without its checksum, proves nothing.
-        remove_unfinished_file(name);
-        std::printf("Error: Could not write to '%s'.\nMaybe the harddrive is full?\n", name);
-        return false;
-    }
-    return true;
+    // A log cut short, or without its checksum, proves nothing.
+    return close_text_file(out, name, written);
 }

@@ -58,12 +58,5 @@ bool write_cue_sheet(const char* name, const DiscSheet& sheet) {
     for (std::uint32_t i = 0; i < sheet.count && written; ++i) {
         written = put_track(stream, sheet.tracks[i]);
     }
-    const bool closed = std::fclose(stream) == 0;
-    if (!written || !closed) {
-        // A sheet cut short would describe a disc that is not there.
-        remove_unfinished_file(name);
-        std::printf("Error: Could not write to '%s'.\nMaybe the harddrive is full?\n", name);
-        return false;
-    }
-    return true;
+    return close_text_file(stream, name, written);
 }
