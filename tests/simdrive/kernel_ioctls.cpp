@@ -154,6 +154,15 @@ int drive_ioctl(unsigned long request, void* argument) {
         return sg_io(static_cast<sg_io_hdr_t*>(argument));
     case CDROM_SEND_PACKET:
         return send_packet(static_cast<cdrom_generic_command*>(argument));
+    case SG_GET_VERSION_NUM: // the generic driver's version 3.5.36, as SG_IO needs
+        *static_cast<int*>(argument) = 30536;
+        return 0;
+    case SG_SET_RESERVED_SIZE: // a buffer for indirect transfers: simdrive moves every transfer itself
+    case SG_GET_RESERVED_SIZE:
+        if (request == SG_GET_RESERVED_SIZE) {
+            *static_cast<int*>(argument) = 65536;
+        }
+        return 0;
     case SCSI_IOCTL_GET_BUS_NUMBER:
         *static_cast<int*>(argument) = 0;
         return 0;

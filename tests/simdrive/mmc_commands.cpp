@@ -75,6 +75,9 @@ Sense get_configuration(Transfer& io) {
 Sense read_toc(const std::uint8_t* cdb, Transfer& io) {
     const bool msf = (cdb[1] & 0x02) != 0;
     const int format = cdb[2] & 0x0F;
+    if (format == 5) {
+        return read_cd_text(io); // in cd_text.cpp
+    }
     std::vector<std::uint8_t> data(4);
     auto address = [&](std::uint8_t* at, int lba) {
         if (msf) {

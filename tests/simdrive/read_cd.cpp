@@ -22,6 +22,9 @@ constexpr std::uint8_t kC2AndBlockBits = 0x04; // 10b: the pointers, their OR an
 constexpr int kWrongBytesAt = 1000;            // where a wrong reading differs from the disc
 constexpr int kWrongBytes = 16;
 constexpr std::uint8_t kFixedWrongBits = 0x5A;
+constexpr int kRawSubChannel = 1; // sub-channel selection 001b: P to W, 96 bytes
+constexpr int kFormattedQ = 2;    // 010b: the formatted Q, 16 bytes
+constexpr int kRawSubChannelBytes = 96;
 
 double stream_start;
 
@@ -42,7 +45,7 @@ std::list<int> recent;
 
 const Track* track_of(int lba) {
     for (int t = disc.first_track; t <= disc.last_track; ++t) {
-        if (lba >= disc.tracks[t].start && lba < disc.tracks[t].end) {
+        if (lba >= disc.tracks[t].first && lba < disc.tracks[t].end) {
             return &disc.tracks[t];
         }
     }
@@ -77,7 +80,7 @@ bool disc_bytes(long long from, std::uint8_t* into, int length) {
         if (track == nullptr) {
             std::memset(into, 0, static_cast<std::size_t>(part));
         } else {
-            const off_t at = static_cast<off_t>(track->bin_sector + (sector - track->start)) * kRawBytes + within;
+            const off_t at = static_cast<off_t>(track->bin_sector + (sector - track->first)) * kRawBytes + within;
             if (pread(bin_fd, into, static_cast<std::size_t>(part), at) != part) {
                 return false;
             }
@@ -153,6 +156,24 @@ void put_c2_pointers(const Reading& reading, std::uint8_t error_field, std::uint
     }
 }
 
+// The sub-channel of `sector` READ CD gives with it: the Q of the sector
+// the drive's shift names, formatted, or raw with each byte's bit 6 one of
+// the Q's 96 bits and bit 7 the P flag of a pause.
+std::uint32_t put_sub_channel(int sector, int selection, std::uint8_t* at) {
+    std::uint8_t q[kQBytes];
+    q_of_sector(sector + disc.q_shift, q);
+    if (selection == kFormattedQ) {
+        std::memcpy(at, q, kQBytes);
+        return kQBytes;
+    }
+    const bool pause = q[2] == 0 && (q[0] & 0x0F) == 1;
+    for (int i = 0; i < kRawSubChannelBytes; ++i) {
+        const bool q_bit = (q[i / 8] >> (7 - i % 8) & 1) != 0;
+        at[i] = static_cast<std::uint8_t>((pause ? 0x80 : 0x00) | (q_bit ? 0x40 : 0x00));
+    }
+    return kRawSubChannelBytes;
+}
+
 } // namespace
 
 void empty_cache() {
@@ -179,6 +200,10 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
     const int fields = cdb[9] & 0xF8;
     const std::uint8_t error_field = cdb[9] & 0x06;
     const std::uint32_t c2_bytes = error_field == kC2ErrorBits ? kC2PointerBytes : error_field == 0 ? 0 : 296;
+    const int selection = cdb[10] & 0x07;
+    if (selection != 0 && (disc.no_sub_channel_reads || (selection != kRawSubChannel && selection != kFormattedQ))) {
+        return Sense{5, 0x24, 0x00};
+    }
     if (disc.longest_command > 0 && frames > disc.longest_command) {
         return Sense{5, 0x24, 0x00};
     }
@@ -225,12 +250,14 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         // Raw frames, or a data sector's 2048 bytes of user data; then the
         // C2 pointers where they are asked for.
         const bool user_data_only = data && fields == 0x10;
-        std::uint8_t answer[kRawBytes + kC2PointerBytes + 2];
+        std::uint8_t answer[kRawBytes + kC2PointerBytes + 2 + kRawSubChannelBytes];
         const std::uint8_t* from = user_data_only ? reading->bytes + 16 : reading->bytes;
         const std::uint32_t sector_size = user_data_only ? CD_MODE1_DATA_BYTES : CDROM_RAW_SECTOR_BYTES;
         std::memcpy(answer, from, sector_size);
         put_c2_pointers(*reading, error_field, answer + sector_size);
-        const std::uint32_t size = sector_size + c2_bytes;
+        const std::uint32_t sub_channel_bytes =
+            selection == 0 ? 0 : put_sub_channel(sector, selection, answer + sector_size + c2_bytes);
+        const std::uint32_t size = sector_size + c2_bytes + sub_channel_bytes;
         if (done + size > io.length) {
             return Sense{5, 0x24, 0x00};
         }
@@ -245,6 +272,7 @@ Sense read_cd(const std::uint8_t* cdb, Transfer& io) {
         done += size;
         io.moved = done;
         ++counts.frames;
+        disc.last_read = sector;
     }
     // The drive streams at its speed from its first read on, reading ahead:
     // a command ends when the disc has passed under the head up to its last

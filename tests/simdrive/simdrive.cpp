@@ -86,6 +86,7 @@
 //                            or the cache, answers from the cache: that reading again, not a new
 //                            one, and the sector is again the one read last; the capabilities
 //                            page tells a buffer of FRAMES * 2352 / 1024 KiB (else 0)
+// sub_channel_settings.cpp lists the settings of the sub-channel and CD-TEXT.
 // A sector in no track (a gap between sessions, past the lead-out) fails
 // with 5/21/00; a data track read as audio with 5/64/00. A read that fails at
 // a sector names it in the sense data's INFORMATION field. The counter file
@@ -161,8 +162,10 @@ void lay_out_bin() {
         Track& track = disc.tracks[t];
         const bool last_of_session = t == disc.last_track || disc.tracks[t + 1].session != track.session;
         track.end = last_of_session ? disc.session_lead_out[track.session] : disc.tracks[t + 1].start;
+        const int pause = track.indexes.at[0];
+        track.first = t == disc.first_track && pause >= 0 && pause < track.start ? pause : track.start;
         track.bin_sector = position;
-        position += track.end - track.start;
+        position += track.end - track.first;
     }
 }
 
@@ -248,6 +251,9 @@ void load() {
         char text[448] = "";
         std::sscanf(line, "%63s %447s", word, text);
         const std::string key = word;
+        if (read_sub_channel_setting(key, line)) {
+            continue;
+        }
         int n = 0, start = 0, control = 0, session = 0;
         for (const auto& knob : kSwitches) {
             if (key == knob.word) {
@@ -265,7 +271,9 @@ void load() {
             disc.bin = text;
         } else if (key == "track" && std::sscanf(line, "%*s %d %d %d %d", &n, &start, &control, &session) == 4 &&
                    n >= 1 && n <= kMaxTrack && session >= 1 && session <= kMaxTrack) {
-            disc.tracks[n] = Track{start, control, session, 0, 0};
+            disc.tracks[n].start = start;
+            disc.tracks[n].control = control;
+            disc.tracks[n].session = session;
             disc.first_track = n < disc.first_track ? n : disc.first_track;
             disc.last_track = n > disc.last_track ? n : disc.last_track;
             disc.sessions = session > disc.sessions ? session : disc.sessions;

@@ -19,13 +19,37 @@ namespace simdrive {
 
 constexpr int kRawBytes = static_cast<int>(CDROM_RAW_SECTOR_BYTES);
 constexpr int kMaxTrack = 99;
+constexpr int kMaxIndex = 99;
+constexpr int kQBytes = 16; // the formatted Q: ten bytes, the CRC, four zero
+
+struct Indexes {
+    int at[kMaxIndex + 1]; // where each index of a track begins, or -1
+};
+
+constexpr Indexes no_indexes() {
+    Indexes indexes{};
+    for (int& at : indexes.at) {
+        at = -1;
+    }
+    return indexes;
+}
 
 struct Track {
     int start;
     int control;
     int session;
-    long long bin_sector; // where its sectors begin in the BIN
-    int end;              // the next track's start, or its session's lead-out
+    long long bin_sector;           // where its sectors begin in the BIN
+    int end;                        // the next track's start, or its session's lead-out
+    int first = 0;                  // its first sector in the BIN: its start, or the first track's INDEX 00
+    Indexes indexes = no_indexes(); // INDEX 00 (its pause) and INDEX 02 on, as the sub-channel tells them
+    bool q_pre_emphasis = false;    // the Q's control bits tell pre-emphasis, the TOC's not
+};
+
+// A CD-TEXT string of the disc (track 0) or a track.
+struct CdText {
+    int pack_type; // 0x80 TITLE to 0x85 MESSAGE
+    int track;
+    std::string text;
 };
 
 enum class Node { cdrom, sg, disk };
@@ -92,6 +116,12 @@ struct Disc {
     std::string catalog; // the media catalog number READ SUB-CHANNEL gives, or ""
     std::string isrc[kMaxTrack + 1];
     bool codes_not_valid; // given with MCVal and TCVal clear // a track's ISRC READ SUB-CHANNEL gives, or ""
+    std::vector<CdText> cd_text;
+    std::vector<int> bad_q_crcs; // sectors whose Q has a wrong CRC
+    std::vector<int> bad_packs;  // CD-TEXT packs (from 0) with a wrong CRC
+    int q_shift;                 // READ CD gives the Q of the sector this many after each
+    bool binary_q, no_sub_channel_reads, no_cd_text;
+    int last_read = -1; // the sector read last, for READ SUB-CHANNEL's current position
 };
 
 struct Counts {
@@ -151,6 +181,25 @@ struct Transfer {
     std::uint32_t length;
     std::uint32_t moved;
 };
+
+// The CRC of the sub-channel and of CD-TEXT packs: CRC-16 x^16 + x^12 + x^5 + 1
+// from zero, inverted.
+std::uint16_t sub_channel_crc(const std::uint8_t* bytes, int length);
+
+// The formatted Q of `sector` (kQBytes bytes at `q`), with the knobs'
+// faults.
+void q_of_sector(int sector, std::uint8_t* q);
+
+// READ SUB-CHANNEL's current position of `sector` from its ADR/control byte
+// on: control, track, index, absolute and relative address; the bytes put.
+int current_position(std::uint8_t* at, int sector, bool msf);
+
+// Reads a description line that sets the sub-channel or CD-TEXT; false for
+// any other.
+bool read_sub_channel_setting(const std::string& key, const char* line);
+
+// READ TOC/PMA/ATIP format 5's answer: the CD-TEXT packs.
+Sense read_cd_text(Transfer& io);
 
 // Forgets the readings the drive's cache holds: a new disc.
 void empty_cache();

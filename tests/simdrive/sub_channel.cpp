@@ -1,4 +1,5 @@
-// simdrive's answer to READ SUB-CHANNEL with the SubQ bit: the media catalog
+// simdrive's answer to READ SUB-CHANNEL with the SubQ bit: the current
+// position (format 01h), that of the sector read last, the media catalog
 // number (format 02h) and a track's ISRC (format 03h) as the description
 // gives them, each marked valid only where it gives one.
 #include "tests/simdrive/simdrive.h"
@@ -11,7 +12,8 @@ namespace simdrive {
 
 namespace {
 
-constexpr int kAnswerBytes = 24; // the header and a data block of either format
+constexpr int kAnswerBytes = 24;   // the header and a data block of either code's format
+constexpr int kPositionBytes = 16; // the header and the current position's block
 
 void give_code(Transfer& io, std::uint8_t* data, const std::string& code) {
     if (!code.empty()) {
@@ -28,11 +30,20 @@ void give_code(Transfer& io, std::uint8_t* data, const std::string& code) {
 Sense read_sub_channel(const std::uint8_t* cdb, Transfer& io) {
     const int format = cdb[3];
     const int track = cdb[6];
-    if ((cdb[2] & 0x40) == 0 || (format != 2 && format != 3)) {
+    if ((cdb[2] & 0x40) == 0 || format < 1 || format > 3) {
         return Sense{5, 0x24, 0x00};
     }
     std::uint8_t data[kAnswerBytes] = {};
     data[1] = 0x15; // no audio status to tell
+    if (format == 1) {
+        store_be16(data + 2, kPositionBytes - 4);
+        data[4] = 0x01;
+        current_position(data + 5, disc.last_read < 0 ? 0 : disc.last_read, (cdb[1] & 0x02) != 0);
+        const std::uint32_t n = io.length < kPositionBytes ? io.length : kPositionBytes;
+        std::memcpy(io.buffer, data, n);
+        io.moved = n;
+        return kGood;
+    }
     store_be16(data + 2, kAnswerBytes - 4);
     data[4] = static_cast<std::uint8_t>(format);
     if (format == 2) {
