@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "audio/checksums/copy_checksums.h"
 #include "platform/disc_arithmetic.h"
+#include "tests/disc_by_lba.h"
 #include "tests/posix/child_process.h"
 #include "tests/posix/system.h"
 
@@ -307,34 +308,6 @@ TEST(AccurateRipSums, SwappedTermsMatchRecomputation) {
     EXPECT_EQ(sums.v2, expected.v2);
 }
 
-// A disc from its tracks' LBAs (sector + 150), the data tracks named, and
-// its lead-out's LBA.
-struct Disc {
-    std::vector<TrackEntry> table;
-    DiscInfo info;
-};
-
-MsfAddress address_of_lba(std::uint32_t lba) {
-    return lba / 4500 << 16 | lba / 75 % 60 << 8 | lba % 75;
-}
-
-Disc make_disc(const std::vector<std::uint32_t>& lbas, const std::vector<std::uint32_t>& data_tracks,
-               std::uint32_t lead_out_lba) {
-    Disc disc{std::vector<TrackEntry>(lbas.size() + 1), DiscInfo{}};
-    for (std::size_t i = 0; i < lbas.size(); ++i) {
-        store_le32(disc.table[i].start, address_of_lba(lbas[i]));
-        disc.table[i].control = 0;
-    }
-    for (const std::uint32_t t : data_tracks) {
-        disc.table[t - 1].control = TRACK_CONTROL_DATA;
-    }
-    store_le32(disc.table[lbas.size()].start, address_of_lba(lead_out_lba));
-    disc.info.first_track = 1;
-    disc.info.last_track = static_cast<std::uint8_t>(lbas.size());
-    store_le32(disc.info.lead_out, address_of_lba(lead_out_lba));
-    return disc;
-}
-
 std::string id_text(const DiscIds& ids) {
     char text[40];
     std::snprintf(text, sizeof text, "%03u-%08x-%08x-%08x", ids.audio_tracks, ids.sum, ids.weighted, ids.freedb);
@@ -382,7 +355,7 @@ const DiscCase kDiscCases[] = {
 
 TEST(DiscIds, MatchPublishedAndHandComputed) {
     for (const DiscCase& c : kDiscCases) {
-        Disc disc = make_disc(c.lbas, c.data_tracks, c.lead_out_lba);
+        LbaDisc disc = disc_of_lbas(c.lbas, c.data_tracks, c.lead_out_lba);
         const TrackTable table = disc.table.data();
         EXPECT_EQ(id_text(disc_ids(table, disc.info)), c.id) << c.name;
     }
@@ -390,7 +363,7 @@ TEST(DiscIds, MatchPublishedAndHandComputed) {
 
 TEST(DiscIds, FirstAndLastAudioTracks) {
     for (const DiscCase& c : kDiscCases) {
-        Disc disc = make_disc(c.lbas, c.data_tracks, c.lead_out_lba);
+        LbaDisc disc = disc_of_lbas(c.lbas, c.data_tracks, c.lead_out_lba);
         const TrackTable table = disc.table.data();
         for (std::uint32_t t = 1; t <= c.lbas.size(); ++t) {
             EXPECT_EQ(first_audio_track(table, disc.info, t), t == c.first_audio) << c.name << " track " << t;

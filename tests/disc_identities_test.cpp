@@ -5,6 +5,7 @@
 // sums by hand.
 #include "audio/identities/disc_identities.h"
 #include "platform/platform.h"
+#include "tests/disc_by_lba.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A disc from its tracks' LBAs (sector + 150), the data tracks named, and
-// its lead-out's LBA.
-struct Disc {
-    std::vector<TrackEntry> table;
-    DiscInfo info;
-};
-
-MsfAddress address_of_lba(std::uint32_t lba) {
-    return lba / 4500 << 16 | lba / 75 % 60 << 8 | lba % 75;
-}
-
-Disc make_disc(const std::vector<std::uint32_t>& lbas, const std::vector<std::uint32_t>& data_tracks,
-               std::uint32_t lead_out_lba) {
-    Disc disc{std::vector<TrackEntry>(lbas.size() + 1), DiscInfo{}};
-    for (std::size_t i = 0; i < lbas.size(); ++i) {
-        store_le32(disc.table[i].start, address_of_lba(lbas[i]));
-        disc.table[i].control = 0;
-    }
-    for (const std::uint32_t t : data_tracks) {
-        disc.table[t - 1].control = TRACK_CONTROL_DATA;
-    }
-    store_le32(disc.table[lbas.size()].start, address_of_lba(lead_out_lba));
-    disc.info.first_track = 1;
-    disc.info.last_track = static_cast<std::uint8_t>(lbas.size());
-    store_le32(disc.info.lead_out, address_of_lba(lead_out_lba));
-    return disc;
-}
 
 std::string accuraterip_text(const DiscIds& ids) {
     char text[40];
@@ -200,7 +173,7 @@ const IdentityCase kCases[] = {
 
 TEST(DiscIdentities, MatchPublishedAndConstructedValues) {
     for (const IdentityCase& c : kCases) {
-        Disc disc = make_disc(c.lbas, c.data_tracks, c.lead_out_lba);
+        LbaDisc disc = disc_of_lbas(c.lbas, c.data_tracks, c.lead_out_lba);
         const TrackTable table = disc.table.data();
         const DiscIdentities ids = disc_identities(table, disc.info);
         ASSERT_TRUE(ids.musicbrainz_ok) << c.name;
@@ -215,7 +188,7 @@ TEST(DiscIdentities, MatchPublishedAndConstructedValues) {
 }
 
 TEST(DiscIdentities, NoneForADiscWithoutAudio) {
-    Disc disc = make_disc({150, 4650}, {1, 2}, 9150);
+    LbaDisc disc = disc_of_lbas({150, 4650}, {1, 2}, 9150);
     const TrackTable table = disc.table.data();
     EXPECT_EQ(disc_identities(table, disc.info).audio_tracks, 0u);
 }
