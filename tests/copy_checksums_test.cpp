@@ -308,12 +308,6 @@ TEST(AccurateRipSums, SwappedTermsMatchRecomputation) {
     EXPECT_EQ(sums.v2, expected.v2);
 }
 
-std::string id_text(const DiscIds& ids) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%03u-%08x-%08x-%08x", ids.audio_tracks, ids.sum, ids.weighted, ids.freedb);
-    return text;
-}
-
 struct DiscCase {
     const char* name;
     std::vector<std::uint32_t> lbas;

@@ -2,6 +2,7 @@
 // (sector + 150), as published disc tables give them.
 #pragma once
 
+#include "audio/checksums/copy_checksums.h"
 #include "cdrom/cdrom.h"
 #include "platform/little_endian.h"
 
@@ -35,4 +36,12 @@ inline LbaDisc disc_of_lbas(const std::vector<std::uint32_t>& lbas, const std::v
     disc.info.last_track = static_cast<std::uint8_t>(lbas.size());
     store_le32(disc.info.lead_out, address_of_lba(lead_out_lba));
     return disc;
+}
+
+// The AccurateRip ID as NNN-XXXXXXXX-XXXXXXXX-XXXXXXXX, written here so that
+// the tests compare the numbers, not the program's own formatting.
+inline std::string id_text(const DiscIds& ids) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%03u-%08x-%08x-%08x", ids.audio_tracks, ids.sum, ids.weighted, ids.freedb);
+    return text;
 }

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string accuraterip_text(const DiscIds& ids) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%03u-%08x-%08x-%08x", ids.audio_tracks, ids.sum, ids.weighted, ids.freedb);
-    return text;
-}
-
 struct IdentityCase {
     const char* name;
     std::vector<std::uint32_t> lbas;
@@ -183,7 +177,7 @@ TEST(DiscIdentities, MatchPublishedAndConstructedValues) {
         EXPECT_EQ(ids.freedb, c.freedb) << c.name;
         EXPECT_STREQ(ids.ctdb, c.ctdb) << c.name;
         EXPECT_STREQ(ids.ctdb_toc, c.ctdb_toc) << c.name;
-        EXPECT_EQ(accuraterip_text(ids.accuraterip), c.accuraterip) << c.name;
+        EXPECT_EQ(id_text(ids.accuraterip), c.accuraterip) << c.name;
     }
 }
 
