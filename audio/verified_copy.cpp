@@ -73,6 +73,8 @@ VerifyResult check_and_repeat(TrackCopy& copy, SectorCheck* checks, std::uint32_
     // 2. The sectors the database does not prove (all, without it) again,
     // the cache pushed out first; written now without the database.
     if (judged) {
+        // What the proving pass wrote is the first reading, so far.
+        copy.figures.first_crc = copy.figures.crc;
         settle_proven(copy, checks, index);
     }
     if (!push_out_cache(copy, checks, frames_before_second_pass(copy, checks))) {

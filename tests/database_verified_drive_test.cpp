@@ -195,6 +195,13 @@ TEST_F(DatabaseVerifiedCopy, InAWholeDiscRunOnlyTheTrackTheFileLacksIsReadTwice)
                              "AccurateRip track 3: no match among 1 responses\n"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
     }
+    // The log's Test CRC is the first reading's, read once or twice: on a
+    // clean disc the WAV's own, as zlib has it.
+    const std::string log = read_file(drive.directory + "/Disc.log");
+    for (int t = 1; t <= 3; ++t) {
+        const std::string test_crc = "  Test CRC " + crc32_line(wave_data(drive, t)).substr(6);
+        EXPECT_NE(log.find(test_crc), std::string::npos) << t << "\n" << log;
+    }
 }
 
 // No response holds the track's sums (or a response holds it with
