@@ -1,33 +1,12 @@
 // A database file read whole into a block of the program's memory.
 #include "platform/platform.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
-
-namespace {
-
-// All `bytes` bytes from the start of `fd`, continued over short reads;
-// false on an error or when the file ends first.
-bool read_all(int fd, std::uint8_t* into, std::size_t bytes) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = read(fd, into + done, bytes - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-} // namespace
 
 APIRET read_whole_file(const char* name, std::uint32_t max_bytes, void** bytes, std::uint32_t* length) {
     *bytes = nullptr;
@@ -53,7 +32,7 @@ APIRET read_whole_file(const char* name, std::uint32_t max_bytes, void** bytes, 
         close(fd);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    const bool read_ok = read_all(fd, static_cast<std::uint8_t*>(block), size);
+    const bool read_ok = read_whole(fd, block, size, 0);
     close(fd);
     if (!read_ok) {
         DosFreeMem(block);

@@ -1,10 +1,10 @@
 // A part of a file this run wrote, read back.
 #include "platform/platform.h"
+#include "platform/posix/model/whole_read.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 
 APIRET read_file_part(const char* name, std::uint64_t offset, void* into, std::uint32_t bytes, std::uint32_t* got) {
@@ -14,23 +14,11 @@ APIRET read_file_part(const char* name, std::uint64_t offset, void* into, std::u
         return ERROR_OPEN_FAILED;
     }
     // Continued over short reads until the bytes are in or the file ends.
-    std::uint32_t done = 0;
-    while (done < bytes) {
-        const ssize_t n =
-            pread(fd, static_cast<std::uint8_t*>(into) + done, bytes - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            close(fd);
-            return ERROR_READ_FAULT;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::uint32_t>(n);
-    }
+    const std::int64_t done = read_upto(fd, into, bytes, static_cast<std::int64_t>(offset));
     close(fd);
-    *got = done;
+    if (done < 0) {
+        return ERROR_READ_FAULT;
+    }
+    *got = static_cast<std::uint32_t>(done);
     return NO_ERROR;
 }

@@ -324,7 +324,7 @@ bool read_nrg_chunks(int fd, NrgImage& image, std::string& reason) {
     // 3. Every track's sectors inside the file, before the chunks.
     for (const NrgTrack& track : image.tracks) {
         if (track.sector_bytes == 0 || track.file_end > first_chunk || track.file_end <= track.file_start) {
-            reason = "has track " + std::to_string(track.number) + " with sectors outside those before its chunks";
+            reason = outside_the_sectors(track.number);
             return false;
         }
     }
