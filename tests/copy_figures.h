@@ -5,6 +5,7 @@
 #include "tests/posix/child_process.h"
 #include "tests/posix/system.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -19,11 +20,13 @@ inline std::string crc32_line(const std::string& data) {
 }
 
 // "AccurateRip v1 %08X, v2 %08X\n" of the WAV `name` in `directory`, track
-// `track` of `total`, as accuraterip-checksum (Debian whipper) computes it;
-// empty where that tool is not installed.
+// `track` of `total`, as accuraterip-checksum (Debian whipper) computes it.
+// scripts/install-deps installs it: without it the test fails, rather than
+// drop its check.
 inline std::string accuraterip_line(const std::string& directory, const std::string& name, int track, int total) {
     const char* reference = "/usr/bin/accuraterip-checksum";
     if (!tool_installed(reference)) {
+        ADD_FAILURE() << reference << " is missing: scripts/install-deps installs whipper";
         return "";
     }
     std::string line = "AccurateRip v1 ";
