@@ -74,6 +74,7 @@ int run_korvex(int argc, char** argv) {
                             settings.verify,
                             database.bytes != nullptr ? &database : nullptr,
                             false,
+                            nullptr,
                             nullptr};
     if ((settings.actions & kActionWholeDisc) != 0) {
         const RunHeading heading{settings.drive_name, argc - 2, argv + 2};

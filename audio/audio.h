@@ -96,6 +96,7 @@ int ask_yes_no();
 bool may_write(DriveHandle drive, const char* name);
 
 struct AccurateRipDatabase;
+struct PositionTrail;
 
 // The program as its files name it: the sheet's comment, the log's head.
 constexpr const char* kProgramAndVersion = "korvex 0.95";
@@ -126,6 +127,7 @@ struct CopySettings {
     const AccurateRipDatabase* database;
     bool whole_disc;       // part of a whole-disc run: the tracks around it are read too
     TrackOutcome* outcome; // filled for the disc's log once the copy is finished; null for none
+    PositionTrail* trail;  // a whole-disc copy's: its reads ask for each sector's Q and note it there; null for none
 };
 
 // What the disc's log names of the run: the drive as the command line names

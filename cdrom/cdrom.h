@@ -100,6 +100,34 @@ struct TrackIsrc {
 static_assert(sizeof(TrackIsrc) == CDROM_ISRC_LENGTH && CDROM_ISRC_LENGTH == 13);
 static_assert(offsetof(TrackIsrc, code) == 1);
 
+// One sector's record in the answers of CDROMDISK_READLONG_SUBQ and
+// CDROMDISK_READLONG_C2_SUBQ, and the answer of CDROMAUDIO_GETPOSITION.
+struct SectorPosition {
+    std::uint8_t known;   // 1: a position frame with a right CRC; 0: the sector's Q tells none
+    std::uint8_t control; // TRACK_CONTROL_* bits
+    std::uint8_t track;   // 1 to 99, or POSITION_LEAD_OUT
+    std::uint8_t index;   // 0 in a pause
+    Le32 absolute;        // signed sector number
+    Le32 relative;        // signed: sectors from the track's INDEX 01, negative in its pause
+};
+static_assert(sizeof(SectorPosition) == CDROM_POSITION_LENGTH && CDROM_POSITION_LENGTH == 12);
+static_assert(offsetof(SectorPosition, known) == CDROM_POSITION_KNOWN_AT && CDROM_POSITION_KNOWN_AT == 0);
+static_assert(offsetof(SectorPosition, control) == CDROM_POSITION_CONTROL_AT && CDROM_POSITION_CONTROL_AT == 1);
+static_assert(offsetof(SectorPosition, track) == CDROM_POSITION_TRACK_AT && CDROM_POSITION_TRACK_AT == 2);
+static_assert(offsetof(SectorPosition, index) == CDROM_POSITION_INDEX_AT && CDROM_POSITION_INDEX_AT == 3);
+static_assert(offsetof(SectorPosition, absolute) == CDROM_POSITION_ABSOLUTE_AT && CDROM_POSITION_ABSOLUTE_AT == 4);
+static_assert(offsetof(SectorPosition, relative) == CDROM_POSITION_RELATIVE_AT && CDROM_POSITION_RELATIVE_AT == 8);
+
+// Parameter packet of CDROMAUDIO_GETTEXT.
+struct TextParmPacket {
+    char signature[4];
+    std::uint8_t track; // 0: the disc's own
+    std::uint8_t field; // CD_TEXT_TITLE, ...
+};
+static_assert(sizeof(TextParmPacket) == CDROM_TEXT_PARM_LENGTH && CDROM_TEXT_PARM_LENGTH == 6);
+static_assert(offsetof(TextParmPacket, track) == CDROM_TEXT_TRACK_AT && CDROM_TEXT_TRACK_AT == 4);
+static_assert(offsetof(TextParmPacket, field) == CDROM_TEXT_FIELD_AT && CDROM_TEXT_FIELD_AT == 5);
+
 // A track's entry lies at index track - 1 of the track table, one block of
 // (last_track + 2) entries filled by the driver in place.
 using TrackTable = TrackEntry*;
@@ -149,6 +177,23 @@ ReadResult read_long(DriveHandle drive, CdParmPacket& packet, void* buffer, std:
 // The same with a C2 flag byte a sector behind the sectors' bytes;
 // ERROR_BAD_COMMAND where the drive will not give them. Prints nothing.
 ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);
+
+// The same with a SectorPosition a sector behind the sectors' bytes (and
+// behind the C2 flags in the second); ERROR_BAD_COMMAND where the drive gives
+// no sub-channel with its reads. Print nothing.
+ReadResult read_long_subq(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);
+ReadResult read_long_c2_subq(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length);
+
+// Where the drive's sub-channel says it is: the sector it read last. False,
+// with `position` all zeros, where the drive cannot tell. Prints nothing.
+bool get_position(DriveHandle drive, const CdParmPacket& packet, SectorPosition& position);
+
+// The CD-TEXT of one field of a track (0: the disc), in UTF-8, into `text`
+// with a terminating NUL; "" where the disc has none or the drive reads no
+// CD-TEXT (then ERROR_BAD_COMMAND). `text` holds CDROM_TEXT_MAX + 1 bytes.
+// Prints nothing.
+APIRET get_cd_text(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, std::uint8_t field,
+                   char (&text)[CDROM_TEXT_MAX + 1]);
 
 // How far the drive's reads may be trusted. A driver that does not know the
 // request (ERROR_BAD_COMMAND), or refuses it otherwise, gives no C2 flags and

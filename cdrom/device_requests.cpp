@@ -104,6 +104,39 @@ ReadResult read_long_c2(DriveHandle drive, CdParmPacket& packet, void* buffer, s
     return raw_read(drive, CDROMDISK_READLONG_C2, packet, buffer, length);
 }
 
+ReadResult read_long_subq(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length) {
+    return raw_read(drive, CDROMDISK_READLONG_SUBQ, packet, buffer, length);
+}
+
+ReadResult read_long_c2_subq(DriveHandle drive, CdParmPacket& packet, void* buffer, std::uint32_t length) {
+    return raw_read(drive, CDROMDISK_READLONG_C2_SUBQ, packet, buffer, length);
+}
+
+bool get_position(DriveHandle drive, const CdParmPacket& packet, SectorPosition& position) {
+    position = SectorPosition{};
+    if (send_signature(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETPOSITION, packet, &position, sizeof position) !=
+        NO_ERROR) {
+        position = SectorPosition{};
+        return false;
+    }
+    return true;
+}
+
+APIRET get_cd_text(DriveHandle drive, const CdParmPacket& packet, std::uint8_t track, std::uint8_t field,
+                   char (&text)[CDROM_TEXT_MAX + 1]) {
+    TextParmPacket named{};
+    std::memcpy(named.signature, packet.signature, sizeof named.signature);
+    named.track = track;
+    named.field = field;
+    std::uint32_t parm_in = sizeof named;
+    std::uint32_t data_in = CDROM_TEXT_MAX;
+    const APIRET status = DosDevIOCtl(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETTEXT, &named, sizeof named, &parm_in, text,
+                                      CDROM_TEXT_MAX, &data_in);
+    const std::uint32_t length = status == NO_ERROR && data_in <= CDROM_TEXT_MAX ? data_in : 0;
+    text[length] = '\0';
+    return status;
+}
+
 ReadCaps get_read_caps(DriveHandle drive, const CdParmPacket& packet) {
     ReadCaps caps{};
     if (send_signature(drive, IOCTL_CDROMDISK, CDROMDISK_GETREADCAPS, packet, &caps, sizeof caps) != NO_ERROR) {

@@ -98,6 +98,53 @@ constexpr std::uint32_t CDROM_CATALOG_LENGTH = 1 + CDROM_CATALOG_DIGITS;
 constexpr std::uint32_t CDROM_ISRC_CHARACTERS = 12;
 constexpr std::uint32_t CDROM_ISRC_LENGTH = 1 + CDROM_ISRC_CHARACTERS;
 
+// This program's own requests for what the disc's sub-channel Q tells of
+// each sector, and for its CD-TEXT.
+// CDROMDISK_READLONG_SUBQ: as CDROMDISK_READLONG, the sectors followed by one
+// SectorPosition record (CDROM_POSITION_LENGTH bytes) a sector, in the
+// sectors' order: where the Q the drive read with that sector says it lies.
+// CDROMDISK_READLONG_C2_SUBQ: the sectors, their C2 flag bytes as
+// CDROMDISK_READLONG_C2 gives them, then the records. Either answers
+// ERROR_BAD_COMMAND where the drive gives no sub-channel with its reads.
+// CDROMAUDIO_GETPOSITION: the signature as parameter packet; the answer the
+// SectorPosition of the drive's current position, the sector it read last;
+// ERROR_BAD_COMMAND where the drive cannot tell.
+// CDROMAUDIO_GETTEXT: a TextParmPacket (the track, 0 for the disc, and the
+// field); the answer the CD-TEXT's text of that field in UTF-8, without a
+// terminating NUL, at most CDROM_TEXT_MAX bytes, its length the data length
+// given back: 0 where the disc has none. ERROR_BAD_COMMAND where the drive
+// reads no CD-TEXT.
+constexpr std::uint32_t CDROMDISK_READLONG_SUBQ = 0x79;
+constexpr std::uint32_t CDROMDISK_READLONG_C2_SUBQ = 0x78;
+constexpr std::uint32_t CDROMAUDIO_GETPOSITION = 0x79;
+constexpr std::uint32_t CDROMAUDIO_GETTEXT = 0x78;
+// A SectorPosition: known is 1 for a position frame (ADR 1) whose CRC was
+// right, else 0 and every other field 0. control holds the frame's control
+// bits as a track's control byte does (TRACK_CONTROL_*); track 1 to 99, or
+// POSITION_LEAD_OUT; index 0 in a pause; absolute the sector the frame
+// names (signed, little-endian); relative the sectors from the track's
+// INDEX 01 (signed, little-endian): 0 there, -1 at the pause's last sector.
+constexpr std::uint32_t CDROM_POSITION_LENGTH = 12;
+constexpr std::uint32_t CDROM_POSITION_KNOWN_AT = 0;
+constexpr std::uint32_t CDROM_POSITION_CONTROL_AT = 1;
+constexpr std::uint32_t CDROM_POSITION_TRACK_AT = 2;
+constexpr std::uint32_t CDROM_POSITION_INDEX_AT = 3;
+constexpr std::uint32_t CDROM_POSITION_ABSOLUTE_AT = 4;
+constexpr std::uint32_t CDROM_POSITION_RELATIVE_AT = 8;
+constexpr std::uint8_t POSITION_LEAD_OUT = 0xAA;
+constexpr std::uint32_t CDROM_TEXT_PARM_LENGTH = 6;
+constexpr std::uint32_t CDROM_TEXT_TRACK_AT = 4;
+constexpr std::uint32_t CDROM_TEXT_FIELD_AT = 5;
+constexpr std::uint32_t CDROM_TEXT_MAX = 1024;
+// The CD-TEXT fields, in the order of their pack types 0x80 to 0x85.
+constexpr std::uint8_t CD_TEXT_TITLE = 0;
+constexpr std::uint8_t CD_TEXT_PERFORMER = 1;
+constexpr std::uint8_t CD_TEXT_SONGWRITER = 2;
+constexpr std::uint8_t CD_TEXT_COMPOSER = 3;
+constexpr std::uint8_t CD_TEXT_ARRANGER = 4;
+constexpr std::uint8_t CD_TEXT_MESSAGE = 5;
+constexpr std::uint8_t CD_TEXT_FIELDS = 6;
+
 // Every request packet begins with the driver's four-character signature.
 constexpr std::uint32_t CDROM_SIGNATURE_LENGTH = 4;
 constexpr char CDROM_DEFAULT_SIGNATURE[CDROM_SIGNATURE_LENGTH + 1] = "CD01";

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct CdDevice;  // what the drive room keeps of an open CD drive
 struct ImageHold; // what the image room keeps of an open image
@@ -35,6 +36,20 @@ struct DiscLayout {
     std::int32_t session_lead_out[kMaxTracks + 1]; // by session number, logical sector numbers
 };
 
+// What an image's sheet tells of its tracks beyond the table of contents:
+// where each track's pause (INDEX 00) and later index marks (INDEX 02 and on)
+// begin, as disc sectors, and its CD-TEXT. A CD drive's come from its
+// sub-channel and CD-TEXT instead, through the drive room.
+constexpr int kMaxIndex = 99;
+struct TrackMarkup {
+    std::int32_t pause_start = -1;          // the first sector of INDEX 00; -1 where the track has no pause
+    std::vector<std::int32_t> index_starts; // INDEX 02, 03, ... in order, each after the one before
+};
+struct DiscMarkup {
+    TrackMarkup tracks[kMaxTracks + 1];               // by track number
+    std::string text[kMaxTracks + 1][CD_TEXT_FIELDS]; // UTF-8, by track (0: the disc's) and CD_TEXT_* field
+};
+
 enum class DriveKind {
     device, // a CD drive, through libcdio
     image,  // a CUE sheet, a cdrdao TOC file, an NRG image or a lone BIN, read by our own code
@@ -57,6 +72,7 @@ struct OpenDrive {
     std::shared_ptr<ImageHold> image; // an image's, made by the image room; none for a CD drive
     std::string read_failure;         // what read_failure_reason adds after a failed read, or ""
     DiscCodes codes;
+    DiscMarkup markup; // an image's, from its sheet; empty for a CD drive
 };
 
 // Checks a layout made from a sheet, handed over by a library or read from
