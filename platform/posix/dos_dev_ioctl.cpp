@@ -2,6 +2,7 @@
 // driver would, and answers it from the open drive.
 #include "platform/posix/drive_dispatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -139,9 +140,16 @@ APIRET get_inquiry(OpenDrive& drive, const Request& request, std::uint32_t& data
     return NO_ERROR;
 }
 
-// Reads whole or fails; never writes past the data length it was given. With
-// `c2`, a flag byte for each sector follows the sectors.
-APIRET read_long(OpenDrive& drive, const Request& request, bool c2, std::uint32_t& data_length) {
+// What a read request asks for behind the sectors: C2 flags, positions.
+struct ReadShape {
+    bool c2;
+    bool subq;
+};
+
+// Reads whole or fails; never writes past the data length it was given. A
+// flag byte for each sector follows the sectors where `c2` is asked, and a
+// SectorPosition for each follows those where `subq` is.
+APIRET read_long(OpenDrive& drive, const Request& request, ReadShape shape, std::uint32_t& data_length) {
     data_length = 0;
     if (request.parm_length < CDROM_READ_PARM_LENGTH || request.parm[CDROM_READ_ADDRESSING_MODE_AT] != 0) {
         return ERROR_INVALID_PARAMETER;
@@ -151,13 +159,14 @@ APIRET read_long(OpenDrive& drive, const Request& request, bool c2, std::uint32_
 
     // Only a drive that says it gives C2 pointers, and has not refused them,
     // is asked for them.
-    if (c2 && (read_trust(drive).flags & READ_CAPS_C2_POINTERS) == 0) {
+    if (shape.c2 && (read_trust(drive).flags & READ_CAPS_C2_POINTERS) == 0) {
         return ERROR_BAD_COMMAND;
     }
     if (count == 0) {
         return NO_ERROR;
     }
-    const std::uint32_t sector_bytes = c2 ? CDROM_RAW_SECTOR_BYTES + 1 : CDROM_RAW_SECTOR_BYTES;
+    const std::uint32_t sector_bytes =
+        CDROM_RAW_SECTOR_BYTES + (shape.c2 ? 1 : 0) + (shape.subq ? CDROM_POSITION_LENGTH : 0);
     if (request.data == nullptr || static_cast<std::uint64_t>(count) * sector_bytes > request.data_max) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -166,13 +175,54 @@ APIRET read_long(OpenDrive& drive, const Request& request, bool c2, std::uint32_
     }
     drive.read_failure.clear();
     std::uint8_t* flags = request.data + count * CDROM_RAW_SECTOR_BYTES;
-    const APIRET status = c2 ? read_raw_sectors_c2(drive, start, count, request.data, flags, data_length)
-                             : read_raw_sectors(drive, start, count, request.data, data_length);
+    std::uint8_t* positions = flags + (shape.c2 ? count : 0);
+    APIRET status = NO_ERROR;
+    if (shape.subq) {
+        status = read_raw_sectors_subq(drive, start, count, request.data, shape.c2 ? flags : nullptr, positions,
+                                       data_length);
+    } else if (shape.c2) {
+        status = read_raw_sectors_c2(drive, start, count, request.data, flags, data_length);
+    } else {
+        status = read_raw_sectors(drive, start, count, request.data, data_length);
+    }
     read_failure = status == NO_ERROR ? "" : drive.read_failure;
-    if (c2 && status == NO_ERROR) {
-        data_length += count; // and the flags
+    if (status == NO_ERROR) {
+        data_length += count * (sector_bytes - CDROM_RAW_SECTOR_BYTES); // and the flags and positions
     }
     return status;
+}
+
+APIRET get_position(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.data == nullptr || request.data_max < CDROM_POSITION_LENGTH) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const APIRET status = current_position(drive, request.data);
+    data_length = status == NO_ERROR ? CDROM_POSITION_LENGTH : 0;
+    return status;
+}
+
+APIRET get_text(OpenDrive& drive, const Request& request, std::uint32_t& data_length) {
+    if (request.parm_length < CDROM_TEXT_PARM_LENGTH || request.data == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::uint8_t track = request.parm[CDROM_TEXT_TRACK_AT];
+    const std::uint8_t field = request.parm[CDROM_TEXT_FIELD_AT];
+    if (track > kMaxTracks || field >= CD_TEXT_FIELDS) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::string text;
+    const APIRET status = disc_text(drive, track, field, text);
+    if (status != NO_ERROR) {
+        return status;
+    }
+    // The answer ends where the data packet does, on a whole character.
+    std::size_t length = std::min<std::size_t>({text.size(), request.data_max, CDROM_TEXT_MAX});
+    while (length < text.size() && length > 0 && (static_cast<std::uint8_t>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    std::memcpy(request.data, text.data(), length);
+    data_length = static_cast<std::uint32_t>(length);
+    return NO_ERROR;
 }
 
 } // namespace
@@ -207,9 +257,13 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
     case IOCTL_CDROMDISK << 8 | CDROMDISK_RESETDRIVE:
         return NO_ERROR; // reset: the drive is ready
     case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG:
-        return read_long(*drive, request, false, answer_length);
+        return read_long(*drive, request, ReadShape{false, false}, answer_length);
     case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2:
-        return read_long(*drive, request, true, answer_length);
+        return read_long(*drive, request, ReadShape{true, false}, answer_length);
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_SUBQ:
+        return read_long(*drive, request, ReadShape{false, true}, answer_length);
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2_SUBQ:
+        return read_long(*drive, request, ReadShape{true, true}, answer_length);
     case IOCTL_CDROMDISK << 8 | CDROMDISK_GETREADCAPS:
         return get_read_caps(*drive, request, answer_length);
     case IOCTL_CDROMDISK << 8 | CDROMDISK_GETINQUIRY:
@@ -224,6 +278,10 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         return get_catalog(*drive, request, answer_length);
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTRACKISRC:
         return get_track_isrc(*drive, request, answer_length);
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETPOSITION:
+        return get_position(*drive, request, answer_length);
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTEXT:
+        return get_text(*drive, request, answer_length);
     default:
         return ERROR_BAD_COMMAND;
     }

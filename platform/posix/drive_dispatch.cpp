@@ -27,6 +27,36 @@ APIRET read_raw_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t c
     return read_cd_device_sectors_c2(drive, start, count, buffer, flags, delivered);
 }
 
+APIRET read_raw_sectors_subq(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                             std::uint8_t* flags, std::uint8_t* positions, std::uint32_t& delivered) {
+    delivered = 0;
+    switch (drive.kind) {
+    case DriveKind::device:
+        return read_cd_device_sectors_subq(drive, start, count, buffer, flags, positions, delivered);
+    case DriveKind::image:
+        if (flags != nullptr) {
+            return ERROR_BAD_COMMAND; // an image has no C2 pointers
+        }
+        if (const APIRET status = read_image_sectors(drive, start, count, buffer, delivered); status != NO_ERROR) {
+            return status;
+        }
+        return image_positions(drive, start, count, positions);
+    }
+    return ERROR_GEN_FAILURE;
+}
+
+APIRET current_position(OpenDrive& drive, std::uint8_t* answer) {
+    return drive.kind == DriveKind::device ? cd_device_position(drive, answer) : image_position(drive, answer);
+}
+
+APIRET disc_text(OpenDrive& drive, std::uint8_t track, std::uint8_t field, std::string& text) {
+    if (drive.kind == DriveKind::device) {
+        return cd_device_text(drive, track, field, text);
+    }
+    text = drive.markup.text[track][field];
+    return NO_ERROR;
+}
+
 ReadTrust read_trust(OpenDrive& drive) {
     if (drive.kind != DriveKind::device) {
         return ReadTrust{0, READ_CAPS_STABLE};

@@ -23,6 +23,21 @@ APIRET read_raw_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t coun
 APIRET read_raw_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                            std::uint8_t* flags, std::uint32_t& delivered);
 
+// The same with one SectorPosition (CDROM_POSITION_LENGTH bytes) a sector
+// in `positions`: where the Q read with each sector says it lies; with the
+// C2 flags in `flags` too unless that is null. ERROR_BAD_COMMAND from a drive
+// that gives no sub-channel with its reads, and from an image asked for C2.
+APIRET read_raw_sectors_subq(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                             std::uint8_t* flags, std::uint8_t* positions, std::uint32_t& delivered);
+
+// The SectorPosition of the drive's current position, into `answer`;
+// ERROR_BAD_COMMAND where the drive cannot tell.
+APIRET current_position(OpenDrive& drive, std::uint8_t* answer);
+
+// The CD-TEXT of a field of a track (0: the disc's), UTF-8, "" where there is
+// none; ERROR_BAD_COMMAND where the drive reads no CD-TEXT.
+APIRET disc_text(OpenDrive& drive, std::uint8_t track, std::uint8_t field, std::string& text);
+
 // How far the drive's reads may be trusted: its cache and C2 pointers for a
 // CD drive; an image's reads are stable.
 struct ReadTrust {

@@ -38,6 +38,22 @@ APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_
 APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                                  std::uint8_t* flags, std::uint32_t& delivered);
 
+// The same sectors with one SectorPosition (CDROM_POSITION_LENGTH bytes) a
+// sector in `positions`, decoded from the formatted Q the drive reads with
+// each, and with the C2 flags in `flags` unless that is null.
+// ERROR_BAD_COMMAND where the drive gives no sub-channel with its reads: it
+// refused them (from then on at once), or the node takes no commands.
+APIRET read_cd_device_sectors_subq(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
+                                   std::uint8_t* flags, std::uint8_t* positions, std::uint32_t& delivered);
+
+// READ SUB-CHANNEL's current position as a SectorPosition into `answer`;
+// ERROR_BAD_COMMAND where the drive tells none.
+APIRET cd_device_position(OpenDrive& drive, std::uint8_t* answer);
+
+// The disc's CD-TEXT of a field of a track (0: the disc's), UTF-8, read at
+// the first call and kept; ERROR_BAD_COMMAND where the drive reads none.
+APIRET cd_device_text(OpenDrive& drive, std::uint8_t track, std::uint8_t field, std::string& text);
+
 // What the drive's capabilities page tells of its reads, asked for at the
 // first call; nothing for a node that takes no commands.
 const DriveReadCaps& cd_device_read_caps(OpenDrive& drive);

@@ -31,6 +31,15 @@ APIRET open_disc_image(const char* name, bool exclusive, OpenDrive& drive, std::
 APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                           std::uint32_t& delivered);
 
+// The SectorPosition of each of the sectors [start, start + count), just
+// read, into `positions`: the Q a disc pressed from the image would carry,
+// from its layout and markup. Kept as the drive's current position.
+APIRET image_positions(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* positions);
+
+// The SectorPosition of the sector the image read last; ERROR_BAD_COMMAND
+// before any read.
+APIRET image_position(OpenDrive& drive, std::uint8_t* answer);
+
 void close_image_files(OpenDrive& drive);
 
 // Whether `name`, through any link, is the sheet or one of the files of the
