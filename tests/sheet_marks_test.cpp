@@ -1,0 +1,260 @@
+// The pauses, index marks and CD-TEXT of CUE sheets and TOC files, asked of
+// the opened image as the copies ask a drive: each sector's position in
+// CDROMDISK_READLONG_SUBQ's answer, each field in CDROMAUDIO_GETTEXT's. The
+// positions expected are counted by hand from the sheets' lines.
+#include "platform/platform.h"
+#include "tests/posix/child_process.h"
+#include "tests/read_packet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr std::uint32_t kOpenMode = 0xE090;
+constexpr std::uint32_t kSectorBytes = 2352;
+
+// A file the sheet names: raw sectors of zeros.
+struct LaidFile {
+    std::string name;
+    std::uint32_t sectors;
+};
+
+// What a sector's position should say.
+struct Position {
+    std::int32_t sector;
+    int track;
+    int index;
+    std::int32_t relative;
+};
+
+struct Text {
+    int track;
+    std::uint8_t field;
+    std::string utf8; // "" for none
+};
+
+struct MarksCase {
+    std::string name;
+    std::string sheet_name;
+    std::string sheet;
+    std::vector<LaidFile> files;
+    std::vector<Position> positions;
+    std::vector<Text> texts = {};
+};
+
+void PrintTo(const MarksCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::int32_t load_le32(const std::uint8_t* at) {
+    return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+                                     std::uint32_t{at[3]} << 24);
+}
+
+// The image opened through the driver, with the requests the tests ask.
+struct OpenedImage {
+    HFILE drive = 0;
+    APIRET opened = ERROR_INVALID_DRIVE;
+
+    OpenedImage(const std::string& directory, const MarksCase& c) {
+        for (const LaidFile& file : c.files) {
+            std::ofstream(directory + "/" + file.name, std::ios::binary).close();
+            std::filesystem::resize_file(directory + "/" + file.name, std::uintmax_t{file.sectors} * kSectorBytes);
+        }
+        const std::string path = directory + "/" + c.sheet_name;
+        std::ofstream(path, std::ios::binary) << c.sheet;
+        std::uint32_t action = 0;
+        opened = DosOpen(path.c_str(), &drive, &action, 0, 0, 1, kOpenMode, nullptr);
+    }
+    ~OpenedImage() {
+        if (opened == NO_ERROR) {
+            DosClose(drive);
+        }
+    }
+
+    // The position CDROMDISK_READLONG_SUBQ gives with one sector.
+    Position position(std::int32_t sector, APIRET& status) {
+        std::vector<std::uint8_t> packet = read_packet(1, sector);
+        std::vector<std::uint8_t> data(kSectorBytes + CDROM_POSITION_LENGTH, 0xA5);
+        auto parm_length = static_cast<std::uint32_t>(packet.size());
+        auto data_length = static_cast<std::uint32_t>(data.size());
+        status = DosDevIOCtl(drive, IOCTL_CDROMDISK, CDROMDISK_READLONG_SUBQ, packet.data(), parm_length, &parm_length,
+                             data.data(), data_length, &data_length);
+        const std::uint8_t* at = data.data() + kSectorBytes;
+        EXPECT_EQ(at[CDROM_POSITION_KNOWN_AT], 1) << "sector " << sector;
+        EXPECT_EQ(load_le32(at + CDROM_POSITION_ABSOLUTE_AT), sector);
+        return Position{sector, at[CDROM_POSITION_TRACK_AT], at[CDROM_POSITION_INDEX_AT],
+                        load_le32(at + CDROM_POSITION_RELATIVE_AT)};
+    }
+
+    // CDROMAUDIO_GETTEXT's answer for one field.
+    std::string text(int track, std::uint8_t field, APIRET& status) {
+        std::uint8_t packet[CDROM_TEXT_PARM_LENGTH] = {'C', 'D', '0', '1', static_cast<std::uint8_t>(track), field};
+        char answer[CDROM_TEXT_MAX] = {};
+        std::uint32_t parm_length = sizeof packet;
+        std::uint32_t data_length = sizeof answer;
+        status = DosDevIOCtl(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETTEXT, packet, parm_length, &parm_length, answer,
+                             data_length, &data_length);
+        return std::string(answer, data_length);
+    }
+};
+
+class SheetMarks : public ::testing::TestWithParam<MarksCase> {
+protected:
+    void SetUp() override {
+        directory = make_temp_directory();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(directory);
+    }
+    std::string directory;
+};
+
+TEST_P(SheetMarks, GiveEachSectorItsTrackAndIndexAndTheText) {
+    const MarksCase& c = GetParam();
+    OpenedImage image(directory, c);
+    ASSERT_EQ(image.opened, NO_ERROR);
+    for (const Position& expected : c.positions) {
+        APIRET status = ERROR_GEN_FAILURE;
+        const Position got = image.position(expected.sector, status);
+        ASSERT_EQ(status, NO_ERROR) << "sector " << expected.sector;
+        EXPECT_EQ(got.track, expected.track) << "sector " << expected.sector;
+        EXPECT_EQ(got.index, expected.index) << "sector " << expected.sector;
+        EXPECT_EQ(got.relative, expected.relative) << "sector " << expected.sector;
+    }
+    // Every field of the disc and its first tracks: those the case names, the rest none.
+    for (int track = 0; track <= 3; ++track) {
+        for (std::uint8_t field = 0; field < CD_TEXT_FIELDS; ++field) {
+            std::string expected;
+            for (const Text& text : c.texts) {
+                expected = text.track == track && text.field == field ? text.utf8 : expected;
+            }
+            APIRET status = ERROR_GEN_FAILURE;
+            EXPECT_EQ(image.text(track, field, status), expected) << "track " << track << " field " << int(field);
+            EXPECT_EQ(status, NO_ERROR);
+        }
+    }
+}
+
+const MarksCase kCases[] = {
+    // Track 2's pause at the end of track 1's file: 00:03:00 is sector 225,
+    // its INDEX 01 b.bin's first sector, 300.
+    {"IndexZeroInThePreviousFile",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:03:00\n"
+     "FILE \"b.bin\" BINARY\n    INDEX 01 00:00:00\n",
+     {{"a.bin", 300}, {"b.bin", 150}},
+     {{224, 1, 1, 224}, {225, 2, 0, -75}, {299, 2, 0, -1}, {300, 2, 1, 0}, {449, 2, 1, 149}}},
+    // The pause opens track 2's own file: b.bin from sector 225, its INDEX 01 75 on.
+    {"IndexZeroAtItsOwnFilesStart",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n"
+     "    INDEX 00 00:00:00\n    INDEX 01 00:01:00\n",
+     {{"a.bin", 225}, {"b.bin", 225}},
+     {{224, 1, 1, 224}, {225, 2, 0, -75}, {299, 2, 0, -1}, {300, 2, 1, 0}}},
+    // PREGAP's second of silence after a.bin's 225 sectors: 225 to 299.
+    {"Pregap",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n"
+     "    PREGAP 00:01:00\n    INDEX 01 00:00:00\n",
+     {{"a.bin", 225}, {"b.bin", 150}},
+     {{224, 1, 1, 224}, {225, 2, 0, -75}, {299, 2, 0, -1}, {300, 2, 1, 0}}},
+    // PREGAP 30 sectors of silence (225 to 254), then b.bin's INDEX 00 part
+    // of 75 (255 to 329): the pause begins with the silence, INDEX 01 at 330.
+    {"PregapBeforeIndexZero",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n"
+     "    PREGAP 00:00:30\n    INDEX 00 00:00:00\n    INDEX 01 00:01:00\n",
+     {{"a.bin", 225}, {"b.bin", 150}},
+     {{224, 1, 1, 224}, {225, 2, 0, -105}, {255, 2, 0, -75}, {329, 2, 0, -1}, {330, 2, 1, 0}}},
+    // INDEX 02 at 00:01:00 (75) and INDEX 03 at 00:02:30 (180).
+    {"IndexTwoAndThree",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n    INDEX 02 00:01:00\n    INDEX 03 00:02:30\n"
+     "  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n",
+     {{"a.bin", 300}},
+     {{74, 1, 1, 74}, {75, 1, 2, 75}, {179, 1, 2, 179}, {180, 1, 3, 180}, {224, 1, 3, 224}, {225, 2, 1, 0}}},
+    // A hidden track: track 1's INDEX 00 at 00:00:00, its INDEX 01 at 00:02:00 (150).
+    {"HiddenTrackBeforeIndexOne",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n  TRACK 02 AUDIO\n"
+     "    INDEX 01 00:03:00\n",
+     {{"a.bin", 300}},
+     {{0, 1, 0, -150}, {149, 1, 0, -1}, {150, 1, 1, 0}, {224, 1, 1, 74}, {225, 2, 1, 0}}},
+    // The same without INDEX 00: the file's 150 sectors before INDEX 01 are its pause.
+    {"FileBytesBeforeTrackOnesIndexOne",
+     "a.cue",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:02:00\n",
+     {{"a.bin", 300}},
+     {{0, 1, 0, -150}, {149, 1, 0, -1}, {150, 1, 1, 0}}},
+    // Text of the disc before the first TRACK and of each track after its
+    // own: unquoted words joined by a blank; "Caf\xE9" ISO-8859-1, é as
+    // UTF-8 C3 A9; "\xC3\x9Cber" valid UTF-8, kept; REM COMPOSER and the
+    // others as Disc.cue writes them; a TITLE of no words and a REM of
+    // another word are none.
+    {"TextOfDiscAndTracks",
+     "a.cue",
+     "TITLE \"Disc Title\"\nPERFORMER The  Band\nREM COMPOSER \"Disc Composer\"\nREM GENRE Rock\n"
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"Caf\xE9\"\n    PERFORMER \"\xC3\x9C"
+     "ber\"\n    SONGWRITER \"Writer\"\n    REM ARRANGER \"Arr\"\n    REM MESSAGE \"Hello there\"\n"
+     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE\n    rem composer Lower Case\n    INDEX 01 00:01:00\n",
+     {{"a.bin", 150}},
+     {{74, 1, 1, 74}, {75, 2, 1, 0}},
+     {{0, CD_TEXT_TITLE, "Disc Title"},
+      {0, CD_TEXT_PERFORMER, "The Band"},
+      {0, CD_TEXT_COMPOSER, "Disc Composer"},
+      {1, CD_TEXT_TITLE, "Caf\xC3\xA9"},
+      {1, CD_TEXT_PERFORMER,
+       "\xC3\x9C"
+       "ber"},
+      {1, CD_TEXT_SONGWRITER, "Writer"},
+      {1, CD_TEXT_ARRANGER, "Arr"},
+      {1, CD_TEXT_MESSAGE, "Hello there"},
+      {2, CD_TEXT_COMPOSER, "Lower Case"}}},
+    // Track 1: a.bin's first 4 seconds (300), START 00:01:00 (pause 0 to
+    // 74, INDEX 01 at 75), INDEX 00:01:00 and 00:02:00 after it (150, 225).
+    // Track 2: PREGAP's second of silence (300 to 374), INDEX 01 at 375,
+    // two seconds of a.bin (to 524). Track 3 at 525: no pause. Block 0's
+    // text taken, block 1's and the binary and other items read over;
+    // \351 is é in ISO-8859-1.
+    {"TocStartIndexPregapAndText",
+     "a.toc",
+     "CD_DA\nCD_TEXT {\n  LANGUAGE_MAP {\n    0 : EN\n    1 : 9\n  }\n  LANGUAGE 0 {\n    TITLE \"Disc\"\n"
+     "    PERFORMER \"Band \\351\"\n    GENRE { 0, 1, 0 }\n    DISC_ID \"XY12\"\n    SIZE_INFO { 0, 1, 2 }\n  }\n"
+     "  LANGUAGE 1 {\n    TITLE \"Andere\"\n    COMPOSER \"Nein\"\n  }\n}\n"
+     "TRACK AUDIO\nCD_TEXT {\n  LANGUAGE 1 { TITLE \"Eins\" }\n  LANGUAGE 0 {\n    TITLE \"One\"\n"
+     "    COMPOSER \"C\"\n    ISRC \"USABC1234567\"\n  }\n}\nFILE \"a.bin\" 0 00:04:00\nSTART 00:01:00\n"
+     "INDEX 00:01:00\nINDEX 00:02:00\n"
+     "TRACK AUDIO\nPREGAP 00:01:00\nFILE \"a.bin\" 0 00:02:00\n"
+     "TRACK AUDIO\nFILE \"a.bin\" 0 00:01:00\n",
+     {{"a.bin", 300}},
+     {{0, 1, 0, -75},
+      {74, 1, 0, -1},
+      {75, 1, 1, 0},
+      {149, 1, 1, 74},
+      {150, 1, 2, 75},
+      {224, 1, 2, 149},
+      {225, 1, 3, 150},
+      {299, 1, 3, 224},
+      {300, 2, 0, -75},
+      {374, 2, 0, -1},
+      {375, 2, 1, 0},
+      {524, 2, 1, 149},
+      {525, 3, 1, 0}},
+     {{0, CD_TEXT_TITLE, "Disc"},
+      {0, CD_TEXT_PERFORMER, "Band \xC3\xA9"},
+      {1, CD_TEXT_TITLE, "One"},
+      {1, CD_TEXT_COMPOSER, "C"}}},
+};
+
+std::string case_name(const ::testing::TestParamInfo<MarksCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetMarks, ::testing::ValuesIn(kCases), case_name);
+
+} // namespace
