@@ -3,12 +3,11 @@
 // CDROMDISK_READLONG_SUBQ's answer, each field in CDROMAUDIO_GETTEXT's. The
 // positions expected are counted by hand from the sheets' lines.
 #include "platform/platform.h"
+#include "tests/image_requests.h"
 #include "tests/posix/child_process.h"
-#include "tests/read_packet.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -50,12 +49,7 @@ void PrintTo(const MarksCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::int32_t load_le32(const std::uint8_t* at) {
-    return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
-                                     std::uint32_t{at[3]} << 24);
-}
-
-// The image opened through the driver, with the requests the tests ask.
+// The image the case's sheet and files make, opened through the driver.
 struct OpenedImage {
     HFILE drive = 0;
     APIRET opened = ERROR_INVALID_DRIVE;
@@ -75,32 +69,6 @@ struct OpenedImage {
             DosClose(drive);
         }
     }
-
-    // The position CDROMDISK_READLONG_SUBQ gives with one sector.
-    Position position(std::int32_t sector, APIRET& status) {
-        std::vector<std::uint8_t> packet = read_packet(1, sector);
-        std::vector<std::uint8_t> data(kSectorBytes + CDROM_POSITION_LENGTH, 0xA5);
-        auto parm_length = static_cast<std::uint32_t>(packet.size());
-        auto data_length = static_cast<std::uint32_t>(data.size());
-        status = DosDevIOCtl(drive, IOCTL_CDROMDISK, CDROMDISK_READLONG_SUBQ, packet.data(), parm_length, &parm_length,
-                             data.data(), data_length, &data_length);
-        const std::uint8_t* at = data.data() + kSectorBytes;
-        EXPECT_EQ(at[CDROM_POSITION_KNOWN_AT], 1) << "sector " << sector;
-        EXPECT_EQ(load_le32(at + CDROM_POSITION_ABSOLUTE_AT), sector);
-        return Position{sector, at[CDROM_POSITION_TRACK_AT], at[CDROM_POSITION_INDEX_AT],
-                        load_le32(at + CDROM_POSITION_RELATIVE_AT)};
-    }
-
-    // CDROMAUDIO_GETTEXT's answer for one field.
-    std::string text(int track, std::uint8_t field, APIRET& status) {
-        std::uint8_t packet[CDROM_TEXT_PARM_LENGTH] = {'C', 'D', '0', '1', static_cast<std::uint8_t>(track), field};
-        char answer[CDROM_TEXT_MAX] = {};
-        std::uint32_t parm_length = sizeof packet;
-        std::uint32_t data_length = sizeof answer;
-        status = DosDevIOCtl(drive, IOCTL_CDROMAUDIO, CDROMAUDIO_GETTEXT, packet, parm_length, &parm_length, answer,
-                             data_length, &data_length);
-        return std::string(answer, data_length);
-    }
 };
 
 class SheetMarks : public ::testing::TestWithParam<MarksCase> {
@@ -119,9 +87,10 @@ TEST_P(SheetMarks, GiveEachSectorItsTrackAndIndexAndTheText) {
     OpenedImage image(directory, c);
     ASSERT_EQ(image.opened, NO_ERROR);
     for (const Position& expected : c.positions) {
-        APIRET status = ERROR_GEN_FAILURE;
-        const Position got = image.position(expected.sector, status);
-        ASSERT_EQ(status, NO_ERROR) << "sector " << expected.sector;
+        const AskedPosition got = ask_position(image.drive, expected.sector);
+        ASSERT_EQ(got.status, NO_ERROR) << "sector " << expected.sector;
+        EXPECT_EQ(got.known, 1) << "sector " << expected.sector;
+        EXPECT_EQ(got.absolute, expected.sector);
         EXPECT_EQ(got.track, expected.track) << "sector " << expected.sector;
         EXPECT_EQ(got.index, expected.index) << "sector " << expected.sector;
         EXPECT_EQ(got.relative, expected.relative) << "sector " << expected.sector;
@@ -134,7 +103,8 @@ TEST_P(SheetMarks, GiveEachSectorItsTrackAndIndexAndTheText) {
                 expected = text.track == track && text.field == field ? text.utf8 : expected;
             }
             APIRET status = ERROR_GEN_FAILURE;
-            EXPECT_EQ(image.text(track, field, status), expected) << "track " << track << " field " << int(field);
+            EXPECT_EQ(ask_text(image.drive, track, field, status), expected)
+                << "track " << track << " field " << int(field);
             EXPECT_EQ(status, NO_ERROR);
         }
     }
