@@ -219,6 +219,14 @@ const MarksCase kCases[] = {
       {0, CD_TEXT_PERFORMER, "Band \xC3\xA9"},
       {1, CD_TEXT_TITLE, "One"},
       {1, CD_TEXT_COMPOSER, "C"}}},
+    // cdrdao takes INDEX marks out of order (show-toc prints INDEX 2 at 150
+    // and INDEX 3 at 75), which no disc holds: the first, INDEX 02 at 150,
+    // is kept, the one before it read over.
+    {"TocIndexMarksOutOfOrder",
+     "a.toc",
+     "CD_DA\nTRACK AUDIO\nFILE \"a.bin\" 0 00:04:00\nINDEX 00:02:00\nINDEX 00:01:00\n",
+     {{"a.bin", 300}},
+     {{75, 1, 1, 75}, {149, 1, 1, 149}, {150, 1, 2, 150}, {299, 1, 2, 299}}},
 };
 
 std::string case_name(const ::testing::TestParamInfo<MarksCase>& param) {
