@@ -81,6 +81,17 @@ TEST_F(NrgMarks, GivesEachSectorTheTrackAndIndexOfItsCuePoints) {
                      "plain");
 }
 
+// A disc of 99 tracks of 10 sectors each, an INDEX 02 5 sectors into each:
+// track 99 begins at 98 * 10 = 980, its INDEX 02 at 985, after all 99
+// tracks' index 1 cue points.
+TEST_F(NrgMarks, ReadsTheMarksOfTheLastOfNinetyNineTracks) {
+    const std::vector<std::string> tracks(99, "audio:10");
+    make_disc(directory, "many", tracks, {"--nrg", "--dao", "--index2", "5"});
+    const ChildResult listed = run({"many.nrg", "t"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.out;
+    expect_positions(directory + "/many.nrg", {{984, 99, 1, 4}, {985, 99, 2, 5}, {989, 99, 2, 9}}, "99 tracks");
+}
+
 // The fields cd-info names.
 const char* const kFieldNames[] = {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE"};
 

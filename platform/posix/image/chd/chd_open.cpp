@@ -1,7 +1,7 @@
 // Opening a CHD: its header, map and tracks read and checked, then its
 // tracks laid out as a disc: each track's pregap (silence unless stored),
-// which is its pause, its frames, and its postgap. A track's frames in the file are padded to a
-// multiple of four, which are no sectors of the disc.
+// which is its pause, its frames, and its postgap. A track's frames in the
+// file are padded to a multiple of four, which are no sectors of the disc.
 #include "platform/posix/image/chd/chd_file.h"
 #include "platform/posix/image/chd/chd_image.h"
 #include "platform/posix/image/common/image_spans.h"

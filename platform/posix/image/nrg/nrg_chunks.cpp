@@ -88,22 +88,24 @@ bool read_cue_points(const std::uint8_t* data, std::uint32_t length, bool extend
         if (number == 0) {
             continue; // the lead-in
         }
+        // An index 0 is the track's pause (the track's place in the file
+        // tells it too), index 2 and on its later marks, in order; only an
+        // index 1 makes a track.
+        if (index != 1) {
+            GivenMarks* marks = number <= kMaxTracks ? &image.marks[number] : nullptr;
+            if (marks != nullptr && index == 0) {
+                marks->pause_start = sector;
+            } else if (marks != nullptr && index >= 2 && index == marks->index_starts.size() + 2) {
+                marks->index_starts.push_back(sector);
+            }
+            continue;
+        }
         if (number > kMaxTracks || image.tracks.size() >= kMaxTracks) {
             reason = "has a cue point of track " + std::to_string(number) + ", no track of a disc";
             return false;
         }
-        // An index 0 is the track's pause (the track's place in the file
-        // tells it too), index 2 and on its later marks, in order.
-        GivenMarks& marks = image.marks[number];
-        if (index == 0) {
-            marks.pause_start = sector;
-        } else if (index >= 2 && index == marks.index_starts.size() + 2) {
-            marks.index_starts.push_back(sector);
-        }
-        if (index == 1) {
-            image.tracks.push_back(NrgTrack{number, static_cast<std::uint8_t>(session + 1),
-                                            static_cast<std::uint8_t>(point[0] & 0xF0), 0, 0, 0, 0, 0, sector});
-        }
+        image.tracks.push_back(NrgTrack{number, static_cast<std::uint8_t>(session + 1),
+                                        static_cast<std::uint8_t>(point[0] & 0xF0), 0, 0, 0, 0, 0, sector});
     }
     if (!lead_out) {
         reason = "has a cue chunk without a lead-out";
