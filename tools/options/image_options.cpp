@@ -185,18 +185,17 @@ bool parse_options(int argc, char** argv, Options& options) {
     // TINF is a track-at-once list, of images of 32-bit chunks only.
     options.nero_v1 = options.nero_v1 || options.tinf;
     const bool tinf_fits = !options.tinf || !options.dao;
-    // Index marks and CD-TEXT: of a DAO Nero image alone, its pause inside
-    // the track before it.
+    // Index marks and CD-TEXT: of a DAO Nero image or a CloneCD one alone,
+    // a pause inside the track before it.
     const bool marks = options.index0 > 0 || options.index2 > 0 || !options.text.empty();
     bool pauses_fit = true;
     for (std::size_t t = 0; t + 1 < options.tracks.size(); ++t) {
         pauses_fit = pauses_fit && (options.tracks[t + 1].new_session || options.index0 < options.tracks[t].sectors);
     }
-    const bool marks_fit = !options.nrg || !marks || (options.dao && pauses_fit);
+    const bool marks_fit = !one_image || !marks || ((options.dao || options.ccd) && pauses_fit);
     return !options.tracks.empty() && !options.tracks[0].new_session && (!sessions || one_image) &&
            (!nero_options || options.nrg) && !(options.nrg && options.ccd) && (!options.form1 || options.cooked) &&
            tinf_fits && (!options.lean_sessions || options.ccd) && marks_fit &&
-           (options.nrg || (options.index2 == 0 && options.text.empty())) &&
-           (!one_image || (!options.toc && !options.split && !options.lossless && options.pregap == 0 &&
-                           (options.index0 == 0 || options.nrg)));
+           (one_image || (options.index2 == 0 && options.text.empty())) &&
+           (!one_image || (!options.toc && !options.split && !options.lossless && options.pregap == 0));
 }

@@ -1,6 +1,7 @@
-// A Nero image's index marks (its cue points of index 0 and of index 2 and
-// on) and its CD-TEXT (its CDTX chunk), as the driver answers the requests
-// for each sector's position and for the disc's text.
+// The index marks and CD-TEXT of the generator's Nero images (cue points of
+// index 0 and of index 2 and on, a CDTX chunk) and CloneCD images ([TRACK n]
+// INDEX entries, [CDText] entries), as the driver answers the requests for
+// each sector's position and for the disc's text.
 #include "tests/disc_images.h"
 #include "tests/image_directory.h"
 #include "tests/image_marks_requests.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-class NrgMarks : public ImageDirectory {};
+class BinaryImageMarks : public ImageDirectory {};
 
 const std::vector<std::string> kTracks = {"audio:300", "audio:200", "audio:150"};
 
@@ -54,25 +55,34 @@ void expect_positions(const std::string& image, const std::vector<ExpectedPositi
     }
 }
 
-// Cue points as sector numbers (CUEX) and as BCD times (CUES, --v1); the
-// pauses stored with their own tracks in the file, the listing and the
-// copies those of the BIN/CUE with the same INDEX 00 lines.
-TEST_F(NrgMarks, GivesEachSectorTheTrackAndIndexOfItsCuePoints) {
+// Cue points as sector numbers (CUEX) and as BCD times (CUES, --v1), the
+// pauses stored with their own tracks in the file; a CloneCD sheet's INDEX
+// entries. The listing and the copies are those of the BIN/CUE with the
+// same INDEX 00 lines.
+TEST_F(BinaryImageMarks, GivesEachSectorTheTrackAndIndexOfItsMarks) {
     make_disc(directory, "reference", kTracks, {"--index0", "30"});
     const std::string listed = run({"reference.cue", "t"}).out;
     EXPECT_EQ(listed, kBanner + kHeader +
                           "01     CDDA  NO       0        300      00:04\n"
                           "02     CDDA  NO       300      200      00:02\n"
                           "03     CDDA  NO       500      150      00:02\n");
-    for (const std::vector<std::string>& shape : std::vector<std::vector<std::string>>{{}, {"--v1"}}) {
-        std::vector<std::string> options = {"--nrg", "--dao", "--index0", "30", "--index2", "50"};
-        options.insert(options.end(), shape.begin(), shape.end());
-        make_disc(directory, "nero", kTracks, options);
-        const std::string shown = shape.empty() ? "CUEX" : "CUES";
-        expect_positions(directory + "/nero.nrg", kMarked, shown);
-        EXPECT_EQ(run({"nero.nrg", "t"}).out, listed) << shown;
+    const struct {
+        std::vector<std::string> shape;
+        const char* image;
+    } cases[] = {
+        {{"--nrg", "--dao"}, "marked.nrg"},
+        {{"--nrg", "--dao", "--v1"}, "marked.nrg"},
+        {{"--ccd"}, "marked.ccd"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> options = {"--index0", "30", "--index2", "50"};
+        options.insert(options.end(), c.shape.begin(), c.shape.end());
+        make_disc(directory, "marked", kTracks, options);
+        const std::string shown = c.shape.back();
+        expect_positions(directory + "/" + c.image, kMarked, shown);
+        EXPECT_EQ(run({c.image, "t"}).out, listed) << shown;
         for (int t = 1; t <= 3; ++t) {
-            EXPECT_TRUE(copy("nero.nrg", t) == copy("reference.cue", t)) << shown << " track " << t;
+            EXPECT_TRUE(copy(c.image, t) == copy("reference.cue", t)) << shown << " track " << t;
         }
     }
     // Without marks each sector lies in the index 1 of its track.
@@ -84,7 +94,7 @@ TEST_F(NrgMarks, GivesEachSectorTheTrackAndIndexOfItsCuePoints) {
 // A disc of 99 tracks of 10 sectors each, an INDEX 02 5 sectors into each:
 // track 99 begins at 98 * 10 = 980, its INDEX 02 at 985, after all 99
 // tracks' index 1 cue points.
-TEST_F(NrgMarks, ReadsTheMarksOfTheLastOfNinetyNineTracks) {
+TEST_F(BinaryImageMarks, ReadsTheMarksOfTheLastOfNinetyNineTracks) {
     const std::vector<std::string> tracks(99, "audio:10");
     make_disc(directory, "many", tracks, {"--nrg", "--dao", "--index2", "5"});
     const ChildResult listed = run({"many.nrg", "t"});
@@ -121,8 +131,9 @@ const std::vector<std::string> kText = {
     "--text", "1:message:Hello",
 };
 
-// The CDTX chunk's texts as cd-info, the format's reader, gives them.
-TEST_F(NrgMarks, GivesTheTextOfItsCdTextChunkAsCdInfoReadsIt) {
+// The CDTX chunk's texts as cd-info, the format's reader, gives them; the
+// same strings in a CloneCD sheet's [CDText] entries the same.
+TEST_F(BinaryImageMarks, GivesTheTextOfItsCdTextAsCdInfoReadsIt) {
     const std::string cd_info = "/usr/bin/cd-info";
     if (!tool_installed(cd_info)) {
         GTEST_SKIP() << "cd-info (Debian libcdio-utils) is not installed; scripts/install-deps installs it";
@@ -133,12 +144,17 @@ TEST_F(NrgMarks, GivesTheTextOfItsCdTextChunkAsCdInfoReadsIt) {
     const ChildResult info = run_program({cd_info, "--no-header", "--no-device-info", "-i", "text.nrg"}, directory);
     ASSERT_EQ(info.exit_code, 0) << info.out << info.err;
     ASSERT_EQ(cd_info_text(info.out, 2, CD_TEXT_TITLE), "Caf\xC3\xA9") << info.out;
-    for (int track = 0; track <= 3; ++track) {
-        for (int field = CD_TEXT_TITLE; field < CD_TEXT_FIELDS; ++field) {
-            APIRET status = ERROR_BAD_COMMAND;
-            EXPECT_EQ(text_of(directory + "/text.nrg", track, field, status), cd_info_text(info.out, track, field))
-                << "track " << track << " " << kFieldNames[field];
-            EXPECT_EQ(status, NO_ERROR);
+    std::vector<std::string> clone = {"--ccd"};
+    clone.insert(clone.end(), kText.begin(), kText.end());
+    make_disc(directory, "text", kTracks, clone);
+    for (const char* image : {"/text.nrg", "/text.ccd"}) {
+        for (int track = 0; track <= 3; ++track) {
+            for (int field = CD_TEXT_TITLE; field < CD_TEXT_FIELDS; ++field) {
+                APIRET status = ERROR_BAD_COMMAND;
+                EXPECT_EQ(text_of(directory + image, track, field, status), cd_info_text(info.out, track, field))
+                    << image << " track " << track << " " << kFieldNames[field];
+                EXPECT_EQ(status, NO_ERROR);
+            }
         }
     }
 }
@@ -147,7 +163,7 @@ TEST_F(NrgMarks, GivesTheTextOfItsCdTextChunkAsCdInfoReadsIt) {
 // of. The titles run "Disc\0One\0Caf" in the first pack and "\xE9\0Three\0"
 // in the second: with the second's CRC spoiled, tracks 2 and 3 have no
 // title; the disc's, track 1's and the performer's pack are kept.
-TEST_F(NrgMarks, LeavesOutAPackWhoseCrcIsWrong) {
+TEST_F(BinaryImageMarks, LeavesOutAPackWhoseCrcIsWrong) {
     const std::vector<std::string> text = {"--text", "0:title:Disc",    "--text", "1:title:One",
                                            "--text", "2:title:Caf\xE9", "--text", "3:title:Three",
                                            "--text", "0:performer:Band"};
