@@ -222,15 +222,19 @@ void insert_larger_disc() {
 // track (6000 sectors): 14 reads for each of the 5 changes; and one read at
 // each of the 3 tracks' ends for their highest index: at most 73.
 TEST(DiscMarks, SearchedByTheCurrentPositionWhereTheReadsGiveNoQ) {
-    insert_larger_disc();
-    fake_drive.q_refused = true;
-    const MarksRun run = read_marks();
-    ASSERT_TRUE(run.ok);
-    EXPECT_EQ(marks_of(run), "1:0; 2:2850 [5000 7000]; 3:8775 [12000]");
-    EXPECT_EQ(run.marks->source, MarksSource::search);
-    EXPECT_GT(run.reads, 0);
-    EXPECT_LE(run.reads, 73);
-    EXPECT_EQ(run.positions, run.reads) << "each plain read followed by one position request";
+    // A drive's current position may be a neighbour of the sector it read.
+    for (const std::int32_t shift : {0, 1, -1}) {
+        insert_larger_disc();
+        fake_drive.q_refused = true;
+        fake_drive.q_shift = shift;
+        const MarksRun run = read_marks();
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(marks_of(run), "1:0; 2:2850 [5000 7000]; 3:8775 [12000]") << shift;
+        EXPECT_EQ(run.marks->source, MarksSource::search) << shift;
+        EXPECT_GT(run.reads, 0) << shift;
+        EXPECT_LE(run.reads, 73) << shift;
+        EXPECT_EQ(run.positions, run.reads) << "each plain read followed by one position request";
+    }
 }
 
 // A drive that tells no position either: no marks at all, asked once.
@@ -266,6 +270,19 @@ TEST(DiscMarks, TheAudioTrackAfterADataTrack) {
             EXPECT_LE(run.reads, 11);
         }
     }
+}
+
+// An Enhanced CD: audio tracks 1 and 2 in the first session, whose lead-out
+// begins at 600 (00:10:00); data track 3 at 12000, the first of the second
+// session. Its pregap follows the lead-in, which no read gives: no pause.
+TEST(DiscMarks, TheFirstTrackOfALaterSessionHasNoPause) {
+    insert_disc({at_sector(0), at_sector(300), at_sector(12000, TRACK_CONTROL_DATA)}, 12300);
+    fake_drive.session_ends[1][1] = 10;
+    fake_marks(2, 75);
+    fake_marks(3, 150);
+    const MarksRun run = read_marks();
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(marks_of(run), "1:0; 2:225; 3:12000");
 }
 
 // Positions placed by the sector they name, within 10 of the read's

@@ -15,6 +15,7 @@ struct MarkProbe {
     bool q_reads;           // a single-sector read brings its Q; else a plain read, then the current position
     bool position_refused;  // the drive told no current position: nothing more is asked
     std::uint32_t answered; // positions the drive told in single-sector reads
+    std::int32_t lead;      // how many sectors past the one read the last position it told lay
     // The last sectors that no read told, not read again.
     std::int32_t untold[16];
     std::uint32_t untold_count;
