@@ -167,6 +167,13 @@ TEST(DiscMarks, FromTheCopiesQAsDrivesGiveIt) {
              fake_bad_q(225, 1);
          },
          kSmallDiscMarks, 2},
+        // 226 read again is track 2; 225, between 224 and 226, bad each time: 226.
+        {"a bad CRC at the change always, its neighbour's once",
+         [] {
+             fake_bad_q(225);
+             fake_bad_q(226, 1);
+         },
+         "1:0; 2:226 [500]; 3:700", 4},
         {"a bad CRC at the index mark", [] { fake_bad_q(500, 1); }, kSmallDiscMarks, 1},
         {"Q of the sector after", [] { fake_drive.q_shift = 1; }, kSmallDiscMarks, -1},
         {"Q of the sector before", [] { fake_drive.q_shift = -1; }, kSmallDiscMarks, -1},
