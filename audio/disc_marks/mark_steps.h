@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// How far from the sectors of a read a position may name its sector: a
+// drive gives the Q of a neighbour now and then, never of a sector further
+// away; one that names another place is wrong.
+constexpr std::int32_t kPositionReach = 10;
+
 // What the search asks of the drive, and what it has learnt of it.
 struct MarkProbe {
     DriveHandle drive;

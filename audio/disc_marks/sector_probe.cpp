@@ -125,7 +125,7 @@ ChangeSide probe_side(MarkProbe& probe, std::int32_t sector, MarkChange change) 
         const std::int32_t aim = sector - probe.lead;
         const ReadAnswer answer = read_position(probe, aim);
         const ChangeSide side = settled_side(*probe.trail, sector, change);
-        if (answer.told) {
+        if (answer.told && answer.named - aim >= -kPositionReach && answer.named - aim <= kPositionReach) {
             probe.lead = answer.named - aim;
         }
         if (side != ChangeSide::unknown) {
