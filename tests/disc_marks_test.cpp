@@ -20,11 +20,14 @@ FakeTrack at_sector(std::int32_t sector, std::uint8_t control = 0) {
     return FakeTrack{frames / 4500, frames / 75 % 60, frames % 75, control};
 }
 
-// Audio tracks at these sectors, the lead-out at `lead_out`.
+// Tracks at these sectors, the lead-out at `lead_out`; a drive that gives
+// Q with its reads and its current position.
 void insert_disc(const std::vector<FakeTrack>& tracks, std::int32_t lead_out) {
     const FakeTrack end = at_sector(lead_out);
     fake_set_disc(1, static_cast<int>(tracks.size()), end.minute, end.second, end.frame, tracks.data(),
                   static_cast<int>(tracks.size()));
+    fake_drive.q_answered = true;
+    fake_drive.position_answered = true;
 }
 
 // The small disc: track 1 at sector 0, track 2 at 300 with a pause of 75
@@ -156,6 +159,11 @@ TEST(DiscMarks, FromTheCopiesQAsDrivesGiveIt) {
          "1:0; 2:225 [400 450]; 3:700", 0},
         // 259 and 261 are both in the pause: so is 260.
         {"a bad CRC inside the pause", [] { fake_bad_q(260); }, kSmallDiscMarks, 0},
+        // 225 and 227 are both in the pause, and 225 its first sector.
+        {"a bad CRC just after the change", [] { fake_bad_q(226); }, kSmallDiscMarks, 0},
+        // 223 is track 1, 225 track 2: 224 may be either. Read again three
+        // times, bad each time: the pause from 225, as the Q showed it.
+        {"a bad CRC just before the change", [] { fake_bad_q(224); }, kSmallDiscMarks, 3},
         // 224 is track 1, 226 track 2: 225 is read again, and is right then.
         {"a bad CRC at the change, right when read again", [] { fake_bad_q(225, 1); }, kSmallDiscMarks, 1},
         // 225 read again three times, bad each time: the later sector, 226.
@@ -232,7 +240,7 @@ TEST(DiscMarks, SearchedByTheCurrentPositionWhereTheReadsGiveNoQ) {
     // A drive's current position may be a neighbour of the sector it read.
     for (const std::int32_t shift : {0, 1, -1}) {
         insert_larger_disc();
-        fake_drive.q_refused = true;
+        fake_drive.q_answered = false;
         fake_drive.q_shift = shift;
         const MarksRun run = read_marks();
         ASSERT_TRUE(run.ok);
@@ -247,8 +255,8 @@ TEST(DiscMarks, SearchedByTheCurrentPositionWhereTheReadsGiveNoQ) {
 // A drive that tells no position either: no marks at all, asked once.
 TEST(DiscMarks, NoneWhereTheDriveTellsNoPosition) {
     insert_larger_disc();
-    fake_drive.q_refused = true;
-    fake_drive.position_refused = true;
+    fake_drive.q_answered = false;
+    fake_drive.position_answered = false;
     const MarksRun run = read_marks();
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(marks_of(run), "1:0; 2:3000; 3:9000");
@@ -268,7 +276,7 @@ TEST(DiscMarks, TheAudioTrackAfterADataTrack) {
         insert_disc({at_sector(0), at_sector(300, TRACK_CONTROL_DATA), at_sector(700)}, 1000);
         fake_marks(2, 75);
         fake_marks(3, 150);
-        fake_drive.q_refused = q_refused;
+        fake_drive.q_answered = !q_refused;
         const MarksRun run = read_marks();
         ASSERT_TRUE(run.ok);
         EXPECT_EQ(marks_of(run), "1:0; 2:225; 3:550") << q_refused;
