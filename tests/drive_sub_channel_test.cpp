@@ -326,11 +326,15 @@ TEST(DriveSubChannel, TheCurrentPositionIsThatOfTheSectorReadLast) {
     DosClose(handle);
 }
 
-TEST(DriveSubChannel, ANodeWithoutPassThroughGivesNoQ) {
+// Through libcdio, which tells no ADR: its track, index, control and times.
+TEST(DriveSubChannel, ANodeWithoutPassThroughGivesNoQButItsPosition) {
     SimulatedDrive drive;
     const HFILE handle = open_simulated("no-sg-io\n", drive);
     EXPECT_EQ(read_subq(handle, 1500, 2).status, ERROR_BAD_COMMAND);
     EXPECT_EQ(read_plain(handle, 1500, 2), NO_ERROR);
+    EXPECT_EQ(current_position(handle).position, (Position{1, 0, 2, 2, 1501, 301}));
+    EXPECT_EQ(read_plain(handle, 2650, 1), NO_ERROR);
+    EXPECT_EQ(current_position(handle).position, (Position{1, kPre, 3, 0, 2650, -50}));
     DosClose(handle);
 }
 

@@ -25,6 +25,7 @@ constexpr std::uint32_t kIndexAt = 7;
 constexpr std::uint32_t kAbsoluteAt = 8;
 constexpr std::uint32_t kRelativeAt = 12;
 constexpr std::uint8_t kPositionAdr = 1;
+constexpr std::uint8_t kLastTrack = 99;
 
 // A pause's relative address: negative to its end, as the contract counts
 // it, also from a drive that counts it down from the pause's length.
@@ -46,7 +47,9 @@ QPosition position_of_answer(const std::uint8_t* answer) {
     return position;
 }
 
-// libcdio's sub-channel, its times in BCD minute, second and frame.
+// libcdio's sub-channel, its times in BCD minute, second and frame. Through
+// the kernel's call it tells no ADR (0): a track or the lead-out is taken
+// as a position.
 APIRET cdio_position(OpenDrive& drive, QPosition& position) {
     cdio_subchannel_t sub{};
     const int code = cdio_audio_read_subchannel(drive.device->cdio, &sub);
@@ -54,7 +57,8 @@ APIRET cdio_position(OpenDrive& drive, QPosition& position) {
         return ERROR_BAD_COMMAND;
     }
     position = QPosition{};
-    if (sub.address != kPositionAdr) {
+    const bool a_track = (sub.track >= 1 && sub.track <= kLastTrack) || sub.track == POSITION_LEAD_OUT;
+    if ((sub.address != kPositionAdr && sub.address != 0) || !a_track) {
         return NO_ERROR;
     }
     position.known = true;
