@@ -255,6 +255,11 @@ TEST(DriveSubChannel, TheQIsDecodedAsDrivesGiveIt) {
         // 632); 99 frames to go, 00:01:24 (frame 0x18, as BCD 18).
         {"binary-q\n", 1100, {1, 0, 2, 0, 1100, -100}},
         {"binary-q\n", 3500, {1, kPre, POSITION_LEAD_OUT, 1, 3500, 0}},
+        // Sector 0 is 00:02:00 absolute, alike in both forms; 199 frames to
+        // go is 00:02:49, frame 0x31 in binary, which as BCD would be 31:
+        // sector 0 would lie 182 before INDEX 01, where the TOC has it 200.
+        {"binary-q\n", 0, {1, 0, 1, 0, 0, -200}},
+        {"binary-q\n", 5, {1, 0, 1, 0, 5, -195}},
         {"binary-q\nq-shift 1\n", 1499, {1, 0, 2, 2, 1500, 300}},
         // Pre-emphasis the Q tells and the TOC not.
         {"q-pre-emphasis 2\n", 1501, {1, kPre, 2, 2, 1501, 301}},
