@@ -210,6 +210,8 @@ TEST(DriveSubChannel, ALongReadGivesEachSectorItsOwnPosition) {
         {"", 3}, // 27 + 27 + 16
         // 27 and 13 refused, then 6 at a time: 11 commands of 6 and one of 4.
         {"longest-command 10\n", 2 + 12},
+        // A drive that moves 10 sectors a command, telling so in its residue.
+        {"short-transfer 10\n", 7},
     };
     for (const auto& c : cases) {
         SimulatedDrive drive;
