@@ -19,13 +19,6 @@ class BinaryImageMarks : public ImageDirectory {};
 
 const std::vector<std::string> kTracks = {"audio:300", "audio:200", "audio:150"};
 
-struct ExpectedPosition {
-    std::int32_t sector;
-    int track;
-    int index;
-    std::int32_t relative; // sector - the track's INDEX 01
-};
-
 // Tracks at 0, 300 and 500, the lead-out at 650. --index0 30 puts track 2's
 // pause on 270 to 299 and track 3's on 470 to 499; --index2 50 each track's
 // INDEX 02 at 0 + 50, 300 + 50 and 500 + 50.
@@ -34,26 +27,6 @@ const std::vector<ExpectedPosition> kMarked = {
     {300, 2, 1, 0}, {349, 2, 1, 49}, {350, 2, 2, 50}, {469, 2, 2, 169}, {470, 3, 0, -30}, {499, 3, 0, -1},
     {500, 3, 1, 0}, {549, 3, 1, 49}, {550, 3, 2, 50}, {649, 3, 2, 149},
 };
-
-void expect_positions(const std::string& image, const std::vector<ExpectedPosition>& expected,
-                      const std::string& shown) {
-    std::vector<std::int32_t> sectors;
-    for (const ExpectedPosition& position : expected) {
-        sectors.push_back(position.sector);
-    }
-    APIRET status = ERROR_BAD_COMMAND;
-    const std::vector<AskedPosition> got = positions_of(image, sectors, status);
-    ASSERT_EQ(status, NO_ERROR) << shown;
-    ASSERT_EQ(got.size(), expected.size()) << shown;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ExpectedPosition& want = expected[i];
-        EXPECT_TRUE(got[i].known) << shown << " sector " << want.sector;
-        EXPECT_EQ(got[i].track, want.track) << shown << " sector " << want.sector;
-        EXPECT_EQ(got[i].index, want.index) << shown << " sector " << want.sector;
-        EXPECT_EQ(got[i].absolute, want.sector) << shown << " sector " << want.sector;
-        EXPECT_EQ(got[i].relative, want.relative) << shown << " sector " << want.sector;
-    }
-}
 
 // Cue points as sector numbers (CUEX) and as BCD times (CUES, --v1), the
 // pauses stored with their own tracks in the file; a CloneCD sheet's INDEX

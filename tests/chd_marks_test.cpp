@@ -39,30 +39,6 @@ protected:
     std::string directory;
 };
 
-struct ExpectedPosition {
-    std::int32_t sector;
-    int track;
-    int index;
-    std::int32_t relative; // sector - the track's INDEX 01
-};
-
-void expect_positions(const std::string& image, const std::vector<ExpectedPosition>& expected) {
-    std::vector<std::int32_t> sectors;
-    for (const ExpectedPosition& position : expected) {
-        sectors.push_back(position.sector);
-    }
-    APIRET status = ERROR_BAD_COMMAND;
-    const std::vector<AskedPosition> got = positions_of(image, sectors, status);
-    ASSERT_EQ(status, NO_ERROR) << image;
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ExpectedPosition& want = expected[i];
-        EXPECT_EQ(got[i].track, want.track) << image << " sector " << want.sector;
-        EXPECT_EQ(got[i].index, want.index) << image << " sector " << want.sector;
-        EXPECT_EQ(got[i].relative, want.relative) << image << " sector " << want.sector;
-    }
-}
-
 TEST_F(ChdMarks, GivesEachTracksPregapAsItsPause) {
     const std::vector<std::string> tracks = {"audio:300", "audio:200", "audio:150"};
     const struct {

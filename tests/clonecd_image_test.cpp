@@ -158,32 +158,6 @@ const std::string kMarkedTracks = "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=6\nS
 const std::string kMarks = "[TRACK 2]\nMODE=0\nINDEX 0=80\nINDEX 1=100\nINDEX 2=150\n"
                            "[TRACK 3]\nMODE=0\nINDEX 0=230\nINDEX 1=250\nINDEX 2=300\nINDEX 3=350\n";
 
-struct ExpectedPosition {
-    std::int32_t sector;
-    int track;
-    int index;
-    std::int32_t relative; // sector - the track's INDEX 01
-};
-
-void expect_positions(const std::string& image, const std::vector<ExpectedPosition>& expected) {
-    std::vector<std::int32_t> sectors;
-    for (const ExpectedPosition& position : expected) {
-        sectors.push_back(position.sector);
-    }
-    APIRET status = ERROR_BAD_COMMAND;
-    const std::vector<AskedPosition> got = positions_of(image, sectors, status);
-    ASSERT_EQ(status, NO_ERROR) << image;
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ExpectedPosition& want = expected[i];
-        EXPECT_TRUE(got[i].known) << "sector " << want.sector;
-        EXPECT_EQ(got[i].track, want.track) << "sector " << want.sector;
-        EXPECT_EQ(got[i].index, want.index) << "sector " << want.sector;
-        EXPECT_EQ(got[i].absolute, want.sector) << "sector " << want.sector;
-        EXPECT_EQ(got[i].relative, want.relative) << "sector " << want.sector;
-    }
-}
-
 TEST_F(CloneCdImage, GivesEachSectorTheTrackAndIndexItsSheetMarks) {
     write_file(directory + "/marked.img", pattern_bytes(0, 400));
     write_file(directory + "/marked.ccd", kMarkedTracks + kMarks);

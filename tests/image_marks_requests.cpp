@@ -1,5 +1,7 @@
 #include "tests/image_marks_requests.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace {
@@ -62,4 +64,25 @@ std::string text_of(const std::string& path, int track, int field, APIRET& statu
                          &data_in);
     DosClose(handle);
     return status == NO_ERROR ? std::string(text, data_in) : "";
+}
+
+void expect_positions(const std::string& path, const std::vector<ExpectedPosition>& expected,
+                      const std::string& shown) {
+    std::vector<std::int32_t> sectors;
+    for (const ExpectedPosition& position : expected) {
+        sectors.push_back(position.sector);
+    }
+    APIRET status = ERROR_BAD_COMMAND;
+    const std::vector<AskedPosition> got = positions_of(path, sectors, status);
+    ASSERT_EQ(status, NO_ERROR) << path << " " << shown;
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExpectedPosition& want = expected[i];
+        const std::string where = path + " " + shown + " sector " + std::to_string(want.sector);
+        EXPECT_TRUE(got[i].known) << where;
+        EXPECT_EQ(got[i].track, want.track) << where;
+        EXPECT_EQ(got[i].index, want.index) << where;
+        EXPECT_EQ(got[i].absolute, want.sector) << where;
+        EXPECT_EQ(got[i].relative, want.relative) << where;
+    }
 }

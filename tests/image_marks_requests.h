@@ -28,3 +28,17 @@ std::vector<AskedPosition> positions_of(const std::string& path, const std::vect
 // The CD-TEXT of `track` (0: the disc) and `field` (CD_TEXT_*), as
 // CDROMAUDIO_GETTEXT gives it; `status` its status.
 std::string text_of(const std::string& path, int track, int field, APIRET& status);
+
+// A sector's position as a test expects it.
+struct ExpectedPosition {
+    std::int32_t sector;
+    int track;
+    int index;
+    std::int32_t relative; // sector - the track's INDEX 01
+};
+
+// Checks the positions the image at `path` gives its sectors, each read
+// alone, against `expected`: known, of the sector asked, and of its track,
+// index and relative time. `shown` names the case in a failure.
+void expect_positions(const std::string& path, const std::vector<ExpectedPosition>& expected,
+                      const std::string& shown = "");
