@@ -5,6 +5,7 @@
 #include "tests/image_directory.h"
 #include "tests/image_marks_requests.h"
 #include "tests/pattern_bytes.h"
+#include "tests/read_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -92,22 +93,11 @@ APIRET read_one_sector(const std::string& image, std::int32_t sector) {
     if (DosOpen(image.c_str(), &handle, &action, 0, 0, 1, 0xE090, nullptr) != NO_ERROR) {
         return ERROR_INVALID_DRIVE;
     }
-    const auto s = static_cast<std::uint32_t>(sector);
-    std::uint8_t parm[14] = {'C',
-                             'D',
-                             '0',
-                             '1',
-                             0,
-                             1,
-                             0,
-                             static_cast<std::uint8_t>(s),
-                             static_cast<std::uint8_t>(s >> 8),
-                             static_cast<std::uint8_t>(s >> 16),
-                             static_cast<std::uint8_t>(s >> 24)};
+    std::vector<std::uint8_t> parm = read_packet(1, sector);
     std::uint8_t data[CDROM_RAW_SECTOR_BYTES];
-    std::uint32_t parm_in = sizeof parm;
+    auto parm_in = static_cast<std::uint32_t>(parm.size());
     std::uint32_t data_in = sizeof data;
-    const APIRET status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG, parm, sizeof parm, &parm_in, data,
+    const APIRET status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG, parm.data(), parm_in, &parm_in, data,
                                       sizeof data, &data_in);
     DosClose(handle);
     return status;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/posix/drive/scsi/scsi_command.h"
 #include "platform/posix/drive_dispatch.h"
+#include "tests/read_packet.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>
@@ -38,24 +39,14 @@ struct Answer {
 // sectors), of `count` sectors from `start`.
 Answer read_sectors(HFILE handle, std::uint16_t count, std::int32_t start, std::vector<std::uint8_t>& buffer,
                     std::uint32_t function = CDROMDISK_READLONG) {
-    const auto s = static_cast<std::uint32_t>(start);
-    std::uint8_t parm[14] = {'C',
-                             'D',
-                             '0',
-                             '1',
-                             0,
-                             static_cast<std::uint8_t>(count),
-                             static_cast<std::uint8_t>(count >> 8),
-                             static_cast<std::uint8_t>(s),
-                             static_cast<std::uint8_t>(s >> 8),
-                             static_cast<std::uint8_t>(s >> 16),
-                             static_cast<std::uint8_t>(s >> 24)};
+    std::vector<std::uint8_t> parm = read_packet(count, start);
     const std::size_t sector_bytes = CDROM_RAW_SECTOR_BYTES + (function == CDROMDISK_READLONG_C2 ? 1 : 0);
     buffer.assign(count * sector_bytes, 0);
-    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t parm_in = static_cast<std::uint32_t>(parm.size());
     std::uint32_t data_in = static_cast<std::uint32_t>(buffer.size());
     const APIRET status =
-        DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm, sizeof parm, &parm_in, buffer.data(), data_in, &data_in);
+        DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm.data(), static_cast<std::uint32_t>(parm.size()), &parm_in,
+                    buffer.data(), data_in, &data_in);
     return Answer{status, data_in};
 }
 

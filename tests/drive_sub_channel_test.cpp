@@ -5,6 +5,7 @@
 // the sheet's, counted by hand in the comments.
 #include "platform/little_endian.h"
 #include "platform/platform.h"
+#include "tests/read_packet.h"
 #include "tests/simulated_drive.h"
 
 #include <gtest/gtest.h>
@@ -81,26 +82,15 @@ struct SubqRead {
 // A READLONG_SUBQ (or, with `c2`, READLONG_C2_SUBQ) of `count` sectors from
 // `start`, its answer taken apart.
 SubqRead read_subq(HFILE handle, std::int32_t start, std::uint16_t count, bool c2 = false) {
-    const auto s = static_cast<std::uint32_t>(start);
-    std::uint8_t parm[14] = {'C',
-                             'D',
-                             '0',
-                             '1',
-                             0,
-                             static_cast<std::uint8_t>(count),
-                             static_cast<std::uint8_t>(count >> 8),
-                             static_cast<std::uint8_t>(s),
-                             static_cast<std::uint8_t>(s >> 8),
-                             static_cast<std::uint8_t>(s >> 16),
-                             static_cast<std::uint8_t>(s >> 24)};
+    std::vector<std::uint8_t> parm = read_packet(count, start);
     const std::size_t flag_bytes = c2 ? count : 0;
     std::vector<std::uint8_t> data(count * (CDROM_RAW_SECTOR_BYTES + CDROM_POSITION_LENGTH) + flag_bytes, 0xEE);
-    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t parm_in = static_cast<std::uint32_t>(parm.size());
     std::uint32_t data_in = static_cast<std::uint32_t>(data.size());
     const std::uint32_t function = c2 ? CDROMDISK_READLONG_C2_SUBQ : CDROMDISK_READLONG_SUBQ;
     SubqRead read{};
-    read.status =
-        DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm, sizeof parm, &parm_in, data.data(), data_in, &data_in);
+    read.status = DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm.data(), static_cast<std::uint32_t>(parm.size()),
+                              &parm_in, data.data(), data_in, &data_in);
     read.data_length = data_in;
     if (read.status != NO_ERROR) {
         return read;
@@ -116,22 +106,12 @@ SubqRead read_subq(HFILE handle, std::int32_t start, std::uint16_t count, bool c
 }
 
 APIRET read_plain(HFILE handle, std::int32_t start, std::uint16_t count, std::uint32_t function = CDROMDISK_READLONG) {
-    const auto s = static_cast<std::uint32_t>(start);
-    std::uint8_t parm[14] = {'C',
-                             'D',
-                             '0',
-                             '1',
-                             0,
-                             static_cast<std::uint8_t>(count),
-                             static_cast<std::uint8_t>(count >> 8),
-                             static_cast<std::uint8_t>(s),
-                             static_cast<std::uint8_t>(s >> 8),
-                             static_cast<std::uint8_t>(s >> 16),
-                             static_cast<std::uint8_t>(s >> 24)};
+    std::vector<std::uint8_t> parm = read_packet(count, start);
     std::vector<std::uint8_t> data(count * (CDROM_RAW_SECTOR_BYTES + 1));
-    std::uint32_t parm_in = sizeof parm;
+    std::uint32_t parm_in = static_cast<std::uint32_t>(parm.size());
     std::uint32_t data_in = static_cast<std::uint32_t>(data.size());
-    return DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm, sizeof parm, &parm_in, data.data(), data_in, &data_in);
+    return DosDevIOCtl(handle, IOCTL_CDROMDISK, function, parm.data(), static_cast<std::uint32_t>(parm.size()),
+                       &parm_in, data.data(), data_in, &data_in);
 }
 
 struct CurrentPosition {
