@@ -4,6 +4,7 @@
 #include "tests/reference_sector.h"
 #include "tools/sectors/wave_header_bytes.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -175,4 +176,16 @@ std::string disc_sectors(const SheetCase& c, std::int64_t first, std::int64_t co
         at += length;
     }
     return bytes;
+}
+
+bool is_toc(const SheetCase& c) {
+    return c.sheet.size() > 4 && c.sheet.compare(c.sheet.size() - 4, 4, ".toc") == 0;
+}
+
+std::string case_test_name(const SheetCase& c) {
+    std::string name = c.sheet;
+    for (char& ch : name) {
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
 }

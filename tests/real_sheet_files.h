@@ -26,3 +26,10 @@ std::string make_cdrdao_stand_ins(const std::string& folder, const SheetCase& c)
 
 // The disc's sectors [first, first + count) as the case's pieces lay them out.
 std::string disc_sectors(const SheetCase& c, std::int64_t first, std::int64_t count);
+
+// Whether the case's sheet is a cdrdao TOC file.
+bool is_toc(const SheetCase& c);
+
+// The case's sheet name as a test's name: every character but a letter or
+// digit turned into '_'.
+std::string case_test_name(const SheetCase& c);

@@ -30,16 +30,8 @@ constexpr const char* kCdrdao = "/usr/bin/cdrdao";
 constexpr const char* kCuePrint = "/usr/bin/cueprint";
 constexpr std::int64_t kSectorBytes = 2352;
 
-bool is_toc(const SheetCase& c) {
-    return c.sheet.size() > 4 && c.sheet.compare(c.sheet.size() - 4, 4, ".toc") == 0;
-}
-
 std::string case_name(const ::testing::TestParamInfo<SheetCase>& info) {
-    std::string name = info.param.sheet;
-    for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
+    return case_test_name(info.param);
 }
 
 // Where the copy of a track differs from `data`; "" where it is right.
