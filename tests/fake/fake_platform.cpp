@@ -327,6 +327,11 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         std::memcpy(data, fake_drive.isrcs[parm_bytes[4]], sizeof fake_drive.isrcs[0]);
         *data_length = sizeof fake_drive.isrcs[0];
         break;
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_SUBQ:
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2_SUBQ:
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETPOSITION:
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTEXT:
+        return ERROR_BAD_COMMAND; // a driver that gives no sub-channel and no CD-TEXT
     default:
         break;
     }
