@@ -325,6 +325,11 @@ TEST_F(TocImage, RefusesEachMisreadStatementAtItsLine) {
         {"TRACK AUDIO\nSILENCE\n", invalid, "x.toc:2: a length or position is missing"},
         {"TRACK AUDIO\nFILE \"a.raw\" 0 700000000\n", invalid, "x.toc:2: \"700000000\" is longer than a disc can be"},
         {"TRACK AUDIO\nSILENCE 10\nINDEX 5\n", invalid, "x.toc:3: a time mm:ss:ff is missing"},
+        // cdrdao refuses both: "Index at start of track", "Index beyond track
+        // end" (START 2 sectors in, INDEX 8 after it: sector 10 of 10).
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nINDEX 0:0:0\n", invalid, "x.toc:3: INDEX at the track's START"},
+        {"TRACK AUDIO\nFILE \"a.raw\" 0\nSTART 0:0:2\nINDEX 0:0:8\n", invalid,
+         "x.toc:4: INDEX at or after the end of its track"},
         {"TRACK AUDIO\r\n\r\nSILENCE 10\r\nBOGUS\r\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
         {"TRACK AUDIO\r\rSILENCE 10\rBOGUS\r", invalid, "x.toc:4: unknown keyword \"BOGUS\""},
         {"TRACK AUDIO\n\rSILENCE 10 // a \"comment\"\r\nBOGUS\n", invalid, "x.toc:4: unknown keyword \"BOGUS\""},

@@ -35,8 +35,13 @@ const TrackMode kModes[] = {
 };
 
 // Commands that describe the disc's text and codes and lay out nothing.
-const char* const kReadOver[] = {"PERFORMER", "TITLE", "SONGWRITER", "CDTEXTFILE", "COMPOSER", "ARRANGER", "MESSAGE",
-                                 "DISC_ID",   "GENRE", "TOC_INFO1",  "TOC_INFO2",  "UPC_EAN",  "SIZE_INFO"};
+const char* const kReadOver[] = {"CDTEXTFILE", "DISC_ID", "GENRE", "TOC_INFO1", "TOC_INFO2", "UPC_EAN", "SIZE_INFO"};
+
+// The text lines, by CD_TEXT_* field: TITLE, PERFORMER and SONGWRITER as
+// keywords; COMPOSER, ARRANGER and MESSAGE as keywords or after REM, as
+// our own Disc.cue writes them.
+const char* const kTextFields[CD_TEXT_FIELDS] = {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE"};
+constexpr int kFirstRemField = CD_TEXT_COMPOSER;
 
 // Counts in a sheet stay far below what the arithmetic on them can hold.
 bool digits(const std::string& text) {
@@ -132,7 +137,8 @@ bool cue_track(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
                                             false,
                                             {},
                                             "",
-                                            known.placeholder});
+                                            known.placeholder,
+                                            {}});
             return true;
         }
     }
@@ -206,6 +212,31 @@ void cue_isrc(CueSheet& sheet, const SheetLine& line) {
     }
 }
 
+// The CD_TEXT_* field a text keyword names, from `first` on; -1 for none.
+int text_field(const std::string& keyword, int first) {
+    for (int field = first; field < CD_TEXT_FIELDS; ++field) {
+        if (keyword == kTextFields[field]) {
+            return field;
+        }
+    }
+    return -1;
+}
+
+// A text line: the words after its keyword (and REM), one blank between
+// them, for the disc before the first TRACK and for the track after one. A
+// line with no words is read over: text never makes the audio wrong.
+void cue_text(CueSheet& sheet, const SheetLine& line, std::size_t first_word, int field) {
+    if (line.words.size() <= first_word) {
+        return;
+    }
+    std::string text = line.words[first_word].text;
+    for (std::size_t i = first_word + 1; i < line.words.size(); ++i) {
+        text += " " + line.words[i].text;
+    }
+    CueTrack* track = current_track(sheet);
+    (track == nullptr ? sheet.text : track->text)[field] = sheet_text_as_utf8(text);
+}
+
 // Whether the word has the shape of mm:ss:ff, whatever its numbers.
 bool msf_shaped(const SheetWord& word) {
     const std::size_t first = word.text.find(':');
@@ -218,8 +249,14 @@ bool msf_shaped(const SheetWord& word) {
 // REM is a comment, but for the session layout that disc-image archives
 // write, when a line is exactly REM SESSION nn, REM LEAD-OUT mm:ss:ff or
 // REM LEAD-IN mm:ss:ff; their numbers are checked. Anything else after REM
-// is a remark.
+// is a remark. REM COMPOSER, REM ARRANGER and REM MESSAGE are text lines.
 bool cue_rem(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
+    const int field =
+        line.words.size() < 2 || line.words[1].quoted ? -1 : text_field(upper_case(line.words[1].text), kFirstRemField);
+    if (field >= 0) {
+        cue_text(sheet, line, 2, field);
+        return true;
+    }
     if (line.words.size() != 3 || line.words[1].quoted) {
         return true;
     }
@@ -267,6 +304,10 @@ bool cue_line(CueSheet& sheet, const SheetLine& line, SheetRefusal& refusal) {
     }
     if (keyword == "ISRC") {
         cue_isrc(sheet, line);
+        return true;
+    }
+    if (const int field = text_field(keyword, 0); field >= 0) {
+        cue_text(sheet, line, 1, field);
         return true;
     }
     for (const char* word : kReadOver) {

@@ -17,6 +17,8 @@ struct Region {
     bool starts_track;   // begins at the track's INDEX 01
     std::int64_t frames; // -1: to the end of the file
     int line;            // of the INDEX it begins at, or of the FILE
+    bool pause = false;  // begins the track's pause: at its INDEX 00, or the file's start before its INDEX 01
+    int mark = 0;        // the INDEX 02 or later it begins at; 0 for none
 };
 
 // The regions of file `f` in order.
@@ -29,7 +31,8 @@ bool regions_of_file(const CueSheet& sheet, std::size_t f, std::vector<Region>& 
                 continue;
             }
             if (regions.empty() && index.frame > 0) {
-                regions.push_back(Region{t, false, -1, index.line});
+                // The file's bytes before its first INDEX: a pause where the track starts later.
+                regions.push_back(Region{t, false, -1, index.line, index.number <= 1});
             } else if (!regions.empty() && index.frame <= last_frame) {
                 return refuse(refusal, index.line,
                               "INDEX " + two_digits(index.number) + " is not after the INDEX before it in the file");
@@ -37,7 +40,9 @@ bool regions_of_file(const CueSheet& sheet, std::size_t f, std::vector<Region>& 
             if (!regions.empty()) {
                 regions.back().frames = index.frame - last_frame;
             }
-            regions.push_back(Region{t, starts_track(sheet.tracks[t], index), -1, index.line});
+            const bool start = starts_track(sheet.tracks[t], index);
+            regions.push_back(
+                Region{t, start, -1, index.line, !start && index.number == 0, index.number >= 2 ? index.number : 0});
             last_frame = index.frame;
         }
     }
@@ -50,7 +55,7 @@ bool regions_of_file(const CueSheet& sheet, std::size_t f, std::vector<Region>& 
         if (track == sheet.tracks.size()) {
             return refuse(refusal, sheet.files[f].line, "FILE \"" + sheet.files[f].name + "\" holds no INDEX");
         }
-        regions.push_back(Region{track, false, -1, sheet.files[f].line});
+        regions.push_back(Region{track, false, -1, sheet.files[f].line, false, 0});
     }
     return true;
 }
@@ -116,6 +121,10 @@ bool lay_track_change(CueLayout& lay, std::size_t next, bool next_starts_at_inde
         // A session's first track has a pregap of two seconds, in the sheet or not.
         pregap = pregap == 0 && next_starts_at_index1 ? CD_PREGAP_SECTORS : pregap;
     }
+    // The silence laid before a track is the start of its pause.
+    if (pregap > 0) {
+        lay.drive.markup.tracks[track.number].pause_start = static_cast<std::int32_t>(sector_now(lay));
+    }
     lay_bytes(lay.drive.image->spans, SpanKind::silence, pregap * kSectorBytes);
     lay.owner = next;
     return within_disc(lay, track.pregap_line > 0 ? track.pregap_line : line, refusal);
@@ -152,6 +161,13 @@ bool lay_file(CueLayout& lay, std::size_t f, const ImageSource& source, SheetRef
         if (region.track != lay.owner &&
             !lay_track_change(lay, region.track, region.starts_track, region.line, refusal)) {
             return false;
+        }
+        TrackMarkup& markup = lay.drive.markup.tracks[track.number];
+        if (region.pause && markup.pause_start < 0) {
+            markup.pause_start = static_cast<std::int32_t>(sector_now(lay));
+        }
+        if (region.mark > 0) {
+            markup.index_starts.push_back(static_cast<std::int32_t>(sector_now(lay)));
         }
         if (region.starts_track) {
             lay.layout.tracks[track.number] = TrackLayout{static_cast<std::int32_t>(sector_now(lay)), track.control,
@@ -229,10 +245,20 @@ APIRET lay_out_cue_sheet(const CueSheet& sheet, const std::string& folder, bool 
     lay.layout.sessions = static_cast<std::uint8_t>(sheet.tracks.back().session);
     lay.layout.session_lead_out[lay.layout.sessions] = lay.layout.lead_out;
     drive.codes.catalog = sheet.catalog;
+    for (int field = 0; field < CD_TEXT_FIELDS; ++field) {
+        drive.markup.text[0][field] = sheet.text[field];
+    }
     for (const CueTrack& track : sheet.tracks) {
         drive.codes.isrc[track.number] = track.isrc;
+        for (int field = 0; field < CD_TEXT_FIELDS; ++field) {
+            drive.markup.text[track.number][field] = track.text[field];
+        }
     }
-    return settle_disc_layout(lay.layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
+    if (!settle_disc_layout(lay.layout, drive, refusal.reason)) {
+        return ERROR_INVALID_DRIVE;
+    }
+    settle_sheet_marks(drive);
+    return NO_ERROR;
 }
 
 APIRET open_cue_sheet(const std::string& sheet_path, bool exclusive, OpenDrive& drive, SheetRefusal& refusal) {

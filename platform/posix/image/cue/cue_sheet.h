@@ -40,8 +40,9 @@ struct CueTrack {
     int session;
     bool file_after; // a FILE line follows the TRACK line
     std::vector<CueIndex> indexes;
-    std::string isrc; // "" where the sheet gives none
-    bool placeholder; // MODEx/2xxx, as written in `mode`: a data track a ripper did not copy
+    std::string isrc;                 // "" where the sheet gives none
+    bool placeholder;                 // MODEx/2xxx, as written in `mode`: a data track a ripper did not copy
+    std::string text[CD_TEXT_FIELDS]; // UTF-8, by CD_TEXT_* field; "" where the sheet gives none
 };
 
 // The lead-out and lead-in before a session, in sectors; -1 where the sheet
@@ -55,8 +56,9 @@ struct CueSheet {
     std::vector<CueFile> files;
     std::vector<CueTrack> tracks;
     int session = 1;
-    std::string catalog;            // "" where the sheet gives none
-    std::map<int, SessionGap> gaps; // by the number of the session they come before
+    std::string catalog;              // "" where the sheet gives none
+    std::map<int, SessionGap> gaps;   // by the number of the session they come before
+    std::string text[CD_TEXT_FIELDS]; // the disc's: the text lines before the first TRACK
 };
 
 // Whether the track starts at this INDEX of its: its INDEX 01, or an audio

@@ -51,6 +51,18 @@ bool decimal_digits(const std::string& word, std::size_t most);
 // The word in upper case, for keywords, which are not case sensitive.
 std::string upper_case(const std::string& word);
 
+// A string of ISO-8859-1 (a TOC file's CD-TEXT) in UTF-8.
+std::string latin1_as_utf8(const std::string& text);
+
+// A CUE sheet's text in UTF-8: as written where it is valid UTF-8, else
+// taken as ISO-8859-1, the one encoding every byte is a character of.
+std::string sheet_text_as_utf8(const std::string& text);
+
+// Keeps of drive.markup's index marks, laid out from a sheet, those a disc
+// can hold: a pause that begins before its track's start, and marks after
+// it, each after the one before, inside the track. The layout is settled.
+void settle_sheet_marks(OpenDrive& drive);
+
 // Reads the sheet's bytes from drive.hold_fd and decodes them.
 bool read_sheet_text(const OpenDrive& drive, std::string& text, SheetRefusal& refusal);
 

@@ -35,6 +35,12 @@ struct TocPiece {
     int line;
 };
 
+// INDEX mm:ss:ff: an index mark, after the track's START by `bytes`.
+struct TocIndex {
+    std::int64_t bytes;
+    int line;
+};
+
 struct TocTrack {
     int line;
     TocMode mode;
@@ -44,12 +50,16 @@ struct TocTrack {
     bool start_here;          // START with no time: the track's length so far
     bool pregap_given;
     std::vector<TocPiece> pieces;
-    std::string isrc; // "" where the file gives none
+    std::string isrc;                 // "" where the file gives none
+    std::vector<TocIndex> indexes;    // INDEX 02, 03, ... as the file gives them
+    std::string text[CD_TEXT_FIELDS]; // UTF-8, by CD_TEXT_* field; "" where the file gives none
 };
 
 // Reads the TOC file's statements, one keyword a function; `catalog` is the
-// disc's media catalog number, "" where it gives none.
-bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog, SheetRefusal& refusal);
+// disc's media catalog number, "" where it gives none; `disc_text` the
+// disc's CD-TEXT, by CD_TEXT_* field.
+bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog,
+               std::string (&disc_text)[CD_TEXT_FIELDS], SheetRefusal& refusal);
 
 // Opens each file the tracks name and lays the disc out as drive.image->spans.
 APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folder, bool exclusive, OpenDrive& drive,

@@ -102,9 +102,17 @@ bool toc_track(TocWords& in, std::vector<TocTrack>& tracks, SheetRefusal& refusa
     for (const TocMode& known : kTocModes) {
         if (mode == known.name) {
             ++in.at;
-            TocTrack track{
-                line, known, known.block_bytes, known.audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, -1, false, false,
-                {},   ""};
+            TocTrack track{line,
+                           known,
+                           known.block_bytes,
+                           known.audio ? std::uint8_t{0} : TRACK_CONTROL_DATA,
+                           -1,
+                           false,
+                           false,
+                           {},
+                           "",
+                           {},
+                           {}};
             const std::string sub = more(in) && !peek(in).quoted ? upper_case(peek(in).text) : "";
             if (sub_channel_mode(sub)) {
                 track.file_block_bytes += CD_SUBCHANNEL_BYTES;
@@ -176,6 +184,21 @@ bool toc_start(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
     return true;
 }
 
+// INDEX mm:ss:ff: an index mark that far after the track's START; one at
+// the START itself is refused, as cdrdao refuses it.
+bool toc_index(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
+    const int line = line_here(in);
+    std::int64_t bytes = 0;
+    if (!msf_amount(in, track, bytes, refusal)) {
+        return false;
+    }
+    if (bytes == 0) {
+        return refuse(refusal, line, "INDEX at the track's START");
+    }
+    track.indexes.push_back(TocIndex{bytes, line});
+    return true;
+}
+
 // ISRC "CCOOOYYNNNNN": the track's code, of the form cdrdao takes (all
 // zeros among them, which names none).
 bool toc_isrc(TocWords& in, TocTrack& track, SheetRefusal& refusal) {
@@ -219,7 +242,7 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
         return toc_isrc(in, track, refusal);
     }
     if (keyword == "CD_TEXT") {
-        return skip_block(in, refusal);
+        return toc_cd_text(in, track.text, refusal);
     }
     if (keyword == "FILE" || keyword == "AUDIOFILE") {
         return toc_audio_file(in, keyword, track, refusal);
@@ -238,8 +261,7 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
         return toc_start(in, track, refusal);
     }
     if (keyword == "INDEX") {
-        std::int64_t bytes = 0;
-        return msf_amount(in, track, bytes, refusal); // splits nothing
+        return toc_index(in, track, refusal);
     }
     if (keyword == "FIFO") {
         return refuse(refusal, line_here(in), "FIFO: korvex reads files only");
@@ -249,7 +271,7 @@ bool toc_track_statement(TocWords& in, const std::string& keyword, TocTrack& tra
 
 // One statement before the first track: the disc's type, catalog and text.
 bool toc_disc_statement(TocWords& in, const std::string& keyword, int line, std::string& catalog,
-                        SheetRefusal& refusal) {
+                        std::string (&disc_text)[CD_TEXT_FIELDS], SheetRefusal& refusal) {
     if (keyword == "CD_DA" || keyword == "CD_ROM" || keyword == "CD_ROM_XA" || keyword == "CD_I") {
         return true;
     }
@@ -257,14 +279,15 @@ bool toc_disc_statement(TocWords& in, const std::string& keyword, int line, std:
         return toc_catalog(in, catalog, refusal);
     }
     if (keyword == "CD_TEXT") {
-        return skip_block(in, refusal);
+        return toc_cd_text(in, disc_text, refusal);
     }
     return refuse(refusal, line, keyword + " before any TRACK");
 }
 
 } // namespace
 
-bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog, SheetRefusal& refusal) {
+bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::string& catalog,
+               std::string (&disc_text)[CD_TEXT_FIELDS], SheetRefusal& refusal) {
     std::vector<SheetWord> words;
     if (!split_toc_words(text, words, refusal)) {
         return false;
@@ -278,7 +301,7 @@ bool parse_toc(const std::string& text, std::vector<TocTrack>& tracks, std::stri
         const std::string keyword = upper_case(peek(in).text);
         ++in.at;
         const bool read = keyword == "TRACK" ? toc_track(in, tracks, refusal)
-                          : tracks.empty()   ? toc_disc_statement(in, keyword, line, catalog, refusal)
+                          : tracks.empty()   ? toc_disc_statement(in, keyword, line, catalog, disc_text, refusal)
                                              : toc_track_statement(in, keyword, tracks.back(), refusal);
         if (!read) {
             return false;

@@ -122,6 +122,22 @@ APIRET lay_piece(const TocTrack& track, const TocPiece& piece, const std::string
     return NO_ERROR;
 }
 
+// The track's pause (the blocks before its START, PREGAP's silence or its
+// data) and its INDEX marks as disc sectors; an INDEX at or after the
+// track's end is refused, as cdrdao refuses it.
+bool mark_toc_track(const TocTrack& track, std::int64_t begin, std::int64_t pregap, std::int64_t blocks,
+                    TrackMarkup& marks, SheetRefusal& refusal) {
+    marks.pause_start = pregap > 0 ? static_cast<std::int32_t>(begin) : -1;
+    for (const TocIndex& index : track.indexes) {
+        const std::int64_t after_start = index.bytes / track.file_block_bytes;
+        if (pregap + after_start >= blocks) {
+            return refuse(refusal, index.line, "INDEX at or after the end of its track");
+        }
+        marks.index_starts.push_back(static_cast<std::int32_t>(begin + pregap + after_start));
+    }
+    return true;
+}
+
 } // namespace
 
 APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folder, bool exclusive, OpenDrive& drive,
@@ -164,6 +180,12 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
         }
         layout.tracks[t + 1] = TrackLayout{static_cast<std::int32_t>(begin + pregap), track.control, 1};
         drive.codes.isrc[t + 1] = track.isrc;
+        if (!mark_toc_track(track, begin, pregap, blocks, drive.markup.tracks[t + 1], refusal)) {
+            return ERROR_INVALID_DRIVE;
+        }
+        for (int field = 0; field < CD_TEXT_FIELDS; ++field) {
+            drive.markup.text[t + 1][field] = track.text[field];
+        }
         if (spans_end(drive.image->spans) / kSectorBytes > CD_LONGEST_DISC_SECTORS) {
             refuse(refusal, track.line, "the disc grows longer than a disc can be");
             return ERROR_INVALID_DRIVE;
@@ -172,13 +194,18 @@ APIRET lay_out_toc(const std::vector<TocTrack>& tracks, const std::string& folde
     layout.lead_out = static_cast<std::int32_t>(spans_end(drive.image->spans) / kSectorBytes);
     layout.sessions = 1;
     layout.session_lead_out[1] = layout.lead_out;
-    return settle_disc_layout(layout, drive, refusal.reason) ? NO_ERROR : ERROR_INVALID_DRIVE;
+    if (!settle_disc_layout(layout, drive, refusal.reason)) {
+        return ERROR_INVALID_DRIVE;
+    }
+    settle_sheet_marks(drive);
+    return NO_ERROR;
 }
 
 APIRET open_toc_file(const std::string& toc_path, bool exclusive, OpenDrive& drive, SheetRefusal& refusal) {
     std::string text;
     std::vector<TocTrack> tracks;
-    if (!read_sheet_text(drive, text, refusal) || !parse_toc(text, tracks, drive.codes.catalog, refusal)) {
+    if (!read_sheet_text(drive, text, refusal) ||
+        !parse_toc(text, tracks, drive.codes.catalog, drive.markup.text[0], refusal)) {
         return ERROR_INVALID_DRIVE;
     }
     return lay_out_toc(tracks, folder_of(toc_path), exclusive, drive, refusal);

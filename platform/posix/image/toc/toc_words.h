@@ -37,3 +37,8 @@ bool string_word(TocWords& in, std::string& text, SheetRefusal& refusal);
 
 // CD_TEXT { ... }: read over, whatever it holds, to its closing brace.
 bool skip_block(TocWords& in, SheetRefusal& refusal);
+
+// CD_TEXT { ... }: read to its closing brace as skip_block reads it, taking
+// block 0's TITLE, PERFORMER, SONGWRITER, COMPOSER, ARRANGER and MESSAGE
+// (ISO-8859-1) into `text` as UTF-8, by CD_TEXT_* field.
+bool toc_cd_text(TocWords& in, std::string (&text)[CD_TEXT_FIELDS], SheetRefusal& refusal);
