@@ -33,7 +33,8 @@ set(rules
   "^platform/posix/image/(common|sheet)/" "^platform/posix/image/(cue|toc|clonecd|nrg|chd)/|${image_top}"
   "^platform/posix/image/common/" "^platform/posix/image/sheet/"
   "^platform/posix/drive/scsi/" "^platform/posix/drive/[^/]+$"
-  "^audio/(checksums|accuraterip|identities)/" "^audio/[^/]+$|^audio/disc_sheet/"
+  # audio/disc_marks/ as well: it stands on cdrom/ alone.
+  "^audio/(checksums|accuraterip|identities|disc_marks)/" "^audio/[^/]+$|^audio/disc_sheet/"
   "^audio/checksums/" "^audio/(accuraterip|identities)/"
   "^audio/accuraterip/" "^audio/identities/"
   "^audio/identities/" "^audio/accuraterip/"
@@ -63,6 +64,7 @@ set(offered
   "platform/posix/image/clonecd/" "platform/posix/image/clonecd/clonecd_image.h"
   "platform/posix/image/nrg/" "platform/posix/image/nrg/nrg_image.h"
   "platform/posix/image/chd/" "platform/posix/image/chd/chd_image.h"
+  "audio/disc_marks/" "audio/disc_marks/disc_marks.h"
 )
 
 set(wrong "")

@@ -65,7 +65,9 @@ struct DiscMarks {
 // After the copies: the marks of every track from the trail, the sectors
 // it left unknown where that matters read again one by one; where the drive
 // gave no sub-channel with its reads, found by a search around each track's
-// start and where the index number changes; and the disc's CD-TEXT. Prints
-// nothing; false only where a read failed in a way no disc answers.
+// start and where the index number changes; and the disc's CD-TEXT. A
+// sector the drive cannot read counts as one its Q tells nothing of. Prints
+// nothing; false only where the trail has no memory (begin_position_trail
+// was refused it).
 bool read_disc_marks(DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc, const TrackTable& table,
                      const SessionEnds& ends, PositionTrail& trail, DiscMarks& marks);

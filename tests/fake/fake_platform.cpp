@@ -114,6 +114,8 @@ void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std
         }
         const std::uint32_t n = delivered - at < CDROM_RAW_SECTOR_BYTES ? delivered - at : CDROM_RAW_SECTOR_BYTES;
         std::memcpy(bytes + at, sector, n);
+        fake_drive.last_read = start + static_cast<std::int32_t>(at / CDROM_RAW_SECTOR_BYTES);
+        fake_drive.read_any = true;
     }
 }
 
@@ -121,7 +123,9 @@ void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std
 bool readable(const std::uint8_t* parm) {
     const auto start = static_cast<std::int32_t>(load_le32(parm + 7));
     const auto count = static_cast<std::int32_t>(load_le16(parm + 5));
-    return !fake_drive.limited || (start >= fake_drive.readable_first && start + count <= fake_drive.readable_end);
+    const bool unreadable = start < fake_drive.unreadable_end && start + count > fake_drive.unreadable_first;
+    return !unreadable &&
+           (!fake_drive.limited || (start >= fake_drive.readable_first && start + count <= fake_drive.readable_end));
 }
 
 } // namespace
@@ -299,6 +303,39 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         *data_length = delivered;
         break;
     }
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_SUBQ:
+    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2_SUBQ: {
+        // The sectors, their C2 flags where asked, then their positions.
+        const bool c2 = function == CDROMDISK_READLONG_C2_SUBQ;
+        const std::uint32_t count = load_le16(parm_bytes + 5);
+        const std::uint32_t sector_bytes = count * CDROM_RAW_SECTOR_BYTES;
+        const std::uint32_t flag_bytes = c2 ? count : 0;
+        const std::uint32_t delivered = sector_bytes + flag_bytes + count * CDROM_POSITION_LENGTH;
+        *data_length = 0;
+        if (fake_drive.q_refused || (c2 && fake_drive.c2_refused)) {
+            return ERROR_BAD_COMMAND;
+        }
+        if (delivered > data_length_max) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (!readable(parm_bytes)) {
+            return ERROR_SECTOR_NOT_FOUND;
+        }
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        fill_read(bytes, data_length_max, parm_bytes, sector_bytes, c2 ? bytes + sector_bytes : nullptr);
+        fake_positions(static_cast<std::int32_t>(load_le32(parm_bytes + 7)), count, bytes + sector_bytes + flag_bytes);
+        *data_length = delivered;
+        break;
+    }
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETPOSITION:
+        if (fake_drive.position_refused || !fake_drive.read_any) {
+            return ERROR_BAD_COMMAND;
+        }
+        fake_positions(fake_drive.last_read, 1, static_cast<std::uint8_t*>(data));
+        *data_length = CDROM_POSITION_LENGTH;
+        break;
+    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTEXT:
+        return fake_cd_text(parm_bytes, data, data_length_max, data_length);
     case IOCTL_CDROMDISK << 8 | CDROMDISK_GETREADCAPS:
         if (!fake_drive.caps_known) {
             return ERROR_BAD_COMMAND;
@@ -354,7 +391,9 @@ APIRET DosBeep(std::uint32_t frequency, std::uint32_t duration) {
 bool key_waiting() {
     return fake_drive.keys_taken < fake_drive.key_count &&
            fake_drive.keys[fake_drive.keys_taken].after_reads <=
-               calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG) + calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG_C2);
+               calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG) + calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG_C2) +
+                   calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG_SUBQ) +
+                   calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG_C2_SUBQ);
 }
 
 int read_key() {

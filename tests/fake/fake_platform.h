@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // The clock's readings and the release of memory are recorded too, so that a
 // test can tell what a reading of the clock was taken before or after.
@@ -77,6 +78,16 @@ struct FakeFlag {
 };
 constexpr std::uint32_t kMaxCachedSectors = 1024;
 
+// A sector whose Q comes with a bad CRC (a position with known 0): its first
+// `bad_reads` readings of Q, or every one when 0.
+struct FakeBadQ {
+    std::int32_t sector;
+    std::uint32_t bad_reads;
+    std::uint32_t readings;
+};
+
+constexpr int kFakeMaxMarks = 4;
+
 // Readings from the disc are counted for sectors [kFirstCounted, kFirstCounted + kCountedSectors).
 constexpr std::int32_t kFirstCounted = -300;
 constexpr std::int32_t kCountedSectors = 1400;
@@ -104,6 +115,8 @@ struct FakeDrive {
     bool limited;    // sectors outside [readable_first, readable_end) are not found
     std::int32_t readable_first;
     std::int32_t readable_end;
+    std::int32_t unreadable_first; // sectors of [unreadable_first, unreadable_end) are not found
+    std::int32_t unreadable_end;
     FakeBadSector bad[kMaxBadSectors];
     int bad_count;
     std::uint32_t disc_reads[kCountedSectors]; // readings from the disc so far, by sector
@@ -122,6 +135,23 @@ struct FakeDrive {
     std::uint8_t inquiry[28];
     bool isrc_answered[256]; // GETTRACKISRC answers `isrcs`, by track; else ERROR_BAD_COMMAND
     std::uint8_t isrcs[256][13];
+    // The sub-channel Q: each sector's position from the track table, the
+    // tracks' pauses and index marks. READLONG_SUBQ and _C2_SUBQ give it
+    // behind the sectors, GETPOSITION that of the sector read last.
+    bool q_refused;                               // READLONG_SUBQ and _C2_SUBQ answer ERROR_BAD_COMMAND
+    bool position_refused;                        // GETPOSITION answers ERROR_BAD_COMMAND
+    std::int32_t pause_sectors[256];              // by track: the sectors of its pause, before its start
+    std::int32_t index_marks[256][kFakeMaxMarks]; // by track: the first sectors of INDEX 02, 03, ...
+    int index_count[256];
+    std::uint8_t q_control[256]; // by track: control bits its Q carries besides its table entry's
+    std::int32_t q_shift;        // the Q that comes with sector s is that of s + q_shift
+    FakeBadQ bad_q[kMaxBadSectors];
+    int bad_q_count;
+    std::int32_t last_read; // the last sector any read delivered, once read_any
+    bool read_any;
+    bool text_answered;                    // GETTEXT answers `text`; else ERROR_BAD_COMMAND
+    const char* text[100][CD_TEXT_FIELDS]; // by track (0: the disc) and field; null for none
+    APIRET text_status[100];               // GETTEXT of the track fails with this where not 0
 };
 
 // The script the fake answers from; tests fill it before each run.
@@ -166,3 +196,20 @@ constexpr const char* kFakeLocalTime = "2027-01-03T07:05:09+01:00";
 
 // Adds a key that is waiting once `after_reads` reads have been made.
 void fake_key(int code, std::uint32_t after_reads = 0);
+
+// Gives the track a pause of `sectors` before its start, and index marks
+// INDEX 02, 03, ... at these sectors.
+void fake_marks(int track, std::int32_t pause_sectors, std::initializer_list<std::int32_t> index_marks = {});
+
+// Makes the Q of the sector come with a bad CRC (see FakeBadQ).
+void fake_bad_q(std::int32_t sector, std::uint32_t bad_reads = 0);
+
+// Makes GETTEXT answer CD-TEXT, and this text for the field of the track.
+void fake_text(int track, std::uint8_t field, const char* text);
+
+// The positions of `count` sectors from `first` as the scripted Q gives
+// them, one SectorPosition record a sector, into `records`.
+void fake_positions(std::int32_t first, std::uint32_t count, std::uint8_t* records);
+
+// GETTEXT's answer for the packet.
+APIRET fake_cd_text(const std::uint8_t* parm, void* data, std::uint32_t data_max, std::uint32_t* data_length);
