@@ -3,6 +3,8 @@
 // as the kernel answers them from the drive's TOC.
 #include "tests/simdrive/simdrive.h"
 
+#include "platform/big_endian.h"
+
 #include <scsi/scsi.h>
 #include <time.h>
 
@@ -108,6 +110,27 @@ int toc_entry(cdrom_tocentry* entry) {
     return 0;
 }
 
+// The kernel's READ SUB-CHANNEL: the current position, that of the sector
+// read last, as minute, second and frame or as sector numbers.
+int sub_channel_position(cdrom_subchnl* sub) {
+    std::uint8_t at[11] = {};
+    const bool msf = sub->cdsc_format == CDROM_MSF;
+    current_position(at, disc.last_read < 0 ? 0 : disc.last_read, msf);
+    sub->cdsc_audiostatus = CDROM_AUDIO_NO_STATUS;
+    sub->cdsc_adr = static_cast<std::uint8_t>(at[0] >> 4) & 0x0F;
+    sub->cdsc_ctrl = at[0] & 0x0F;
+    sub->cdsc_trk = at[1];
+    sub->cdsc_ind = at[2];
+    if (msf) {
+        sub->cdsc_absaddr.msf = cdrom_msf0{at[4], at[5], at[6]};
+        sub->cdsc_reladdr.msf = cdrom_msf0{at[8], at[9], at[10]};
+    } else {
+        sub->cdsc_absaddr.lba = static_cast<int>(load_be32(at + 3));
+        sub->cdsc_reladdr.lba = static_cast<int>(load_be32(at + 7));
+    }
+    return 0;
+}
+
 int multisession(cdrom_multisession* info) {
     const int lba = disc.sessions > 1 ? disc.tracks[last_session_first_track()].start : 0;
     info->xa_flag = disc.sessions > 1 ? 1 : 0;
@@ -208,6 +231,9 @@ int drive_ioctl(unsigned long request, void* argument) {
     case CDROMMULTISESSION:
         ++counts.commands;
         return wait_for_toc() == 0 ? multisession(static_cast<cdrom_multisession*>(argument)) : -1;
+    case CDROMSUBCHNL:
+        ++counts.commands;
+        return wait_for_toc() == 0 ? sub_channel_position(static_cast<cdrom_subchnl*>(argument)) : -1;
     default:
         break;
     }

@@ -2,10 +2,13 @@
 // contents and sessions, and its raw sectors read with MMC commands through
 // the kernel's SCSI pass-through, or through libcdio for a node that takes
 // none; the drive's read caps and C2 error pointers for checked copies, and
-// its INQUIRY for the log.
+// its INQUIRY for the log; what the sub-channel Q tells (each sector's
+// position read with it, the current position, the catalog number and
+// ISRCs) and the disc's CD-TEXT.
 // Keeps to itself, behind drive.device (cd_device.h): the device node
 // checks, the SCSI commands and their sense data, the read retries, the full
-// TOC, everything of libcdio.
+// TOC, the Q's and the CD-TEXT packs' decoding (sub_channel/), everything of
+// libcdio.
 #pragma once
 
 #include "platform/posix/model/open_drive.h"
@@ -40,18 +43,25 @@ APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint
 
 // The same sectors with one SectorPosition (CDROM_POSITION_LENGTH bytes) a
 // sector in `positions`, decoded from the formatted Q the drive reads with
-// each, and with the C2 flags in `flags` unless that is null.
-// ERROR_BAD_COMMAND where the drive gives no sub-channel with its reads: it
-// refused them (from then on at once), or the node takes no commands.
+// each (READ CD sub-channel 010b), and with the C2 flags in `flags` unless
+// that is null. A Q with a wrong CRC, or no position frame (a catalog or
+// ISRC frame), is unknown; one the drive gives in binary is read so; each
+// position is the one its Q tells, also where that is a sector beside the
+// one read. ERROR_BAD_COMMAND where the drive gives no sub-channel with its
+// reads: it refused them (from then on at once), or the node takes no
+// commands; any other failure as the plain read's.
 APIRET read_cd_device_sectors_subq(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                                    std::uint8_t* flags, std::uint8_t* positions, std::uint32_t& delivered);
 
-// READ SUB-CHANNEL's current position as a SectorPosition into `answer`;
+// READ SUB-CHANNEL's current position (format 01h) as a SectorPosition into
+// `answer`, through libcdio for a node that takes no commands;
 // ERROR_BAD_COMMAND where the drive tells none.
 APIRET cd_device_position(OpenDrive& drive, std::uint8_t* answer);
 
-// The disc's CD-TEXT of a field of a track (0: the disc's), UTF-8, read at
-// the first call and kept; ERROR_BAD_COMMAND where the drive reads none.
+// The disc's CD-TEXT of a field of a track (0: the disc's), UTF-8, "" where
+// the disc has none: READ TOC/PMA/ATIP format 5 at the first call (libcdio's
+// reading for a node that takes no commands), its packs decoded and kept;
+// ERROR_BAD_COMMAND where the drive reads none.
 APIRET cd_device_text(OpenDrive& drive, std::uint8_t track, std::uint8_t field, std::string& text);
 
 // What the drive's capabilities page tells of its reads, asked for at the

@@ -2,7 +2,7 @@
 // residue and the sector the sense data names, halving to find a bad sector
 // the drive does not name, the command size the drive takes, and libcdio's
 // reads for a node without pass-through; the same reads with the sectors'
-// C2 error pointers.
+// C2 error pointers or formatted Q, or both.
 #include "platform/posix/drive/cd_drive.h"
 
 #include "platform/big_endian.h"
@@ -29,19 +29,23 @@ constexpr std::uint8_t kC2AndBlockBits = 0x04; // 10b: the pointers, then their 
 constexpr std::uint32_t kC2PointerBytes = 294; // a bit for each of the sector's bytes
 constexpr std::uint32_t kBlockErrorBytes = 2;
 
-// What one read asks of the drive: the sectors alone, or each followed by
-// its C2 error pointers, which the drive may take in fewer sectors at once.
-struct ReadForm {
-    std::uint8_t error_field; // bits 1-2 of READ CD's byte 9
-    std::uint32_t sector_bytes;
-};
-
+// The sectors alone, or each followed by its C2 error pointers; a drive
+// may take fewer sectors at once with the pointers or the Q.
 constexpr ReadForm kPlainRead{0, CDROM_RAW_SECTOR_BYTES};
 constexpr ReadForm kC2Read{kC2ErrorBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes};
 constexpr ReadForm kC2AndBlockRead{kC2AndBlockBits, CDROM_RAW_SECTOR_BYTES + kC2PointerBytes + kBlockErrorBytes};
 
 std::uint32_t& chunk_of(OpenDrive& drive, const ReadForm& form) {
+    if (form.sub_channel != 0) {
+        return drive.device->subq_chunk;
+    }
     return form.error_field == 0 ? drive.device->device_chunk : drive.device->c2_chunk;
+}
+
+std::uint32_t c2_bytes_of(const ReadForm& form) {
+    return form.error_field == kC2ErrorBits ? kC2PointerBytes
+           : form.error_field == 0          ? 0
+                                            : kC2PointerBytes + kBlockErrorBytes;
 }
 
 // The sectors of a failed read of [lba, lba + count) before the one its
@@ -95,9 +99,11 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
                     std::uint8_t* buffer, std::uint32_t& moved, bool& refused) {
     moved = 0;
     refused = false;
+    drive.device->read_illegal = false;
+    // libcdio reads neither C2 error pointers nor the Q.
+    const bool plain = form.error_field == 0 && form.sub_channel == 0;
     if (drive.device->no_pass_through) {
-        // libcdio reads no C2 error pointers.
-        return form.error_field == 0 ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
+        return plain ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
     }
     const auto lba = static_cast<std::uint32_t>(start);
     std::uint8_t cdb[kReadCdLength] = {kReadCd, kAnySectorType};
@@ -105,11 +111,11 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
     cdb[6] = static_cast<std::uint8_t>(count >> 16); // the count's three bytes
     store_be16(cdb + 7, static_cast<std::uint16_t>(count));
     cdb[9] = kWholeSector | form.error_field;
-    // cdb[10]: no subchannel
+    cdb[10] = form.sub_channel;
     const CommandResult result = run_read_command(drive.hold_fd, cdb, kReadCdLength, buffer, count * form.sector_bytes);
     if (!result.sent && means_no_pass_through(result.error)) {
         drive.device->no_pass_through = true;
-        return form.error_field == 0 ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
+        return plain ? read_through_cdio(drive, start, count, buffer, moved) : ERROR_BAD_COMMAND;
     }
     if (!result.sent) {
         // The kernel fails a transfer longer than the adapter takes with EIO.
@@ -123,6 +129,7 @@ APIRET read_command(OpenDrive& drive, const ReadForm& form, std::int32_t start, 
         // had moved: only the sector the sense data names as at fault
         // tells how far the drive got.
         refused = refused_command(result.sense);
+        drive.device->read_illegal = illegal_request(result.sense);
         moved = refused ? 0 : sectors_before_fault(result.sense, lba, count);
         drive.read_failure = failure_told(result.sense, start, count);
         return status_of_sense(result.sense);
@@ -209,19 +216,51 @@ APIRET read_cd_device_sectors(OpenDrive& drive, std::int32_t start, std::uint32_
     return status;
 }
 
+ReadForm c2_read_form(const OpenDrive& drive, bool with_q) {
+    ReadForm form = drive.device->c2_with_block_error ? kC2AndBlockRead : kC2Read;
+    if (with_q) {
+        form.sector_bytes += kFormattedQBytes;
+        form.sub_channel = kFormattedQ;
+    }
+    return form;
+}
+
+APIRET read_cd_device_form(OpenDrive& drive, const ReadForm& form, std::int32_t start, std::uint32_t count,
+                           std::uint8_t* buffer, std::uint8_t* flags, std::uint8_t* q, std::uint32_t& done) {
+    done = 0;
+    if (chunk_of(drive, form) == 0) {
+        chunk_of(drive, form) = drive.device->device_chunk;
+    }
+    if (form.sector_bytes == CDROM_RAW_SECTOR_BYTES) {
+        return read_run(drive, form, start, count, buffer, done);
+    }
+    drive.device->c2_reads.resize(static_cast<std::size_t>(count) * form.sector_bytes);
+    const APIRET status = read_run(drive, form, start, count, drive.device->c2_reads.data(), done);
+    // Each sector's bytes, a flag where any of its pointers is set, its Q.
+    const std::uint32_t c2_bytes = c2_bytes_of(form);
+    for (std::uint32_t i = 0; i < done; ++i) {
+        const std::uint8_t* sector = drive.device->c2_reads.data() + static_cast<std::size_t>(i) * form.sector_bytes;
+        std::memcpy(buffer + static_cast<std::size_t>(i) * CDROM_RAW_SECTOR_BYTES, sector, CDROM_RAW_SECTOR_BYTES);
+        const std::uint8_t* pointers = sector + CDROM_RAW_SECTOR_BYTES;
+        if (c2_bytes > 0) {
+            flags[i] = std::any_of(pointers, pointers + kC2PointerBytes, [](std::uint8_t bits) { return bits != 0; });
+        }
+        if (form.sub_channel != 0) {
+            std::memcpy(q + static_cast<std::size_t>(i) * kFormattedQBytes, pointers + c2_bytes, kFormattedQBytes);
+        }
+    }
+    return status;
+}
+
 APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* buffer,
                                  std::uint8_t* flags, std::uint32_t& delivered) {
     delivered = 0;
     if (drive.device->c2_refused) {
         return ERROR_BAD_COMMAND;
     }
-    if (drive.device->c2_chunk == 0) {
-        drive.device->c2_chunk = drive.device->device_chunk;
-    }
-    const ReadForm& form = drive.device->c2_with_block_error ? kC2AndBlockRead : kC2Read;
-    drive.device->c2_reads.resize(static_cast<std::size_t>(count) * form.sector_bytes);
     std::uint32_t done = 0;
-    const APIRET status = read_run(drive, form, start, count, drive.device->c2_reads.data(), done);
+    const APIRET status =
+        read_cd_device_form(drive, c2_read_form(drive, false), start, count, buffer, flags, nullptr, done);
     // Refused even for one sector: some drives give the pointers only with
     // their block error byte; else the drive gives none.
     if (status == ERROR_BAD_COMMAND && !drive.device->c2_with_block_error) {
@@ -232,13 +271,6 @@ APIRET read_cd_device_sectors_c2(OpenDrive& drive, std::int32_t start, std::uint
     if (status == ERROR_BAD_COMMAND) {
         drive.device->c2_refused = true;
         return status;
-    }
-    // Each sector's bytes, and a flag where any of its pointers is set.
-    for (std::uint32_t i = 0; i < done; ++i) {
-        const std::uint8_t* sector = drive.device->c2_reads.data() + static_cast<std::size_t>(i) * form.sector_bytes;
-        std::memcpy(buffer + static_cast<std::size_t>(i) * CDROM_RAW_SECTOR_BYTES, sector, CDROM_RAW_SECTOR_BYTES);
-        const std::uint8_t* pointers = sector + CDROM_RAW_SECTOR_BYTES;
-        flags[i] = std::any_of(pointers, pointers + kC2PointerBytes, [](std::uint8_t bits) { return bits != 0; });
     }
     delivered = done * CDROM_RAW_SECTOR_BYTES;
     return status;

@@ -2,8 +2,9 @@
 // opened by DosOpen, as the record the rooms fill and read, and the disc's
 // layout. It includes none of the rooms: what a room keeps for itself lies
 // behind a record of its own (drive.device, drive.image). Beside it in
-// model/: the disc codes' forms, whole reads, errno as a status. Internal to
-// platform/posix.
+// model/: the disc codes' forms, the CRC of sub-channel frames and CD-TEXT
+// packs, CD-TEXT packs into texts, whole reads, errno as a status. Internal
+// to platform/posix.
 #pragma once
 
 #include "platform/platform.h"

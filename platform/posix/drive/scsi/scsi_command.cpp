@@ -127,6 +127,10 @@ bool means_no_pass_through(int error) {
     return error == ENOTTY || error == EINVAL;
 }
 
+bool illegal_request(const Sense& sense) {
+    return sense.key == kIllegalRequest;
+}
+
 bool refused_command(const Sense& sense) {
     return sense.key == kIllegalRequest && (sense.code == kInvalidOperationCode || sense.code == kInvalidFieldInCdb);
 }

@@ -36,6 +36,10 @@ bool means_no_pass_through(int error);
 // The status of a failed command, by its sense data.
 APIRET status_of_sense(const Sense& sense);
 
+// Whether the drive found the command or its sector not one it may carry
+// out: sense key ILLEGAL REQUEST, whatever the code.
+bool illegal_request(const Sense& sense);
+
 // Whether the drive refused the command's form (an invalid field or
 // operation code) rather than failing to carry it out.
 bool refused_command(const Sense& sense);
