@@ -123,7 +123,9 @@ void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std
 bool readable(const std::uint8_t* parm) {
     const auto start = static_cast<std::int32_t>(load_le32(parm + 7));
     const auto count = static_cast<std::int32_t>(load_le16(parm + 5));
-    const bool unreadable = start < fake_drive.unreadable_end && start + count > fake_drive.unreadable_first;
+    // An empty range (the default [0, 0)) holds no sector, also for a read across sector 0.
+    const bool unreadable = fake_drive.unreadable_first < fake_drive.unreadable_end &&
+                            start < fake_drive.unreadable_end && start + count > fake_drive.unreadable_first;
     return !unreadable &&
            (!fake_drive.limited || (start >= fake_drive.readable_first && start + count <= fake_drive.readable_end));
 }
@@ -364,11 +366,6 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         std::memcpy(data, fake_drive.isrcs[parm_bytes[4]], sizeof fake_drive.isrcs[0]);
         *data_length = sizeof fake_drive.isrcs[0];
         break;
-    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_SUBQ:
-    case IOCTL_CDROMDISK << 8 | CDROMDISK_READLONG_C2_SUBQ:
-    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETPOSITION:
-    case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETTEXT:
-        return ERROR_BAD_COMMAND; // a driver that gives no sub-channel and no CD-TEXT
     default:
         break;
     }
