@@ -173,4 +173,33 @@ TEST_F(WholeDiscQ, AStopOrFailureInTheHiddenTrackEndsTheRun) {
     }
 }
 
+// A read that finds a sector missing is split: the track's part first, then
+// the sectors before it one by one. What comes behind those sectors (their
+// C2 flags, their Q) must not land on the track's part read before.
+TEST_F(WholeDiscQ, APartReadAfterAnotherKeepsTheBytesBehindIt) {
+    // 589 samples early: the copy's reads begin at sector -2, which the drive
+    // does not have; -1 it reads. The WAV begins 4 bytes into sector -2.
+    const std::string expected =
+        std::string(4, '\0') + pattern_bytes(-1, 226).substr(0, 225 * CDROM_RAW_SECTOR_BYTES - 4);
+    struct Case {
+        std::vector<std::string> options;
+        std::uint8_t caps;
+    };
+    const Case cases[] = {
+        {{"g", "1", "v", "o", "-589"}, READ_CAPS_C2_POINTERS}, // C2 flags behind the sectors
+        {{"a", "o", "-589"}, 0},                               // Q positions
+        {{"a", "v", "o", "-589"}, READ_CAPS_C2_POINTERS},      // both
+    };
+    for (const Case& c : cases) {
+        insert_example_disc();
+        fake_caps(100 * CDROM_RAW_SECTOR_BYTES, c.caps);
+        fake_drive.limited = true;
+        fake_drive.readable_first = -1;
+        fake_drive.readable_end = 750;
+        const ChildResult result = grab(c.options);
+        EXPECT_EQ(result.exit_code, 0) << c.options[0] << c.options.size() << result.out;
+        EXPECT_EQ(wave_problem(wave(1), expected), "") << c.options[0] << c.options.size();
+    }
+}
+
 } // namespace
