@@ -20,11 +20,14 @@ FakeTrack at_sector(std::int32_t sector, std::uint8_t control = 0) {
     return FakeTrack{frames / 4500, frames / 75 % 60, frames % 75, control};
 }
 
-// Audio tracks at these sectors, the lead-out at `lead_out`.
+// Tracks at these sectors, the lead-out at `lead_out`; a drive that gives
+// Q with its reads and its current position.
 void insert_disc(const std::vector<FakeTrack>& tracks, std::int32_t lead_out) {
     const FakeTrack end = at_sector(lead_out);
     fake_set_disc(1, static_cast<int>(tracks.size()), end.minute, end.second, end.frame, tracks.data(),
                   static_cast<int>(tracks.size()));
+    fake_drive.q_answered = true;
+    fake_drive.position_answered = true;
 }
 
 // The small disc: track 1 at sector 0, track 2 at 300 with a pause of 75
@@ -156,6 +159,11 @@ TEST(DiscMarks, FromTheCopiesQAsDrivesGiveIt) {
          "1:0; 2:225 [400 450]; 3:700", 0},
         // 259 and 261 are both in the pause: so is 260.
         {"a bad CRC inside the pause", [] { fake_bad_q(260); }, kSmallDiscMarks, 0},
+        // 225 and 227 are both in the pause, and 225 its first sector.
+        {"a bad CRC just after the change", [] { fake_bad_q(226); }, kSmallDiscMarks, 0},
+        // 223 is track 1, 225 track 2: 224 may be either. Read again three
+        // times, bad each time: the pause from 225, as the Q showed it.
+        {"a bad CRC just before the change", [] { fake_bad_q(224); }, kSmallDiscMarks, 3},
         // 224 is track 1, 226 track 2: 225 is read again, and is right then.
         {"a bad CRC at the change, right when read again", [] { fake_bad_q(225, 1); }, kSmallDiscMarks, 1},
         // 225 read again three times, bad each time: the later sector, 226.
@@ -167,6 +175,13 @@ TEST(DiscMarks, FromTheCopiesQAsDrivesGiveIt) {
              fake_bad_q(225, 1);
          },
          kSmallDiscMarks, 2},
+        // 226 read again is track 2; 225, between 224 and 226, bad each time: 226.
+        {"a bad CRC at the change always, its neighbour's once",
+         [] {
+             fake_bad_q(225);
+             fake_bad_q(226, 1);
+         },
+         "1:0; 2:226 [500]; 3:700", 4},
         {"a bad CRC at the index mark", [] { fake_bad_q(500, 1); }, kSmallDiscMarks, 1},
         {"Q of the sector after", [] { fake_drive.q_shift = 1; }, kSmallDiscMarks, -1},
         {"Q of the sector before", [] { fake_drive.q_shift = -1; }, kSmallDiscMarks, -1},
@@ -222,22 +237,26 @@ void insert_larger_disc() {
 // track (6000 sectors): 14 reads for each of the 5 changes; and one read at
 // each of the 3 tracks' ends for their highest index: at most 73.
 TEST(DiscMarks, SearchedByTheCurrentPositionWhereTheReadsGiveNoQ) {
-    insert_larger_disc();
-    fake_drive.q_refused = true;
-    const MarksRun run = read_marks();
-    ASSERT_TRUE(run.ok);
-    EXPECT_EQ(marks_of(run), "1:0; 2:2850 [5000 7000]; 3:8775 [12000]");
-    EXPECT_EQ(run.marks->source, MarksSource::search);
-    EXPECT_GT(run.reads, 0);
-    EXPECT_LE(run.reads, 73);
-    EXPECT_EQ(run.positions, run.reads) << "each plain read followed by one position request";
+    // A drive's current position may be a neighbour of the sector it read.
+    for (const std::int32_t shift : {0, 1, -1}) {
+        insert_larger_disc();
+        fake_drive.q_answered = false;
+        fake_drive.q_shift = shift;
+        const MarksRun run = read_marks();
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(marks_of(run), "1:0; 2:2850 [5000 7000]; 3:8775 [12000]") << shift;
+        EXPECT_EQ(run.marks->source, MarksSource::search) << shift;
+        EXPECT_GT(run.reads, 0) << shift;
+        EXPECT_LE(run.reads, 73) << shift;
+        EXPECT_EQ(run.positions, run.reads) << "each plain read followed by one position request";
+    }
 }
 
 // A drive that tells no position either: no marks at all, asked once.
 TEST(DiscMarks, NoneWhereTheDriveTellsNoPosition) {
     insert_larger_disc();
-    fake_drive.q_refused = true;
-    fake_drive.position_refused = true;
+    fake_drive.q_answered = false;
+    fake_drive.position_answered = false;
     const MarksRun run = read_marks();
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(marks_of(run), "1:0; 2:3000; 3:9000");
@@ -257,7 +276,7 @@ TEST(DiscMarks, TheAudioTrackAfterADataTrack) {
         insert_disc({at_sector(0), at_sector(300, TRACK_CONTROL_DATA), at_sector(700)}, 1000);
         fake_marks(2, 75);
         fake_marks(3, 150);
-        fake_drive.q_refused = q_refused;
+        fake_drive.q_answered = !q_refused;
         const MarksRun run = read_marks();
         ASSERT_TRUE(run.ok);
         EXPECT_EQ(marks_of(run), "1:0; 2:225; 3:550") << q_refused;
@@ -266,6 +285,19 @@ TEST(DiscMarks, TheAudioTrackAfterADataTrack) {
             EXPECT_LE(run.reads, 11);
         }
     }
+}
+
+// An Enhanced CD: audio tracks 1 and 2 in the first session, whose lead-out
+// begins at 600 (00:10:00); data track 3 at 12000, the first of the second
+// session. Its pregap follows the lead-in, which no read gives: no pause.
+TEST(DiscMarks, TheFirstTrackOfALaterSessionHasNoPause) {
+    insert_disc({at_sector(0), at_sector(300), at_sector(12000, TRACK_CONTROL_DATA)}, 12300);
+    fake_drive.session_ends[1][1] = 10;
+    fake_marks(2, 75);
+    fake_marks(3, 150);
+    const MarksRun run = read_marks();
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(marks_of(run), "1:0; 2:225; 3:12000");
 }
 
 // Positions placed by the sector they name, within 10 of the read's

@@ -66,7 +66,7 @@ bool read_disc_marks(DriveHandle drive, CdParmPacket& packet, const DiscInfo& di
         return false;
     }
     // 1. The pauses, then the index marks within each track up to the next pause.
-    MarkProbe probe{drive, &packet, &trail, !trail.refused, false, 0, {}, 0};
+    MarkProbe probe{drive, &packet, &trail, !trail.refused, false, 0, 0, {}, 0};
     find_pauses(probe, disc, table, ends, marks);
     find_marks(probe, disc, table, ends, marks);
     // 2. How they were found. A drive that gave no Q with its reads and no

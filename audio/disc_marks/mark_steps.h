@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// How far from the sectors of a read a position may name its sector: a
+// drive gives the Q of a neighbour now and then, never of a sector further
+// away; one that names another place is wrong.
+constexpr std::int32_t kPositionReach = 10;
+
 // What the search asks of the drive, and what it has learnt of it.
 struct MarkProbe {
     DriveHandle drive;
@@ -15,6 +20,7 @@ struct MarkProbe {
     bool q_reads;           // a single-sector read brings its Q; else a plain read, then the current position
     bool position_refused;  // the drive told no current position: nothing more is asked
     std::uint32_t answered; // positions the drive told in single-sector reads
+    std::int32_t lead;      // how many sectors past the one read the last position it told lay
     // The last sectors that no read told, not read again.
     std::int32_t untold[16];
     std::uint32_t untold_count;

@@ -1,18 +1,9 @@
 // The trail of the copies' Q: one track and one index byte a disc sector,
 // filled as the reads bring their positions.
-#include "audio/disc_marks/disc_marks.h"
+#include "audio/disc_marks/mark_steps.h"
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// How far from the sectors of a read a position may name its sector: a
-// drive gives the Q of a neighbour now and then, never of a sector further
-// away; one that names another place is wrong.
-constexpr std::int32_t kPositionReach = 10;
-
-} // namespace
 
 bool begin_position_trail(PositionTrail& trail, const DiscInfo& disc) {
     // 1. Every sector of the disc, from sector 0 up to the lead-out.

@@ -24,9 +24,25 @@ bool in_trail(const PositionTrail& trail, std::int32_t sector) {
     return sector >= trail.first && sector < trail.end;
 }
 
-// One read of the sector, its answer noted in the trail; false where the
-// drive could not read the sector, which another try will not change.
-bool read_position(MarkProbe& probe, std::int32_t sector) {
+// What one read of a sector told: a position, and the sector it names;
+// nothing, from a sector the drive cannot read; or a bad CRC, which
+// another try may mend.
+struct ReadAnswer {
+    bool told;
+    bool bad_crc;
+    std::int32_t named;
+};
+
+// Where the position that a read gave is noted, and what it told.
+ReadAnswer noted(MarkProbe& probe, std::int32_t sector, const SectorPosition& position) {
+    note_positions(*probe.trail, sector, 1, &position);
+    probe.answered += position.known;
+    return ReadAnswer{position.known != 0, position.known == 0,
+                      static_cast<std::int32_t>(load_le32(position.absolute))};
+}
+
+// One read of the sector, its answer noted in the trail.
+ReadAnswer read_position(MarkProbe& probe, std::int32_t sector) {
     std::uint8_t bytes[CDROM_RAW_SECTOR_BYTES + CDROM_POSITION_LENGTH];
     store_le32(probe.packet->start_sector, static_cast<std::uint32_t>(sector));
     store_le16(probe.packet->sector_count, 1);
@@ -36,27 +52,23 @@ bool read_position(MarkProbe& probe, std::int32_t sector) {
         const ReadResult read = read_long_subq(probe.drive, *probe.packet, bytes, sizeof bytes);
         if (read.status == NO_ERROR && read.delivered == sizeof bytes) {
             std::memcpy(&position, bytes + CDROM_RAW_SECTOR_BYTES, sizeof position);
-            note_positions(*probe.trail, sector, 1, &position);
-            probe.answered += position.known;
-            return true;
+            return noted(probe, sector, position);
         }
         if (read.status != ERROR_BAD_COMMAND) {
-            return false; // a sector the drive cannot read tells nothing
+            return ReadAnswer{}; // a sector the drive cannot read tells nothing
         }
         probe.q_reads = false;
     }
     // 2. Else a plain read, then where the drive says it is.
     const ReadResult read = read_long(probe.drive, *probe.packet, bytes, CDROM_RAW_SECTOR_BYTES);
     if (read.status != NO_ERROR) {
-        return false;
+        return ReadAnswer{};
     }
     if (!get_position(probe.drive, *probe.packet, position)) {
         probe.position_refused = true;
-        return false;
+        return ReadAnswer{};
     }
-    note_positions(*probe.trail, sector, 1, &position);
-    probe.answered += position.known;
-    return true;
+    return noted(probe, sector, position);
 }
 
 // The side of the sector from the trail once a read has filled it. A drive
@@ -105,14 +117,21 @@ ChangeSide probe_side(MarkProbe& probe, std::int32_t sector, MarkChange change) 
     if (known != ChangeSide::unknown || !in_trail(*probe.trail, sector) || untold(probe, sector)) {
         return known;
     }
-    // 2. The sector read again on its own, a few times where its Q stays bad.
+    // 2. The sector read again on its own, a few times where its Q stays
+    // bad. A drive that gives the position of a neighbour gives the
+    // sector's own with a read of its neighbour on the other side, and
+    // keeps doing so: the reads after are aimed the same.
     for (int i = 0; i < kTries && !probe.position_refused; ++i) {
-        const bool readable = read_position(probe, sector);
+        const std::int32_t aim = sector - probe.lead;
+        const ReadAnswer answer = read_position(probe, aim);
         const ChangeSide side = settled_side(*probe.trail, sector, change);
+        if (answer.told && answer.named - aim >= -kPositionReach && answer.named - aim <= kPositionReach) {
+            probe.lead = answer.named - aim;
+        }
         if (side != ChangeSide::unknown) {
             return side;
         }
-        if (!readable) {
+        if (!answer.told && !answer.bad_crc) {
             break;
         }
     }

@@ -123,7 +123,6 @@ void fill_read(void* data, std::uint32_t data_max, const std::uint8_t* parm, std
 bool readable(const std::uint8_t* parm) {
     const auto start = static_cast<std::int32_t>(load_le32(parm + 7));
     const auto count = static_cast<std::int32_t>(load_le16(parm + 5));
-    // An empty range (the default [0, 0)) holds no sector, also for a read across sector 0.
     const bool unreadable = fake_drive.unreadable_first < fake_drive.unreadable_end &&
                             start < fake_drive.unreadable_end && start + count > fake_drive.unreadable_first;
     return !unreadable &&
@@ -314,7 +313,7 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         const std::uint32_t flag_bytes = c2 ? count : 0;
         const std::uint32_t delivered = sector_bytes + flag_bytes + count * CDROM_POSITION_LENGTH;
         *data_length = 0;
-        if (fake_drive.q_refused || (c2 && fake_drive.c2_refused)) {
+        if (!fake_drive.q_answered || (c2 && fake_drive.c2_refused)) {
             return ERROR_BAD_COMMAND;
         }
         if (delivered > data_length_max) {
@@ -330,7 +329,7 @@ APIRET DosDevIOCtl(HFILE handle, std::uint32_t category, std::uint32_t function,
         break;
     }
     case IOCTL_CDROMAUDIO << 8 | CDROMAUDIO_GETPOSITION:
-        if (fake_drive.position_refused || !fake_drive.read_any) {
+        if (!fake_drive.position_answered || !fake_drive.read_any) {
             return ERROR_BAD_COMMAND;
         }
         fake_positions(fake_drive.last_read, 1, static_cast<std::uint8_t*>(data));

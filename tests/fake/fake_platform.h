@@ -137,9 +137,10 @@ struct FakeDrive {
     std::uint8_t isrcs[256][13];
     // The sub-channel Q: each sector's position from the track table, the
     // tracks' pauses and index marks. READLONG_SUBQ and _C2_SUBQ give it
-    // behind the sectors, GETPOSITION that of the sector read last.
-    bool q_refused;                               // READLONG_SUBQ and _C2_SUBQ answer ERROR_BAD_COMMAND
-    bool position_refused;                        // GETPOSITION answers ERROR_BAD_COMMAND
+    // behind the sectors, GETPOSITION that of the sector read last; by
+    // default neither, as a driver that knows no sub-channel.
+    bool q_answered;                              // READLONG_SUBQ and _C2_SUBQ answer; else ERROR_BAD_COMMAND
+    bool position_answered;                       // GETPOSITION answers; else ERROR_BAD_COMMAND
     std::int32_t pause_sectors[256];              // by track: the sectors of its pause, before its start
     std::int32_t index_marks[256][kFakeMaxMarks]; // by track: the first sectors of INDEX 02, 03, ...
     int index_count[256];
