@@ -74,7 +74,8 @@ TEST_F(WholeDiscQ, TheCopiesAskForTheQUntilTheDriveRefusesIt) {
         insert_example_disc();
         fake_marks(2, 30, {300});
         fake_caps(100 * CDROM_RAW_SECTOR_BYTES, c.c2 ? READ_CAPS_C2_POINTERS : 0);
-        fake_drive.q_refused = c.q_refused;
+        fake_drive.q_answered = !c.q_refused;
+        fake_drive.position_answered = true;
         fake_drive.c2_refused = c.c2_refused;
         const ChildResult result = grab(c.c2 ? std::vector<std::string>{"a", "v"} : std::vector<std::string>{"a"});
         EXPECT_EQ(result.exit_code, 0) << c.what << result.out;
@@ -116,6 +117,7 @@ TEST_F(WholeDiscQ, SoundBeforeTrackOneIsTheHiddenTrack) {
     for (const Case& c : cases) {
         fake_set_disc(1, 2, 0, 10, 0, tracks, 2);
         fake_caps(100 * CDROM_RAW_SECTOR_BYTES, 0);
+        fake_drive.q_answered = true;
         const ChildResult result = grab(c.options);
         EXPECT_EQ(result.exit_code, 0) << result.out;
         EXPECT_NE(result.out.find("Reading track 0, sector       0,     150 sectors left"), std::string::npos)
@@ -157,6 +159,7 @@ TEST_F(WholeDiscQ, AStopOrFailureInTheHiddenTrackEndsTheRun) {
     };
     for (const Case& c : {Case{"failed", true, 1}, Case{"stopped", false, 0}}) {
         fake_set_disc(1, 2, 0, 10, 0, tracks, 2);
+        fake_drive.q_answered = true;
         if (c.fail) {
             // The look at [0, 150) ends with its first read, which holds
             // sound; the copy's reads follow it: its second fails.
@@ -193,6 +196,7 @@ TEST_F(WholeDiscQ, APartReadAfterAnotherKeepsTheBytesBehindIt) {
     for (const Case& c : cases) {
         insert_example_disc();
         fake_caps(100 * CDROM_RAW_SECTOR_BYTES, c.caps);
+        fake_drive.q_answered = true;
         fake_drive.limited = true;
         fake_drive.readable_first = -1;
         fake_drive.readable_end = 750;
