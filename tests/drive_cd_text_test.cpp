@@ -105,6 +105,16 @@ TEST(DriveCdText, TheSheetsTextComesBackAsUtf8) {
     }
 }
 
+// A track without a text of a field between two with one: its string is
+// empty, and the next track's text is the next track's.
+TEST(DriveCdText, ATrackWithoutTextLeavesTheNextTracksInPlace) {
+    SimulatedDrive drive;
+    const HFILE handle =
+        open_simulated("cd-text 1 title One\ncd-text 3 title Three\ncd-text 2 performer Solo\n", drive);
+    EXPECT_EQ(all_texts(handle), "1 0 One\n2 1 Solo\n3 0 Three\n");
+    DosClose(handle);
+}
+
 TEST(DriveCdText, ADriveThatReadsNoneAndADiscThatHasNone) {
     {
         SimulatedDrive drive;

@@ -199,23 +199,38 @@ TEST(DriveSubChannel, EachSectorsQTellsItsPlaceOnTheSheet) {
     DosClose(handle);
 }
 
+// 1190 to 1259: ten sectors of the pause, INDEX 01 at 1200, the catalog
+// frame at 1250; more sectors than one command takes, in as many commands
+// as a read without the Q.
 TEST(DriveSubChannel, ALongReadGivesEachSectorItsOwnPosition) {
-    SimulatedDrive drive;
-    const HFILE handle = open_simulated("", drive);
-    // 1190 to 1259: ten sectors of the pause, INDEX 01 at 1200, the catalog
-    // frame at 1250; more sectors than one command takes.
-    const SubqRead read = read_subq(handle, 1190, 70);
-    ASSERT_EQ(read.status, NO_ERROR);
-    EXPECT_TRUE(std::string(read.sectors.begin(), read.sectors.end()) == bin_sectors(drive, 1190, 70));
-    ASSERT_EQ(read.positions.size(), 70u);
-    for (int i = 0; i < 70; ++i) {
-        const std::int32_t sector = 1190 + i;
-        const Position expected = sector == 1250  ? kUnknown
-                                  : sector < 1200 ? Position{1, 0, 2, 0, sector, sector - 1200}
-                                                  : Position{1, 0, 2, 1, sector, sector - 1200};
-        EXPECT_EQ(read.positions[static_cast<std::size_t>(i)], expected) << sector;
+    const struct {
+        const char* knobs;
+        long long read_commands;
+    } cases[] = {
+        {"", 3}, // 27 + 27 + 16
+        // 27 and 13 refused, then 6 at a time: 11 commands of 6 and one of 4.
+        {"longest-command 10\n", 2 + 12},
+        // A drive that moves 10 sectors a command, telling so in its residue.
+        {"short-transfer 10\n", 7},
+    };
+    for (const auto& c : cases) {
+        SimulatedDrive drive;
+        const HFILE handle = open_simulated(c.knobs, drive);
+        const long long before = count_so_far(drive, "read-commands");
+        const SubqRead read = read_subq(handle, 1190, 70);
+        ASSERT_EQ(read.status, NO_ERROR) << c.knobs;
+        EXPECT_EQ(count_so_far(drive, "read-commands") - before, c.read_commands) << c.knobs;
+        EXPECT_TRUE(std::string(read.sectors.begin(), read.sectors.end()) == bin_sectors(drive, 1190, 70)) << c.knobs;
+        ASSERT_EQ(read.positions.size(), 70u);
+        for (int i = 0; i < 70; ++i) {
+            const std::int32_t sector = 1190 + i;
+            const Position expected = sector == 1250  ? kUnknown
+                                      : sector < 1200 ? Position{1, 0, 2, 0, sector, sector - 1200}
+                                                      : Position{1, 0, 2, 1, sector, sector - 1200};
+            EXPECT_EQ(read.positions[static_cast<std::size_t>(i)], expected) << c.knobs << sector;
+        }
+        DosClose(handle);
     }
-    DosClose(handle);
 }
 
 // The knobs that spoil the Q as drives do, each with sectors and the
@@ -242,6 +257,11 @@ TEST(DriveSubChannel, TheQIsDecodedAsDrivesGiveIt) {
         // 632); 99 frames to go, 00:01:24 (frame 0x18, as BCD 18).
         {"binary-q\n", 1100, {1, 0, 2, 0, 1100, -100}},
         {"binary-q\n", 3500, {1, kPre, POSITION_LEAD_OUT, 1, 3500, 0}},
+        // Sector 0 is 00:02:00 absolute, alike in both forms; 199 frames to
+        // go is 00:02:49, frame 0x31 in binary, which as BCD would be 31:
+        // sector 0 would lie 182 before INDEX 01, where the TOC has it 200.
+        {"binary-q\n", 0, {1, 0, 1, 0, 0, -200}},
+        {"binary-q\n", 5, {1, 0, 1, 0, 5, -195}},
         {"binary-q\nq-shift 1\n", 1499, {1, 0, 2, 2, 1500, 300}},
         // Pre-emphasis the Q tells and the TOC not.
         {"q-pre-emphasis 2\n", 1501, {1, kPre, 2, 2, 1501, 301}},

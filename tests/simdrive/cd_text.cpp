@@ -21,13 +21,20 @@ struct Pack {
     std::uint8_t bytes[kPackBytes];
 };
 
-// The packs of one text type: its strings, for the disc and tracks that
-// have one, laid end to end.
+// The packs of one text type: its strings laid end to end, from the first
+// of the disc and tracks that has one to the last, an empty string for
+// each between them that has none (the strings are counted track by track).
 void add_type_packs(int type, std::vector<Pack>& packs) {
     std::string run;
     std::vector<int> track_at; // the track of each of run's bytes
     std::vector<int> place_at; // where in its string each byte lies
-    for (int track = 0; track <= disc.last_track; ++track) {
+    int last_given = -1;
+    for (const CdText& entry : disc.cd_text) {
+        if (entry.pack_type == type && entry.track > last_given) {
+            last_given = entry.track;
+        }
+    }
+    for (int track = 0; track <= last_given && track <= disc.last_track; ++track) {
         std::string text;
         bool given = false;
         for (const CdText& entry : disc.cd_text) {
@@ -36,7 +43,7 @@ void add_type_packs(int type, std::vector<Pack>& packs) {
                 given = true;
             }
         }
-        if (!given) {
+        if (!given && run.empty()) {
             continue;
         }
         for (std::size_t i = 0; i <= text.size(); ++i) {

@@ -1,7 +1,8 @@
 // The formatted Q into a position: its CRC checked, ADR 1 only, its track,
 // index and times read as BCD and as binary, and the reading kept whose
 // absolute time is nearer the sector it was read with (a drive may give the
-// Q of a sector beside it, but not one a BCD misreading away).
+// Q of a sector beside it, but not one a BCD misreading away), or, where the
+// absolute time reads alike, the reading the table of contents agrees with.
 #include "platform/posix/drive/sub_channel/q_position.h"
 
 #include "platform/big_endian.h"
@@ -76,9 +77,21 @@ QPosition reading_of(const QFrame& frame, bool bcd) {
     return reading;
 }
 
+// Whether a reading's relative time counts from where the table of
+// contents has its track begin.
+bool agrees_with_toc(const QPosition& reading, const DiscLayout& layout) {
+    if (reading.track == POSITION_LEAD_OUT) {
+        return reading.absolute - reading.relative == layout.lead_out;
+    }
+    if (reading.track < layout.first_track || reading.track > layout.last_track) {
+        return false;
+    }
+    return reading.absolute - reading.relative == layout.tracks[reading.track].start;
+}
+
 } // namespace
 
-QPosition position_of_q(const std::uint8_t* q, std::int32_t asked) {
+QPosition position_of_q(const std::uint8_t* q, std::int32_t asked, const DiscLayout& layout) {
     QFrame frame{};
     std::memcpy(&frame, q, sizeof frame);
     // 1. A frame whose CRC is right, telling a position.
@@ -86,13 +99,19 @@ QPosition position_of_q(const std::uint8_t* q, std::int32_t asked) {
         (frame.control_and_adr & 0x0F) != kPositionAdr) {
         return QPosition{};
     }
-    // 2. Its reading as BCD, and as binary; the nearer the sector asked.
+    // 2. Its reading as BCD, and as binary; the nearer the sector asked;
+    // as near, the one the table of contents agrees with.
     const QPosition bcd = reading_of(frame, true);
     const QPosition binary = reading_of(frame, false);
     if (!bcd.known || !binary.known) {
         return bcd.known ? bcd : binary;
     }
-    return std::abs(binary.absolute - asked) < std::abs(bcd.absolute - asked) ? binary : bcd;
+    const std::int32_t bcd_off = std::abs(bcd.absolute - asked);
+    const std::int32_t binary_off = std::abs(binary.absolute - asked);
+    if (bcd_off != binary_off) {
+        return binary_off < bcd_off ? binary : bcd;
+    }
+    return agrees_with_toc(binary, layout) && !agrees_with_toc(bcd, layout) ? binary : bcd;
 }
 
 void store_position(const QPosition& position, std::uint8_t* at) {

@@ -3,6 +3,8 @@
 // record of the driver's answers. Internal to the drive room.
 #pragma once
 
+#include "platform/posix/model/open_drive.h"
+
 #include <cstdint>
 
 // A position as the driver's SectorPosition tells it (see platform.h).
@@ -18,8 +20,10 @@ struct QPosition {
 // The position a formatted Q (its first 12 bytes: ten, then their CRC)
 // tells, read with sector `asked`: unknown where its CRC is wrong or it is
 // no position frame. Its times are read as BCD or, where the drive gives
-// them so, binary: the reading whose absolute time lies nearer `asked`.
-QPosition position_of_q(const std::uint8_t* q, std::int32_t asked);
+// them so, binary: the reading whose absolute time lies nearer `asked`;
+// where both lie as near (times alike in both forms), the one whose
+// relative time counts from its track's start in `layout`, else BCD.
+QPosition position_of_q(const std::uint8_t* q, std::int32_t asked, const DiscLayout& layout);
 
 // The position as CDROM_POSITION_LENGTH bytes at `at`; all zero where it is
 // unknown.

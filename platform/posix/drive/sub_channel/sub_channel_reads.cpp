@@ -42,7 +42,8 @@ APIRET read_cd_device_sectors_subq(OpenDrive& drive, std::int32_t start, std::ui
     const APIRET status = read_cd_device_form(drive, form, start, count, buffer, flags, q.data(), done);
     // 3. Each sector's position from its Q, for the sectors delivered.
     for (std::uint32_t i = 0; i < done; ++i) {
-        const QPosition position = position_of_q(q.data() + i * kFormattedQBytes, start + static_cast<std::int32_t>(i));
+        const QPosition position =
+            position_of_q(q.data() + i * kFormattedQBytes, start + static_cast<std::int32_t>(i), drive.layout);
         store_position(position, positions + i * CDROM_POSITION_LENGTH);
     }
     delivered = done * CDROM_RAW_SECTOR_BYTES;
