@@ -161,6 +161,15 @@ const MarksCase kCases[] = {
      "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:02:00\n",
      {{"a.bin", 300}},
      {{0, 1, 0, -150}, {149, 1, 0, -1}, {150, 1, 1, 0}}},
+    // A second session's first track: a.bin's 150 sectors, the lead-out and
+    // lead-in after the first session (6750 + 4500: to 11399), then the
+    // track's two-second pause the sheet does not write (11400 to 11549).
+    {"SecondSessionsPause",
+     "a.cue",
+     "REM SESSION 01\nFILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nREM SESSION 02\n"
+     "FILE \"b.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n",
+     {{"a.bin", 150}, {"b.bin", 150}},
+     {{149, 1, 1, 149}, {11400, 2, 0, -150}, {11549, 2, 0, -1}, {11550, 2, 1, 0}}},
     // Text of the disc before the first TRACK and of each track after its
     // own: unquoted words joined by a blank; "Caf\xE9" ISO-8859-1, é as
     // UTF-8 C3 A9; "\xC3\x9Cber" valid UTF-8, kept; REM COMPOSER and the
