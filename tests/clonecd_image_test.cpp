@@ -3,6 +3,7 @@
 // gives them; damaged sheets refused with their reason.
 #include "tests/disc_images.h"
 #include "tests/image_directory.h"
+#include "tests/image_marks_requests.h"
 #include "tests/pattern_bytes.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,129 @@ const std::string kHandSheet = "[clonecd]\nversion=3\n[disc]\ntocentries=4\nsess
                                "[entry 1]\nsession=1\npoint=0xa1\ncontrol=0\npmin=1\npsec=0\npframe=0\n"
                                "[entry 2]\nsession=1\npoint=0xa2\ncontrol=0\npmin=0\npsec=6\npframe=0\n"
                                "[entry 3]\nsession=1\npoint=0x01\ncontrol=0x02\npmin=0\npsec=2\npframe=0\n";
+
+// Three audio tracks at 0, 100 and 250, the lead-out at 400, with the index
+// marks a [TRACK n] section gives as absolute sectors: track 2's pause from
+// 80, its INDEX 02 at 150; track 3's pause from 230, INDEX 02 at 300 and
+// INDEX 03 at 350.
+const std::string kMarkedTracks = "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=6\nSessions=1\n"
+                                  "[Entry 0]\nSession=1\nPoint=0xa0\nControl=0\nPMin=1\nPLBA=0\n"
+                                  "[Entry 1]\nSession=1\nPoint=0xa1\nControl=0\nPMin=3\nPLBA=0\n"
+                                  "[Entry 2]\nSession=1\nPoint=0xa2\nControl=0\nPLBA=400\n"
+                                  "[Entry 3]\nSession=1\nPoint=0x01\nControl=0\nPLBA=0\n"
+                                  "[Entry 4]\nSession=1\nPoint=0x02\nControl=0\nPLBA=100\n"
+                                  "[Entry 5]\nSession=1\nPoint=0x03\nControl=0\nPLBA=250\n"
+                                  "[TRACK 1]\nMODE=0\nINDEX 1=0\n";
+const std::string kMarks = "[TRACK 2]\nMODE=0\nINDEX 0=80\nINDEX 1=100\nINDEX 2=150\n"
+                           "[TRACK 3]\nMODE=0\nINDEX 0=230\nINDEX 1=250\nINDEX 2=300\nINDEX 3=350\n";
+
+struct ExpectedPosition {
+    std::int32_t sector;
+    int track;
+    int index;
+    std::int32_t relative; // sector - the track's INDEX 01
+};
+
+void expect_positions(const std::string& image, const std::vector<ExpectedPosition>& expected) {
+    std::vector<std::int32_t> sectors;
+    for (const ExpectedPosition& position : expected) {
+        sectors.push_back(position.sector);
+    }
+    APIRET status = ERROR_BAD_COMMAND;
+    const std::vector<AskedPosition> got = positions_of(image, sectors, status);
+    ASSERT_EQ(status, NO_ERROR) << image;
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExpectedPosition& want = expected[i];
+        EXPECT_TRUE(got[i].known) << "sector " << want.sector;
+        EXPECT_EQ(got[i].track, want.track) << "sector " << want.sector;
+        EXPECT_EQ(got[i].index, want.index) << "sector " << want.sector;
+        EXPECT_EQ(got[i].absolute, want.sector) << "sector " << want.sector;
+        EXPECT_EQ(got[i].relative, want.relative) << "sector " << want.sector;
+    }
+}
+
+TEST_F(CloneCdImage, GivesEachSectorTheTrackAndIndexItsSheetMarks) {
+    write_file(directory + "/marked.img", pattern_bytes(0, 400));
+    write_file(directory + "/marked.ccd", kMarkedTracks + kMarks);
+    // Each mark and the sector before it.
+    expect_positions(directory + "/marked.ccd", {
+                                                    {0, 1, 1, 0},
+                                                    {79, 1, 1, 79},
+                                                    {80, 2, 0, -20},
+                                                    {99, 2, 0, -1},
+                                                    {100, 2, 1, 0},
+                                                    {149, 2, 1, 49},
+                                                    {150, 2, 2, 50},
+                                                    {229, 2, 2, 129},
+                                                    {230, 3, 0, -20},
+                                                    {249, 3, 0, -1},
+                                                    {250, 3, 1, 0},
+                                                    {299, 3, 1, 49},
+                                                    {300, 3, 2, 50},
+                                                    {349, 3, 2, 99},
+                                                    {350, 3, 3, 100},
+                                                    {399, 3, 3, 149},
+                                                });
+    // The listing and the copies are the table of contents' alone.
+    write_file(directory + "/plain.img", pattern_bytes(0, 400));
+    write_file(directory + "/plain.ccd", kMarkedTracks);
+    EXPECT_EQ(run({"marked.ccd", "t"}).out, kBanner + kHeader +
+                                                "01     CDDA  NO       0        100      00:01\n"
+                                                "02     CDDA  NO       100      150      00:02\n"
+                                                "03     CDDA  NO       250      150      00:02\n");
+    EXPECT_EQ(run({"plain.ccd", "t"}).out, run({"marked.ccd", "t"}).out);
+    EXPECT_TRUE(copy("marked.ccd", 2) == pattern_bytes(100, 150));
+}
+
+// Marks that do not lie in order are read over: a pause after its track's
+// INDEX 01, an INDEX 02 before it, an INDEX 03 without an INDEX 02, an
+// INDEX 02 past the next track's pause.
+TEST_F(CloneCdImage, ReadsOverMarksOutOfOrder) {
+    write_file(directory + "/odd.img", pattern_bytes(0, 400));
+    write_file(directory + "/odd.ccd", kMarkedTracks + "[TRACK 2]\nMODE=0\nINDEX 0=120\nINDEX 1=100\nINDEX 2=90\n"
+                                                       "[TRACK 3]\nMODE=0\nINDEX 1=250\nINDEX 3=350\n");
+    expect_positions(directory + "/odd.ccd", {{99, 1, 1, 99}, {100, 2, 1, 0}, {120, 2, 1, 20}, {350, 3, 1, 100}});
+    write_file(directory + "/late.ccd", kMarkedTracks + "[TRACK 2]\nINDEX 2=240\n[TRACK 3]\nINDEX 0=230\n");
+    write_file(directory + "/late.img", pattern_bytes(0, 400));
+    expect_positions(directory + "/late.ccd", {{229, 2, 1, 129}, {230, 3, 0, -20}, {240, 3, 0, -10}});
+}
+
+// The [CDText] entries as CloneCD keeps them: a pack of 16 bytes each, its
+// CRC left off. Built by hand: the titles run on across two packs ("Disc",
+// "One", "Two", then from track 2's fourth character on "", "Caf\xe9"), the
+// disc's performer in a third; one entry of 15 bytes is left out.
+const std::string kTextEntries = "[CDText]\nEntries=4\n"
+                                 "Entry 0=80 00 00 00 44 69 73 63 00 4f 6e 65 00 54 77 6f\n"
+                                 "Entry 1=80 02 01 03 00 43 61 66 e9 00 00 00 00 00 00 00\n"
+                                 "Entry 2=81 00 02 00 42 61 6e 64 00 00 00 00 00 00 00 00\n"
+                                 "Entry 3=81 01 03 00 58 58 00 00 00 00 00 00 00 00 00\n";
+
+TEST_F(CloneCdImage, GivesTheTextOfItsCdTextEntries) {
+    write_file(directory + "/text.img", pattern_bytes(0, 400));
+    write_file(directory + "/text.ccd", kMarkedTracks + kTextEntries);
+    const struct {
+        int track;
+        int field;
+        std::string text;
+    } cases[] = {
+        {0, CD_TEXT_TITLE, "Disc"},        {1, CD_TEXT_TITLE, "One"},      {2, CD_TEXT_TITLE, "Two"},
+        {3, CD_TEXT_TITLE, "Caf\xC3\xA9"}, {0, CD_TEXT_PERFORMER, "Band"}, {1, CD_TEXT_PERFORMER, ""},
+        {0, CD_TEXT_SONGWRITER, ""},
+    };
+    for (const auto& c : cases) {
+        APIRET status = ERROR_BAD_COMMAND;
+        EXPECT_EQ(text_of(directory + "/text.ccd", c.track, c.field, status), c.text)
+            << "track " << c.track << " field " << c.field;
+        EXPECT_EQ(status, NO_ERROR);
+    }
+    // A sheet without the section has no text.
+    write_file(directory + "/plain.img", pattern_bytes(0, 400));
+    write_file(directory + "/plain.ccd", kMarkedTracks);
+    APIRET status = ERROR_BAD_COMMAND;
+    EXPECT_EQ(text_of(directory + "/plain.ccd", 0, CD_TEXT_TITLE, status), "");
+    EXPECT_EQ(status, NO_ERROR);
+}
 
 TEST_F(CloneCdImage, ReadsAHandWrittenSheet) {
     write_file(directory + "/hand.img", pattern_bytes(0, 300));

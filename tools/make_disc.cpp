@@ -30,7 +30,16 @@
 //                N Hz, N channels, no length in the header; a hybrid WavPack
 //                file with its correction file, BASE.wvc
 //   --pregap N   a PREGAP of N sectors of silence before every track but the first
-//   --index0 N   an INDEX 00 N sectors before every track but the first
+//   --index0 N   an INDEX 00 N sectors before every track but the first (with
+//                --nrg --dao: its cue point, the sectors stored with the
+//                track; with --ccd: its [TRACK n] INDEX 0=)
+//   --index2 N   with --nrg --dao or --ccd: an INDEX 02 N sectors after each
+//                track's INDEX 01, in tracks longer than that
+//   --text TRACK:FIELD:TEXT
+//                with --nrg --dao or --ccd: a CD-TEXT string of the track
+//                (0: the disc) of the field title, performer, songwriter,
+//                composer, arranger or message, as its bytes, in a CDTX
+//                chunk or [CDText] entries
 //   --gaps-after with --split and --index0: each INDEX 00 part at the end of
 //                the previous track's file, not at the start of its own
 //
@@ -60,6 +69,7 @@ int main(int argc, char** argv) {
             "[--ccd [--lean-sessions]] [--tone] [--noise] "
             "[--split] [--wav] [--flac] [--wavpack] "
             "[--bits N] [--rate N] [--channels N] [--no-length] [--hybrid] [--pregap N] [--index0 N] [--gaps-after] "
+            "[--index2 N] [--text TRACK:FIELD:TEXT] "
             "BASE audio:SECTORS[:dcp][:pre][:4ch]|mode1:SECTORS|mode2:SECTORS ...\n");
         return 2;
     }

@@ -76,6 +76,25 @@ bool parse_shape_option(const std::string& option, const char* value, EncodedSha
     return false;
 }
 
+// A --text value, TRACK:FIELD:TEXT, with the field by name.
+bool parse_text(const std::string& value, TextEntry& entry) {
+    static const char* const kFields[] = {"title", "performer", "songwriter", "composer", "arranger", "message"};
+    const std::size_t first = value.find(':');
+    const std::size_t second = first == std::string::npos ? first : value.find(':', first + 1);
+    std::int32_t track = 0;
+    if (second == std::string::npos || !read_count(value.substr(0, first).c_str(), track) || track > 99) {
+        return false;
+    }
+    const std::string field = value.substr(first + 1, second - first - 1);
+    for (int f = 0; f < 6; ++f) {
+        if (field == kFields[f]) {
+            entry = TextEntry{track, f, value.substr(second + 1)};
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -128,6 +147,16 @@ bool parse_options(int argc, char** argv, Options& options) {
             if (!read_count(argv[++i], options.index0)) {
                 return false;
             }
+        } else if (option == "--index2" && i + 1 < argc) {
+            if (!read_count(argv[++i], options.index2) || options.index2 == 0) {
+                return false;
+            }
+        } else if (option == "--text" && i + 1 < argc) {
+            TextEntry entry;
+            if (!parse_text(argv[++i], entry)) {
+                return false;
+            }
+            options.text.push_back(entry);
         } else {
             return false;
         }
@@ -156,9 +185,17 @@ bool parse_options(int argc, char** argv, Options& options) {
     // TINF is a track-at-once list, of images of 32-bit chunks only.
     options.nero_v1 = options.nero_v1 || options.tinf;
     const bool tinf_fits = !options.tinf || !options.dao;
+    // Index marks and CD-TEXT: of a DAO Nero image or a CloneCD one alone,
+    // a pause inside the track before it.
+    const bool marks = options.index0 > 0 || options.index2 > 0 || !options.text.empty();
+    bool pauses_fit = true;
+    for (std::size_t t = 0; t + 1 < options.tracks.size(); ++t) {
+        pauses_fit = pauses_fit && (options.tracks[t + 1].new_session || options.index0 < options.tracks[t].sectors);
+    }
+    const bool marks_fit = !one_image || !marks || ((options.dao || options.ccd) && pauses_fit);
     return !options.tracks.empty() && !options.tracks[0].new_session && (!sessions || one_image) &&
            (!nero_options || options.nrg) && !(options.nrg && options.ccd) && (!options.form1 || options.cooked) &&
-           tinf_fits && (!options.lean_sessions || options.ccd) &&
-           (!one_image ||
-            (!options.toc && !options.split && !options.lossless && options.pregap == 0 && options.index0 == 0));
+           tinf_fits && (!options.lean_sessions || options.ccd) && marks_fit &&
+           (one_image || (options.index2 == 0 && options.text.empty())) &&
+           (!one_image || (!options.toc && !options.split && !options.lossless && options.pregap == 0));
 }

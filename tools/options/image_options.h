@@ -19,6 +19,14 @@ struct TrackShape {
     bool new_session; // the first track of a session after the first
 };
 
+// One CD-TEXT string of a Nero or CloneCD image: the track (0 the disc), the field
+// (0 title to 5 message, as the pack types 0x80 to 0x85) and its bytes.
+struct TextEntry {
+    int track;
+    int field;
+    std::string text;
+};
+
 struct Options {
     bool toc = false;
     bool nrg = false;
@@ -39,6 +47,8 @@ struct Options {
     bool noise = false;
     std::int32_t pregap = 0;
     std::int32_t index0 = 0;
+    std::int32_t index2 = 0;     // an NRG's or CCD's INDEX 02 this many sectors after each track's INDEX 01
+    std::vector<TextEntry> text; // an NRG's or CCD's CD-TEXT
     bool gaps_after = false;
     std::string base;
     std::vector<TrackShape> tracks;

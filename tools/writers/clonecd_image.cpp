@@ -2,6 +2,7 @@
 
 #include "platform/disc_arithmetic.h"
 #include "tools/sectors/sector_fill.h"
+#include "tools/writers/cd_text_packs.h"
 #include "tools/writers/image_files.h"
 
 #include <cstdio>
@@ -50,6 +51,24 @@ std::string entry(int n, std::size_t session, int point, std::uint8_t control, s
     return text;
 }
 
+// The [CDText] section: each pack's first 16 bytes as hexadecimal, its CRC
+// left off as CloneCD leaves it.
+std::string cd_text_entries(const std::string& packs) {
+    constexpr std::size_t kPackBytes = 18;
+    std::string text = "[CDText]\r\nEntries=" + std::to_string(packs.size() / kPackBytes) + "\r\n";
+    for (std::size_t p = 0; p * kPackBytes < packs.size(); ++p) {
+        text += "Entry " + std::to_string(p) + "=";
+        for (std::size_t i = 0; i < 16; ++i) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, i < 15 ? "%02x " : "%02x",
+                          static_cast<unsigned>(static_cast<std::uint8_t>(packs[p * kPackBytes + i])));
+            text += byte;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
 std::string ccd_text(const Options& options, const std::vector<TrackPlace>& places) {
     const std::vector<Session> sessions = sessions_of(options);
     std::string entries;
@@ -65,13 +84,17 @@ std::string ccd_text(const Options& options, const std::vector<TrackPlace>& plac
             entries += entry(n++, s + 1, static_cast<int>(t + 1), control_of(options.tracks[t]), places[t].start);
         }
     }
+    const std::string packs = cd_text_packs(options.text, static_cast<int>(places.size()));
     std::string text = "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" + std::to_string(n) +
                        "\r\nSessions=" + std::to_string(sessions.size()) +
-                       "\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n";
+                       "\r\nDataTracksScrambled=0\r\nCDTextLength=" + std::to_string(packs.size()) + "\r\n";
     for (std::size_t s = 0; s < sessions.size(); ++s) {
         text += "[Session " + std::to_string(s + 1) +
                 "]\r\nPreGapMode=" + (options.tracks[sessions[s].first].mode == TrackMode::audio ? "0" : "1") +
                 "\r\nPreGapSubC=0\r\n";
+    }
+    if (!packs.empty()) {
+        text += cd_text_entries(packs);
     }
     text += entries;
     for (std::size_t t = 0; t < places.size(); ++t) {
@@ -80,7 +103,15 @@ std::string ccd_text(const Options& options, const std::vector<TrackPlace>& plac
                 (mode == TrackMode::audio   ? "0"
                  : mode == TrackMode::mode1 ? "1"
                                             : "2") +
-                "\r\nINDEX 1=" + std::to_string(places[t].start) + "\r\n";
+                "\r\n";
+        // A pause inside the track before, INDEX 02 inside the track: absolute sectors.
+        if (t > 0 && options.index0 > 0 && !options.tracks[t].new_session) {
+            text += "INDEX 0=" + std::to_string(places[t].start - options.index0) + "\r\n";
+        }
+        text += "INDEX 1=" + std::to_string(places[t].start) + "\r\n";
+        if (options.index2 > 0 && options.index2 < options.tracks[t].sectors) {
+            text += "INDEX 2=" + std::to_string(places[t].start + options.index2) + "\r\n";
+        }
     }
     return text;
 }

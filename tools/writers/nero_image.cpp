@@ -3,6 +3,7 @@
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
 #include "tools/sectors/sector_fill.h"
+#include "tools/writers/cd_text_packs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -83,10 +84,21 @@ std::string stored_sector(const Options& options, std::size_t t, const TrackPlac
 }
 
 // The first sector a track's bytes in the file stand for: a DAO image keeps
-// the pregap of each session's first track.
+// the pregap of each session's first track, and each later track's pause
+// (--index0) from the end of the track before it.
 std::int32_t first_stored(const Options& options, const std::vector<TrackPlace>& places, std::size_t t) {
     const bool first_of_session = t == 0 || options.tracks[t].new_session;
-    return options.dao && first_of_session ? places[t].start - CD_PREGAP_SECTORS : places[t].start;
+    if (!options.dao) {
+        return places[t].start;
+    }
+    return places[t].start - (first_of_session ? CD_PREGAP_SECTORS : options.index0);
+}
+
+// The sector after a track's last in the file: where the next track's
+// stored sectors begin, or its own end before a new session.
+std::int32_t stored_end(const Options& options, const std::vector<TrackPlace>& places, std::size_t t) {
+    const bool last_of_session = t + 1 == places.size() || options.tracks[t + 1].new_session;
+    return last_of_session ? places[t].end : first_stored(options, places, t + 1);
 }
 
 void append_cue_point(std::string& data, const Options& options, std::uint8_t control, std::uint8_t track,
@@ -136,6 +148,9 @@ void append_session(std::string& chunks, const Options& options, const std::vect
             const std::uint8_t number = bcd(static_cast<std::int32_t>(t + 1));
             append_cue_point(cues, options, control(t), number, 0, first_stored(options, places, t));
             append_cue_point(cues, options, control(t), number, 1, places[t].start);
+            if (options.index2 > 0 && options.index2 < options.tracks[t].sectors) {
+                append_cue_point(cues, options, control(t), number, 2, places[t].start + options.index2);
+            }
         }
         append_cue_point(cues, options, control(end - 1), 0xAA, 1, places[end - 1].end);
         append_chunk(chunks, options.nero_v1 ? "CUES" : "CUEX", cues);
@@ -184,11 +199,14 @@ bool write_nero_image(const Options& options, const std::vector<TrackPlace>& pla
     std::vector<std::uint64_t> offsets{0};
     bool written = true;
     for (std::size_t t = 0; t < places.size(); ++t) {
-        for (std::int32_t address = first_stored(options, places, t); address < places[t].end && written; ++address) {
-            const std::string sector = stored_sector(options, t, places[t], address);
+        const std::int32_t end = stored_end(options, places, t);
+        for (std::int32_t address = first_stored(options, places, t); address < end && written; ++address) {
+            // A pause's sectors are the track's before it, as the disc holds them.
+            const std::size_t holder = t > 0 && address < places[t].start && !options.tracks[t].new_session ? t - 1 : t;
+            const std::string sector = stored_sector(options, holder, places[holder], address);
             written = std::fwrite(sector.data(), 1, sector.size(), file) == sector.size();
         }
-        offsets.push_back(offsets.back() + std::uint64_t(places[t].end - first_stored(options, places, t)) *
+        offsets.push_back(offsets.back() + std::uint64_t(end - first_stored(options, places, t)) *
                                                stored_bytes(options, options.tracks[t]));
     }
     // 2. The chunks, a session after the other; a track-at-once image of
@@ -205,6 +223,10 @@ bool write_nero_image(const Options& options, const std::vector<TrackPlace>& pla
         }
         append_session(chunks, options, places, offsets, first, end, sessions);
         first = end;
+    }
+    const std::string text = cd_text_packs(options.text, static_cast<int>(places.size()));
+    if (!text.empty()) {
+        append_chunk(chunks, "CDTX", text);
     }
     append_chunk(chunks, "END!", "");
     // 3. The footer: where the chunks begin.

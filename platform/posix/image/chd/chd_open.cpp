@@ -1,7 +1,7 @@
 // Opening a CHD: its header, map and tracks read and checked, then its
 // tracks laid out as a disc: each track's pregap (silence unless stored),
-// its frames, and its postgap. A track's frames in the file are padded to a
-// multiple of four, which are no sectors of the disc.
+// which is its pause, its frames, and its postgap. A track's frames in the
+// file are padded to a multiple of four, which are no sectors of the disc.
 #include "platform/posix/image/chd/chd_file.h"
 #include "platform/posix/image/chd/chd_image.h"
 #include "platform/posix/image/common/image_spans.h"
@@ -64,6 +64,10 @@ APIRET lay_tracks(const ChdImage& image, OpenDrive& drive, std::string& reason) 
             TrackLayout{static_cast<std::int32_t>(first + stored_pregap),
                         track.type == ChdTrackType::audio ? std::uint8_t{0} : TRACK_CONTROL_DATA, 1};
         layout.last_track = static_cast<std::uint8_t>(track.number);
+        // 4. The pregap, laid as stored or as silence, is the track's pause.
+        if (track.pregap > 0) {
+            drive.markup.tracks[number].pause_start = layout.tracks[number].start - track.pregap;
+        }
     }
     layout.lead_out = static_cast<std::int32_t>(spans_end(drive.image->spans) / kChdSectorBytes);
     layout.sessions = 1;

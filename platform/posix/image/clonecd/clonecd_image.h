@@ -3,6 +3,7 @@
 // Internal to the image room.
 #pragma once
 
+#include "platform/posix/image/common/image_marks.h"
 #include "platform/posix/image/sheet/sheet_text.h"
 #include "platform/posix/model/open_drive.h"
 
@@ -29,6 +30,12 @@ struct CcdSheet {
     std::vector<CcdEntry> entries; // in the order of the file
     // [TRACK n] ISRC by track number, "" where it gives none
     std::string isrc[kMaxTracks + 1];
+    // [TRACK n] INDEX 0= and INDEX 2= and on, by track number: absolute
+    // sectors, as CloneCD writes them (INDEX 1= repeats the entry's PLBA)
+    GivenMarks marks[kMaxTracks + 1];
+    // [CDText] Entry n=: the lead-in's packs of 16 bytes each, without their
+    // CRC, as CloneCD keeps them; an entry not of 16 hexadecimal bytes is left out
+    std::vector<std::uint8_t> text_packs;
 };
 
 // Reads the INI text (sections and keys in any case, lines ending in LF or

@@ -1,5 +1,6 @@
 // The disc a CloneCD image describes: its table of contents from the .ccd's
-// entries, its sectors from the .img, which holds each session from its
+// entries, its index marks and CD-TEXT from its [TRACK n] and [CDText]
+// sections, its sectors from the .img, which holds each session from its
 // first track's pregap (the first from sector 0; a later one, in some .img
 // files, from its first track) to its lead-out, one after the other without
 // the lead-out and lead-in between them.
@@ -9,6 +10,7 @@
 #include "platform/posix/image/common/image_source.h"
 #include "platform/posix/image/common/image_spans.h"
 #include "platform/posix/image/sheet/sheet_text.h"
+#include "platform/posix/model/cd_text_packs.h"
 
 namespace {
 
@@ -171,6 +173,11 @@ APIRET open_clonecd_image(const std::string& ccd_path, bool exclusive, OpenDrive
     for (int t = drive.layout.first_track; t <= drive.layout.last_track; ++t) {
         drive.codes.isrc[t] = sheet.isrc[t];
     }
+    // Its index marks and CD-TEXT, which tell nothing of the audio: what
+    // does not fit is read over.
+    settle_given_marks(sheet.marks, drive);
+    decode_cd_text_packs(sheet.text_packs.data(), sheet.text_packs.size() / CD_TEXT_PACK_BYTES_WITHOUT_CRC, true,
+                         drive.markup.text);
     // 2. The .img of the same name beside it, its name in any case.
     const std::string folder = folder_of(ccd_path);
     const std::string name = ccd_path.substr(folder.size(), ccd_path.size() - folder.size() - 4) + ".img";

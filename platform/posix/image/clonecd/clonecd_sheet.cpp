@@ -5,9 +5,12 @@
 #include "platform/disc_arithmetic.h"
 #include "platform/posix/model/disc_codes.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
+
+constexpr std::size_t kCcdPackBytes = 16;
 
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -76,10 +79,48 @@ bool finish_entry(CcdEntry& entry, const EntryFields& fields, SheetRefusal& refu
     return true;
 }
 
+// An index key of a [TRACK n] section, as in "INDEX 2=" with its absolute
+// sector: INDEX 0 the pause, INDEX 2 and on in order (one missing ends
+// them), INDEX 1 the track's start, which its entry gives.
+void read_index_key(const std::string& key, bool numeric, long value, GivenMarks& marks) {
+    long number = -1;
+    if (!numeric || !read_number(trimmed(key.substr(6)), number) || number < 0 || number > kMaxIndex) {
+        return;
+    }
+    const auto sector = static_cast<std::int32_t>(value);
+    if (number == 0) {
+        marks.pause_start = sector;
+    } else if (number >= 2 && static_cast<std::size_t>(number) == marks.index_starts.size() + 2) {
+        marks.index_starts.push_back(sector);
+    }
+}
+
+// A [CDText] entry: 16 bytes written as two hexadecimal digits each,
+// separated by blanks, one pack without its CRC.
+void read_text_entry(const std::string& given, std::vector<std::uint8_t>& packs) {
+    std::uint8_t pack[kCcdPackBytes];
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < given.size();) {
+        const std::size_t end = std::min(given.find_first_of(" \t", at), given.size());
+        const std::string digits = given.substr(at, end - at);
+        char* stop = nullptr;
+        const long byte = std::strtol(digits.c_str(), &stop, 16);
+        if (digits.empty() || digits.size() > 2 || *stop != '\0' || count == kCcdPackBytes) {
+            return;
+        }
+        pack[count++] = static_cast<std::uint8_t>(byte);
+        at = given.find_first_not_of(" \t", end);
+        at = at == std::string::npos ? given.size() : at;
+    }
+    if (count == kCcdPackBytes) {
+        packs.insert(packs.end(), pack, pack + kCcdPackBytes);
+    }
+}
+
 } // namespace
 
 bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refusal) {
-    sheet = CcdSheet{false, -1, -1, false, "", {}, {}};
+    sheet = CcdSheet{false, -1, -1, false, "", {}, {}, {}, {}};
     std::string section;
     EntryFields fields;
     bool in_entry = false;
@@ -130,6 +171,10 @@ bool read_ccd_sheet(const std::string& text, CcdSheet& sheet, SheetRefusal& refu
             sheet.catalog = sheet_catalog(given);
         } else if (track >= 1 && track <= kMaxTracks && key == "ISRC") {
             sheet.isrc[track] = sheet_isrc(given);
+        } else if (track >= 1 && track <= kMaxTracks && key.compare(0, 6, "INDEX ") == 0) {
+            read_index_key(key, numeric, value, sheet.marks[track]);
+        } else if (section == "CDTEXT" && key.compare(0, 6, "ENTRY ") == 0) {
+            read_text_entry(given, sheet.text_packs);
         } else if (section == "DISC" && (key == "TOCENTRIES" || key == "SESSIONS" || key == "DATATRACKSSCRAMBLED")) {
             if (!numeric || value < 0 || value > 10000) {
                 return refuse(refusal, number, "gives " + key + " no number");

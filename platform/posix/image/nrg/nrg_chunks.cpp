@@ -5,6 +5,7 @@
 #include "platform/big_endian.h"
 #include "platform/disc_arithmetic.h"
 #include "platform/posix/image/common/image_source.h"
+#include "platform/posix/model/cd_text_packs.h"
 #include "platform/posix/model/disc_codes.h"
 #include "platform/posix/model/whole_read.h"
 
@@ -57,8 +58,8 @@ std::string outside_the_sectors(std::size_t number) {
 
 // CUES (addresses as BCD minutes, seconds, frames) and CUEX (signed sector
 // numbers): one cue point of 8 bytes an index, a session's lead-in first
-// and its lead-out (track AA) last. Gives each track its control and its
-// index 1, and the session its lead-out.
+// and its lead-out (track AA) last. Gives each track its control, its
+// index 1 and its marks, and the session its lead-out.
 bool read_cue_points(const std::uint8_t* data, std::uint32_t length, bool extended, std::size_t session,
                      NrgImage& image, std::string& reason) {
     if (length % 8 != 0) {
@@ -83,17 +84,28 @@ bool read_cue_points(const std::uint8_t* data, std::uint32_t length, bool extend
             continue;
         }
         const std::uint8_t number = from_bcd(point[1]);
-        if (number == 0 || point[2] == 0) {
-            continue; // the lead-in, and an index 0, which the track's place in the file tells
+        const std::uint8_t index = from_bcd(point[2]);
+        if (number == 0) {
+            continue; // the lead-in
+        }
+        // An index 0 is the track's pause (the track's place in the file
+        // tells it too), index 2 and on its later marks, in order; only an
+        // index 1 makes a track.
+        if (index != 1) {
+            GivenMarks* marks = number <= kMaxTracks ? &image.marks[number] : nullptr;
+            if (marks != nullptr && index == 0) {
+                marks->pause_start = sector;
+            } else if (marks != nullptr && index >= 2 && index == marks->index_starts.size() + 2) {
+                marks->index_starts.push_back(sector);
+            }
+            continue;
         }
         if (number > kMaxTracks || image.tracks.size() >= kMaxTracks) {
             reason = "has a cue point of track " + std::to_string(number) + ", no track of a disc";
             return false;
         }
-        if (point[2] == 1) {
-            image.tracks.push_back(NrgTrack{number, static_cast<std::uint8_t>(session + 1),
-                                            static_cast<std::uint8_t>(point[0] & 0xF0), 0, 0, 0, 0, 0, sector});
-        }
+        image.tracks.push_back(NrgTrack{number, static_cast<std::uint8_t>(session + 1),
+                                        static_cast<std::uint8_t>(point[0] & 0xF0), 0, 0, 0, 0, 0, sector});
     }
     if (!lead_out) {
         reason = "has a cue chunk without a lead-out";
@@ -312,8 +324,10 @@ bool read_nrg_chunks(int fd, NrgImage& image, std::string& reason) {
             image.session_tracks.push_back(read ? load_be32(data.data()) : 0);
             ++session;
             reason = read ? "" : "has a session chunk without its count of tracks";
-        } else if (!is(head, "MTYP") && !is(head, "CDTX") && !is(head, "DINF") && !is(head, "TOCT") &&
-                   !is(head, "RELO")) {
+        } else if (is(head, "CDTX")) {
+            // Whole packs of CD-TEXT; a later chunk stands for the disc's as a whole.
+            image.text_packs.assign(data.begin(), data.begin() + length / CD_TEXT_PACK_BYTES * CD_TEXT_PACK_BYTES);
+        } else if (!is(head, "MTYP") && !is(head, "DINF") && !is(head, "TOCT") && !is(head, "RELO")) {
             reason = "has a chunk " + id_text(head) + " that no Nero image holds";
             return false;
         }

@@ -2,6 +2,7 @@
 // disc they describe. The nrg/ folder's header. Internal to the image room.
 #pragma once
 
+#include "platform/posix/image/common/image_marks.h"
 #include "platform/posix/model/open_drive.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct NrgImage {
     bool dao;                                   // DAOI/DAOX: starts from the cue points
     std::string catalog;                        // DAOI/DAOX's UPC/EAN, "" where it gives none
     std::string isrc[kMaxTracks + 1];           // DAOI/DAOX's, by track number; "" where it gives none
+    GivenMarks marks[kMaxTracks + 1];           // the cue points' index 0 and index 2 and on, by track number
+    std::vector<std::uint8_t> text_packs;       // CDTX: the lead-in's CD-TEXT packs, 18 bytes each with their CRC
 };
 
 // Reads the footer and walks the chunks of the image open as `fd`, every

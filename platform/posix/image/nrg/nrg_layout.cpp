@@ -1,9 +1,10 @@
-// The disc a Nero image describes: its tracks and sessions from the chunks,
-// its sectors as spans of the image file.
+// The disc a Nero image describes: its tracks and sessions, index marks and
+// CD-TEXT from the chunks, its sectors as spans of the image file.
 #include "platform/posix/image/nrg/nrg_image.h"
 
 #include "platform/disc_arithmetic.h"
 #include "platform/posix/image/common/image_spans.h"
+#include "platform/posix/model/cd_text_packs.h"
 
 namespace {
 
@@ -102,5 +103,10 @@ APIRET open_nrg_image(OpenDrive& drive, std::string& reason) {
     for (int t = 0; t <= kMaxTracks; ++t) {
         drive.codes.isrc[t] = image.isrc[t];
     }
+    // Its index marks and CD-TEXT, which tell nothing of the audio: what
+    // does not fit is read over.
+    settle_given_marks(image.marks, drive);
+    decode_cd_text_packs(image.text_packs.data(), image.text_packs.size() / CD_TEXT_PACK_BYTES, false,
+                         drive.markup.text);
     return NO_ERROR;
 }
