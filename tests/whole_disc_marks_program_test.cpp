@@ -170,4 +170,39 @@ TEST_F(WholeDiscMarks, PausesThatNoFileHoldsArePregaps) {
     EXPECT_EQ(audio_of(directory, 3), bin_sectors("s", 900, 1200));
 }
 
+// CloneCD and Nero images tell the same disc in their own entries: track
+// 2's pause 75 sectors before its start at 300, INDEX 02 30 sectors into
+// each track, the disc's title and track 2's performer.
+TEST_F(WholeDiscMarks, CloneCdAndNeroImagesGiveTheSameSheet) {
+    const std::vector<std::string> marks{"--index0", "75",           "--index2", "30",
+                                         "--text",   "0:title:Disc", "--text",   "2:performer:Band"};
+    // FreeDB ID: tracks at 2 and 6 s (digit sum 8), the lead-out at 10 s, 8
+    // after the first, 2 tracks. The pause from 225: 3 s into Track1.Wav.
+    const std::string expected = "REM DISCID 08000802\r\n"
+                                 "REM COMMENT \"korvex 0.95\"\r\n"
+                                 "TITLE \"Disc\"\r\n"
+                                 "FILE \"Track1.Wav\" WAVE\r\n"
+                                 "  TRACK 01 AUDIO\r\n"
+                                 "    INDEX 01 00:00:00\r\n"
+                                 "    INDEX 02 00:00:30\r\n"
+                                 "  TRACK 02 AUDIO\r\n"
+                                 "    PERFORMER \"Band\"\r\n"
+                                 "    INDEX 00 00:03:00\r\n"
+                                 "FILE \"Track2.Wav\" WAVE\r\n"
+                                 "    INDEX 01 00:00:00\r\n"
+                                 "    INDEX 02 00:00:30\r\n";
+    const struct {
+        std::vector<std::string> format;
+        const char* image;
+    } cases[] = {{{"--ccd"}, "disc.ccd"}, {{"--nrg", "--dao"}, "disc.nrg"}};
+    for (const auto& c : cases) {
+        const std::string folder = make_temp_directory();
+        std::vector<std::string> options = c.format;
+        options.insert(options.end(), marks.begin(), marks.end());
+        make_disc(folder, "disc", {"audio:300", "audio:300"}, options);
+        copy_whole(folder, c.image, "Disc.cue written for 2 tracks.\n");
+        EXPECT_EQ(read_file(folder + "/Disc.cue"), expected) << c.image;
+    }
+}
+
 } // namespace
