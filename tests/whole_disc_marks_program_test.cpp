@@ -170,10 +170,10 @@ TEST_F(WholeDiscMarks, PausesThatNoFileHoldsArePregaps) {
     EXPECT_EQ(audio_of(directory, 3), bin_sectors("s", 900, 1200));
 }
 
-// CloneCD and Nero images tell the same disc in their own entries: track
+// CloneCD and Nero images and a cdrdao TOC file tell the same disc in their own entries: track
 // 2's pause 75 sectors before its start at 300, INDEX 02 30 sectors into
 // each track, the disc's title and track 2's performer.
-TEST_F(WholeDiscMarks, CloneCdAndNeroImagesGiveTheSameSheet) {
+TEST_F(WholeDiscMarks, CloneCdNeroAndTocImagesGiveTheSameSheet) {
     const std::vector<std::string> marks{"--index0", "75",           "--index2", "30",
                                          "--text",   "0:title:Disc", "--text",   "2:performer:Band"};
     // FreeDB ID: tracks at 2 and 6 s (digit sum 8), the lead-out at 10 s, 8
@@ -191,15 +191,27 @@ TEST_F(WholeDiscMarks, CloneCdAndNeroImagesGiveTheSameSheet) {
                                  "FILE \"Track2.Wav\" WAVE\r\n"
                                  "    INDEX 01 00:00:00\r\n"
                                  "    INDEX 02 00:00:30\r\n";
+    // The same disc as a cdrdao TOC file of the BIN: track 2's file part from
+    // 3 s with START 1 s on, each INDEX 30 frames after its track's start.
+    const std::string toc = "CD_DA\n"
+                            "CD_TEXT {\n  LANGUAGE_MAP { 0 : EN }\n  LANGUAGE 0 { TITLE \"Disc\" }\n}\n"
+                            "TRACK AUDIO\nFILE \"disc.bin\" 0 00:03:00\nINDEX 00:00:30\n"
+                            "TRACK AUDIO\nCD_TEXT { LANGUAGE 0 { PERFORMER \"Band\" } }\n"
+                            "FILE \"disc.bin\" 00:03:00 00:05:00\nSTART 00:01:00\nINDEX 00:00:30\n";
     const struct {
-        std::vector<std::string> format;
+        std::vector<std::string> format; // empty: a BIN, its TOC file written here
         const char* image;
-    } cases[] = {{{"--ccd"}, "disc.ccd"}, {{"--nrg", "--dao"}, "disc.nrg"}};
+    } cases[] = {{{"--ccd"}, "disc.ccd"}, {{"--nrg", "--dao"}, "disc.nrg"}, {{}, "disc.toc"}};
     for (const auto& c : cases) {
         const std::string folder = make_temp_directory();
         std::vector<std::string> options = c.format;
-        options.insert(options.end(), marks.begin(), marks.end());
+        if (!c.format.empty()) {
+            options.insert(options.end(), marks.begin(), marks.end());
+        }
         make_disc(folder, "disc", {"audio:300", "audio:300"}, options);
+        if (c.format.empty()) {
+            write_file(folder + "/disc.toc", toc);
+        }
         copy_whole(folder, c.image, "Disc.cue written for 2 tracks.\n");
         EXPECT_EQ(read_file(folder + "/Disc.cue"), expected) << c.image;
     }
