@@ -170,9 +170,9 @@ TEST_F(WholeDiscMarks, PausesThatNoFileHoldsArePregaps) {
     EXPECT_EQ(audio_of(directory, 3), bin_sectors("s", 900, 1200));
 }
 
-// CloneCD and Nero images and a cdrdao TOC file tell the same disc in their own entries: track
-// 2's pause 75 sectors before its start at 300, INDEX 02 30 sectors into
-// each track, the disc's title and track 2's performer.
+// CloneCD and Nero images and a cdrdao TOC file tell the same disc in their
+// own entries: track 2's pause 75 sectors before its start at 300, INDEX 02
+// 30 sectors into each track, the disc's title and track 2's performer.
 TEST_F(WholeDiscMarks, CloneCdNeroAndTocImagesGiveTheSameSheet) {
     const std::vector<std::string> marks{"--index0", "75",           "--index2", "30",
                                          "--text",   "0:title:Disc", "--text",   "2:performer:Band"};
