@@ -1,5 +1,6 @@
 // The copy's reads of disc sectors: C2 flags where the drive gives them, and
 // silence for the sectors outside the track that the disc does not have.
+#include "audio/disc_marks/disc_marks.h"
 #include "audio/track_copy.h"
 
 #include <cstdio>
@@ -7,24 +8,69 @@
 
 namespace {
 
-// One command for [first, first + count) into the buffer at sector `at`.
+// One read that asks for more than the sectors: their C2 flags, their Q
+// positions, or both. What the drive puts behind the sectors lands over the
+// buffer's next sectors, which an earlier read of the same pass may hold:
+// those bytes are kept aside and put back. The positions go to the trail.
+ReadResult read_behind(TrackCopy& copy, std::int32_t first, std::uint16_t count, std::uint32_t at, bool c2, bool subq) {
+    std::uint8_t* bytes = copy.buffer + at * CDROM_RAW_SECTOR_BYTES;
+    const std::uint32_t sector_bytes = count * CDROM_RAW_SECTOR_BYTES;
+    std::uint8_t* behind = bytes + sector_bytes;
+    const std::uint32_t per_sector = (c2 ? 1 : 0) + (subq ? CDROM_POSITION_LENGTH : 0);
+    const std::uint32_t behind_bytes = count * per_sector;
+    std::uint8_t kept[CDROM_MAX_SECTORS_PER_READ * (1 + CDROM_POSITION_LENGTH)];
+    std::memcpy(kept, behind, behind_bytes);
+    // The buffer holds a pass with what comes behind its sectors.
+    const std::uint32_t room =
+        copy.settings.sectors_per_read * (CDROM_RAW_SECTOR_BYTES + per_sector) - at * CDROM_RAW_SECTOR_BYTES;
+    const ReadResult read = !subq ? read_long_c2(copy.drive, copy.packet, bytes, room)
+                            : c2  ? read_long_c2_subq(copy.drive, copy.packet, bytes, room)
+                                  : read_long_subq(copy.drive, copy.packet, bytes, room);
+    if (read.status != ERROR_BAD_COMMAND) {
+        if (c2) {
+            std::memcpy(copy.flags + at, behind, count);
+        } else {
+            std::memset(copy.flags + at, 0, count);
+        }
+        if (subq && read.status == NO_ERROR) {
+            SectorPosition positions[CDROM_MAX_SECTORS_PER_READ];
+            std::memcpy(positions, behind + (c2 ? count : 0), count * sizeof(SectorPosition));
+            note_positions(*copy.settings.trail, first, count, positions);
+        }
+    }
+    std::memcpy(behind, kept, behind_bytes);
+    return ReadResult{read.status, read.delivered < sector_bytes ? read.delivered : sector_bytes};
+}
+
+// One command for [first, first + count) into the buffer at sector `at`,
+// with the C2 flags and the Q positions that the copy asks for. A drive that
+// refuses either is read without it from then on; where it refuses both
+// together, the Q alone tells which.
 ReadResult read_into(TrackCopy& copy, std::int32_t first, std::uint16_t count, std::uint32_t at) {
     store_le32(copy.packet.start_sector, static_cast<std::uint32_t>(first));
     store_le16(copy.packet.sector_count, count);
-    std::uint8_t* bytes = copy.buffer + at * CDROM_RAW_SECTOR_BYTES;
-    if (copy.c2) {
-        // The flags land behind the sectors, where the next part's bytes go
-        // after them; the buffer holds a pass and its flags.
-        const std::uint32_t room = copy.settings.sectors_per_read * (CDROM_RAW_SECTOR_BYTES + 1);
-        const ReadResult read = read_long_c2(copy.drive, copy.packet, bytes, room - at * CDROM_RAW_SECTOR_BYTES);
+    PositionTrail* trail = copy.settings.trail;
+    while (copy.c2 || (trail != nullptr && !trail->refused)) {
+        const bool subq = trail != nullptr && !trail->refused;
+        ReadResult read = read_behind(copy, first, count, at, copy.c2, subq);
         if (read.status != ERROR_BAD_COMMAND) {
-            const std::uint32_t sector_bytes = count * CDROM_RAW_SECTOR_BYTES;
-            std::memcpy(copy.flags + at, bytes + sector_bytes, count);
-            return ReadResult{read.status, read.delivered < sector_bytes ? read.delivered : sector_bytes};
+            return read;
         }
-        copy.c2 = false; // the drive refused the field: plain reads from now on
+        if (copy.c2 && subq) {
+            read = read_behind(copy, first, count, at, false, true);
+            if (read.status != ERROR_BAD_COMMAND) {
+                copy.c2 = false; // the drive refused the flags: Q alone from now on
+                return read;
+            }
+        }
+        if (subq) {
+            trail->refused = true; // no sub-channel with the reads: the marks are searched for afterwards
+        } else {
+            copy.c2 = false; // the drive refused the field: plain reads from now on
+        }
     }
     std::memset(copy.flags + at, 0, count);
+    std::uint8_t* bytes = copy.buffer + at * CDROM_RAW_SECTOR_BYTES;
     return read_long(copy.drive, copy.packet, bytes, copy.buffer_length - at * CDROM_RAW_SECTOR_BYTES);
 }
 

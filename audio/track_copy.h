@@ -48,6 +48,21 @@ struct ReadClock {
 
 constexpr std::uint32_t kRefusedStamp = 0xFFFFFFFF;
 
+// Track 0 of a whole-disc run is the hidden track: the disc's sectors
+// before the first track's INDEX 01, which no track of the listing holds.
+bool hidden_track_copy(const CopySettings& settings);
+
+// The sectors a copy of the track holds: the track's own, or for track 0
+// the hidden track's, [0, the first track's start).
+GrabExtent copy_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc);
+
+// The read buffer of a copy: a pass of sectors and a sector more, which
+// holds a pass's C2 flags and Q positions behind the sectors.
+constexpr std::uint32_t read_buffer_bytes(std::uint16_t sectors_per_read) {
+    return (sectors_per_read + 1u) * CDROM_RAW_SECTOR_BYTES;
+}
+static_assert(CDROM_MAX_SECTORS_PER_READ * (1 + CDROM_POSITION_LENGTH) <= CDROM_RAW_SECTOR_BYTES);
+
 // What the passes of one track's copy read from and write to.
 struct TrackCopy {
     const CopySettings& settings;

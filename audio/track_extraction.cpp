@@ -62,8 +62,11 @@ VerifyResult run_passes(TrackCopy& copy, const DiscInfo& disc, const TrackTable&
     copy.c2 = (caps.flags & READ_CAPS_C2_POINTERS) != 0;
     const std::uint32_t cache_sectors =
         (load_le32(caps.cache_bytes) + CDROM_RAW_SECTOR_BYTES - 1) / CDROM_RAW_SECTOR_BYTES;
-    return verified_passes(copy, cache_sectors, session_extent(copy.settings.track, table, ends, disc),
-                           audio_track_index(table, disc, copy.settings.track));
+    // The hidden track lies in the first track's session, from its sector 0.
+    const std::uint32_t track = hidden_track_copy(copy.settings) ? first_table_track(disc) : copy.settings.track;
+    GrabExtent session = session_extent(track, table, ends, disc);
+    session.first_sector = track == copy.settings.track ? session.first_sector : 0;
+    return verified_passes(copy, cache_sectors, session, audio_track_index(table, disc, track));
 }
 
 // The error lines of the sectors that never settled: the track's own, then
@@ -121,19 +124,31 @@ void print_figures(const CopyFigures& figures, const TrackTable& table, const Di
 
 } // namespace
 
+bool hidden_track_copy(const CopySettings& settings) {
+    return settings.track == 0 && settings.whole_disc;
+}
+
+GrabExtent copy_extent(std::uint32_t track, const TrackTable& table, const SessionEnds& ends, const DiscInfo& disc) {
+    if (track != 0) {
+        return grab_extent(track, table, ends, disc);
+    }
+    return GrabExtent{0, grab_extent(first_table_track(disc), table, ends, disc).first_sector};
+}
+
 CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPacket& packet, const DiscInfo& disc,
                       const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
-    if (!check_grab_track(settings.track, disc, table)) {
+    const bool hidden = hidden_track_copy(settings);
+    if (!hidden && !check_grab_track(settings.track, disc, table)) {
         return CopyEnd::failed;
     }
-    // The buffer holds a pass, and a pass's C2 flags behind it.
+    // The buffer holds a pass, and a pass's C2 flags and Q positions behind it.
     const std::uint32_t buffer_length = settings.sectors_per_read * CDROM_RAW_SECTOR_BYTES;
-    if (DosAllocMem(&read_buffer, buffer_length + CDROM_RAW_SECTOR_BYTES, PAG_COMMIT | PAG_READ | PAG_WRITE) !=
+    if (DosAllocMem(&read_buffer, read_buffer_bytes(settings.sectors_per_read), PAG_COMMIT | PAG_READ | PAG_WRITE) !=
         NO_ERROR) {
         std::printf("Error: Not enough memory.\n");
         return CopyEnd::failed;
     }
-    const GrabExtent extent = grab_extent(settings.track, table, ends, disc);
+    const GrabExtent extent = copy_extent(settings.track, table, ends, disc);
     const CopyStream stream = copy_stream(extent.first_sector, extent.end_sector, settings.read_offset);
 
     char name[256];
@@ -144,6 +159,10 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
     guard_wave_file(output_file.stream, &header);
 
     const auto words = static_cast<std::uint32_t>((stream.out_end - stream.out_first) / 4);
+    // The hidden track counts as no track of the disc's AccurateRip sums.
+    const AccurateRipSums sums = hidden ? accuraterip_start(words, false, false)
+                                        : accuraterip_start(words, first_audio_track(table, disc, settings.track),
+                                                            last_audio_track(table, disc, settings.track));
     TrackCopy copy{.settings = settings,
                    .drive = drive,
                    .packet = packet,
@@ -158,8 +177,7 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
                    .figures = {.kept = settings.verify || settings.database != nullptr || settings.outcome != nullptr,
                                .crc = 0,
                                .first_crc = 0,
-                               .sums = accuraterip_start(words, first_audio_track(table, disc, settings.track),
-                                                         last_audio_track(table, disc, settings.track))},
+                               .sums = sums},
                    .label = "Reading",
                    .position = stream.track_first,
                    .clock = nullptr};

@@ -86,6 +86,8 @@ TEST_F(DiscLog, TellsTheDriveTheDiscAndEachTracksFigures) {
                                  "Read offset 0\n"
                                  "Options a\n\n" +
                                  kListing + "\n" + identities + "\n" +
+                                 // The fake gives no Q with its reads and no position.
+                                 "Pauses and index marks: none, the drive tells no position\n\n"
                                  "Track 1: Track1.Wav, 225 sectors\n"
                                  "  Copy CRC " +
                                  crc_of(pattern_bytes(0, 225)) + "\n" + ar1 +

@@ -263,7 +263,7 @@ TEST_F(WholeDisc, NoAtATracksPromptEndsTheRun) {
 
 TEST_F(WholeDisc, EscStopsTheRunWithoutASheet) {
     insert_three_track_disc();
-    fake_key(KEY_ESC, 11); // after two of track 2's reads
+    fake_key(KEY_ESC, 12); // after two of track 2's reads, and the first read's refused ask for the Q
     const ChildResult result = grab({"a"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out.find("Disc.cue written"), std::string::npos);

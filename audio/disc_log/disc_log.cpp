@@ -43,11 +43,62 @@ bool put_position(std::FILE* out, std::int32_t sector) {
                         static_cast<int>(n % CD_SECTORS_PER_SECOND)) > 0;
 }
 
+// The CD-TEXT fields' names in the log, by CD_TEXT_*.
+constexpr const char* kTextNames[CD_TEXT_FIELDS] = {"title",    "performer", "songwriter",
+                                                    "composer", "arranger",  "message"};
+
+// "INDENTCD-TEXT field: text" of each field the track (0: the disc) has.
+bool put_texts(std::FILE* out, const char* indent, const DiscText& text, std::uint32_t track) {
+    bool written = true;
+    for (std::uint8_t field = 0; field < CD_TEXT_FIELDS && written; ++field) {
+        if (text.text[track][field][0] != '\0') {
+            written = std::fprintf(out, "%sCD-TEXT %s: %s\n", indent, kTextNames[field], text.text[track][field]) > 0;
+        }
+    }
+    return written;
+}
+
+// How the pauses and index marks were found, and the disc's CD-TEXT.
+bool put_marks_source(std::FILE* out, const DiscMarks& marks) {
+    const char* how = marks.source == MarksSource::reads
+                          ? "Pauses and index marks from the sub-channel of the copies' reads\n"
+                      : marks.source == MarksSource::search
+                          ? "Pauses and index marks searched for by the drive's position: the drive gave no "
+                            "sub-channel with its reads\n"
+                          : "Pauses and index marks: none, the drive tells no position\n";
+    return std::fputs(how, out) >= 0 && put_texts(out, "", marks.text, 0) && std::fputs("\n", out) >= 0;
+}
+
+// A track's pause before its start (where it has one) and its index marks
+// from its start, where they are known, and its CD-TEXT. The hidden track
+// has none of its own.
+bool put_track_marks(std::FILE* out, std::uint32_t track, const LogRun& run) {
+    if (track == 0) {
+        return true;
+    }
+    bool written = true;
+    if (run.marks.source != MarksSource::none) {
+        const TrackMarks& own = run.marks.tracks[track];
+        const std::int32_t start = grab_extent(track, run.table, run.ends, run.disc).first_sector;
+        if (own.pause_first < start) {
+            written = std::fputs("  Pause", out) >= 0 && put_position(out, start - own.pause_first) &&
+                      std::fputs("\n", out) >= 0;
+        }
+        for (std::uint32_t k = 0; k < own.index_count && k < kMaxIndexMarks && written; ++k) {
+            written = std::fprintf(out, "  Index %02u", static_cast<unsigned>(k + 2)) > 0 &&
+                      put_position(out, own.index_at[k] - start) && std::fputs("\n", out) >= 0;
+        }
+    }
+    return written && put_texts(out, "  ", run.marks.text, track);
+}
+
 bool put_track(std::FILE* out, const LoggedTrack& track, const LogRun& run) {
     const TrackOutcome& o = track.outcome;
     const unsigned number = track.number;
-    bool written = std::fprintf(out, "Track %u: Track%u.Wav, %u sectors\n  Copy CRC %08X\n", number, number,
-                                static_cast<unsigned>(o.sectors), static_cast<unsigned>(o.copy_crc)) > 0;
+    bool written =
+        std::fprintf(out, "Track %u: Track%u.Wav, %u sectors\n", number, number, static_cast<unsigned>(o.sectors)) > 0;
+    written = written && put_track_marks(out, number, run) &&
+              std::fprintf(out, "  Copy CRC %08X\n", static_cast<unsigned>(o.copy_crc)) > 0;
     if (run.settings.verify) {
         written = written && std::fprintf(out, "  Test CRC %08X\n", static_cast<unsigned>(o.test_crc)) > 0;
     }
@@ -115,7 +166,9 @@ bool write_disc_log(const char* name, const DiscLog& log, const LogRun& run) {
     if (written && print_disc_identities(out, run.table, run.disc)) {
         written = std::fputs("\n", out) >= 0;
     }
-    // 3. Each copied track, the summary, the checksum of all that.
+    // 3. How the marks were found, each copied track, the summary, the
+    // checksum of all that.
+    written = written && put_marks_source(out, run.marks);
     for (std::uint32_t i = 0; i < log.count && written; ++i) {
         written = put_track(out, log.tracks[i], run);
     }

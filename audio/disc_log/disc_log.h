@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/audio.h"
+#include "audio/disc_marks/disc_marks.h"
 #include "cdrom/cdrom.h"
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct LogRun {
     const TrackTable& table;
     const SessionEnds& ends;
     const DiscInfo& disc;
+    const DiscMarks& marks; // the pauses, index marks and CD-TEXT found
 };
 
 // Writes the log into `name`, every line ended in LF; false after the
