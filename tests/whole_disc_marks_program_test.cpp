@@ -127,6 +127,9 @@ TEST_F(WholeDiscMarks, AHiddenTrackPausesAndIndexMarksOfAnImage) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("\nTrack 0: Track0.Wav, 150 sectors\n  Copy CRC "), std::string::npos) << log;
+    // AccurateRip has no sums for a hidden track: its entry gives the CRC alone.
+    const std::string hidden = log.substr(log.find("\nTrack 0: "), log.find("\nTrack 1: ") - log.find("\nTrack 0: "));
+    EXPECT_EQ(hidden.find("AccurateRip"), std::string::npos) << hidden;
 
     if (!tool_installed(kCuePrint)) {
         GTEST_SKIP() << "cueprint (Debian cuetools) is not installed; scripts/install-deps installs it";

@@ -102,8 +102,11 @@ bool put_track(std::FILE* out, const LoggedTrack& track, const LogRun& run) {
     if (run.settings.verify) {
         written = written && std::fprintf(out, "  Test CRC %08X\n", static_cast<unsigned>(o.test_crc)) > 0;
     }
-    written = written && std::fprintf(out, "  AccurateRip v1 %08X, v2 %08X\n", static_cast<unsigned>(o.v1),
-                                      static_cast<unsigned>(o.v2)) > 0;
+    // AccurateRip sums tracks from 1: a hidden track has none to compare.
+    if (number != 0) {
+        written = written && std::fprintf(out, "  AccurateRip v1 %08X, v2 %08X\n", static_cast<unsigned>(o.v1),
+                                          static_cast<unsigned>(o.v2)) > 0;
+    }
     if (o.judgement[0] != '\0') {
         written = written && std::fprintf(out, "  %s\n", o.judgement) > 0;
     }
