@@ -64,6 +64,21 @@ TEST_F(BinaryImageMarks, GivesEachSectorTheTrackAndIndexOfItsMarks) {
                      "plain");
 }
 
+// The current position after a plain read is that of the read's last
+// sector: a read of 270 to 272 ends in track 2's pause (270 to 299), at
+// 272 - 300 = -28 from its INDEX 01.
+TEST_F(BinaryImageMarks, TellsThePositionOfTheLastSectorRead) {
+    make_disc(directory, "marked", kTracks, {"--index0", "30", "--index2", "50", "--ccd"});
+    APIRET status = ERROR_BAD_COMMAND;
+    const AskedPosition position = position_after_read(directory + "/marked.ccd", 270, 3, status);
+    ASSERT_EQ(status, NO_ERROR);
+    EXPECT_TRUE(position.known);
+    EXPECT_EQ(position.track, 2);
+    EXPECT_EQ(position.index, 0);
+    EXPECT_EQ(position.absolute, 272);
+    EXPECT_EQ(position.relative, -28);
+}
+
 // A disc of 99 tracks of 10 sectors each, an INDEX 02 5 sectors into each:
 // track 99 begins at 98 * 10 = 980, its INDEX 02 at 985, after all 99
 // tracks' index 1 cue points.

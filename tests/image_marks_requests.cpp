@@ -1,4 +1,5 @@
 #include "tests/image_marks_requests.h"
+#include "tests/read_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,36 @@ std::vector<AskedPosition> positions_of(const std::string& path, const std::vect
         DosClose(handle);
     }
     return positions;
+}
+
+AskedPosition position_after_read(const std::string& path, std::int32_t first, std::uint16_t count, APIRET& status) {
+    HFILE handle = 0;
+    if (!open_image(path, handle)) {
+        status = ERROR_INVALID_DRIVE;
+        return AskedPosition{};
+    }
+    std::vector<std::uint8_t> parm = read_packet(count, first);
+    std::vector<std::uint8_t> data(count * CDROM_RAW_SECTOR_BYTES);
+    auto parm_in = static_cast<std::uint32_t>(parm.size());
+    auto data_in = static_cast<std::uint32_t>(data.size());
+    status = DosDevIOCtl(handle, IOCTL_CDROMDISK, CDROMDISK_READLONG, parm.data(), parm_in, &parm_in, data.data(),
+                         data_in, &data_in);
+    std::uint8_t at[CDROM_POSITION_LENGTH] = {};
+    if (status == NO_ERROR) {
+        std::uint8_t signature[CDROM_SIGNATURE_LENGTH] = {'C', 'D', '0', '1'};
+        parm_in = sizeof signature;
+        data_in = sizeof at;
+        status = DosDevIOCtl(handle, IOCTL_CDROMAUDIO, CDROMAUDIO_GETPOSITION, signature, sizeof signature, &parm_in,
+                             at, sizeof at, &data_in);
+    }
+    DosClose(handle);
+    return AskedPosition{first + count - 1,
+                         at[CDROM_POSITION_KNOWN_AT] == 1,
+                         at[CDROM_POSITION_CONTROL_AT],
+                         at[CDROM_POSITION_TRACK_AT],
+                         at[CDROM_POSITION_INDEX_AT],
+                         le32_at(at + CDROM_POSITION_ABSOLUTE_AT),
+                         le32_at(at + CDROM_POSITION_RELATIVE_AT)};
 }
 
 std::string text_of(const std::string& path, int track, int field, APIRET& status) {

@@ -25,6 +25,11 @@ struct AskedPosition {
 std::vector<AskedPosition> positions_of(const std::string& path, const std::vector<std::int32_t>& sectors,
                                         APIRET& status);
 
+// The current position (CDROMAUDIO_GETPOSITION) of the image at `path`
+// after a plain read (CDROMDISK_READLONG) of `count` sectors from `first`;
+// `status` the first failing request's status, or NO_ERROR.
+AskedPosition position_after_read(const std::string& path, std::int32_t first, std::uint16_t count, APIRET& status);
+
 // The CD-TEXT of `track` (0: the disc) and `field` (CD_TEXT_*), as
 // CDROMAUDIO_GETTEXT gives it; `status` its status.
 std::string text_of(const std::string& path, int track, int field, APIRET& status);

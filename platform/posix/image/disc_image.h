@@ -33,11 +33,11 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
 
 // The SectorPosition of each of the sectors [start, start + count), just
 // read, into `positions`: the Q a disc pressed from the image would carry,
-// from its layout and markup. Kept as the drive's current position.
+// from its layout and markup.
 APIRET image_positions(OpenDrive& drive, std::int32_t start, std::uint32_t count, std::uint8_t* positions);
 
-// The SectorPosition of the sector the image read last; ERROR_BAD_COMMAND
-// before any read.
+// The SectorPosition of the last sector of the image's last read, with
+// positions or without; ERROR_BAD_COMMAND before any read.
 APIRET image_position(OpenDrive& drive, std::uint8_t* answer);
 
 void close_image_files(OpenDrive& drive);

@@ -58,10 +58,6 @@ APIRET image_positions(OpenDrive& drive, std::int32_t start, std::uint32_t count
     for (std::uint32_t i = 0; i < count; ++i) {
         store_position(drive, start + static_cast<std::int32_t>(i), positions + i * CDROM_POSITION_LENGTH);
     }
-    if (count > 0) {
-        drive.image->last_read = start + static_cast<std::int32_t>(count) - 1;
-        drive.image->read_any = true;
-    }
     return NO_ERROR;
 }
 

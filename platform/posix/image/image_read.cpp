@@ -188,5 +188,10 @@ APIRET read_image_sectors(OpenDrive& drive, std::int32_t start, std::uint32_t co
         // Whole sectors only: a sector is delivered once all its bytes are.
         delivered = static_cast<std::uint32_t>((at / kSectorBytes - start) * kSectorBytes);
     }
+    // The drive's current position: the last sector read.
+    if (count > 0) {
+        drive.image->last_read = start + static_cast<std::int32_t>(count) - 1;
+        drive.image->read_any = true;
+    }
     return NO_ERROR;
 }

@@ -53,6 +53,6 @@ struct ImageHold {
     std::vector<ImageFileHold> files;   // its open files
     std::vector<LosslessFile> decoders; // one for each FLAC or WavPack file of it
     std::shared_ptr<ChdImage> chd;      // the CHD it is, or none
-    std::int32_t last_read = 0;         // the last sector a read with positions asked for
-    bool read_any = false;              // whether one was asked for yet
+    std::int32_t last_read = 0;         // the last sector of the last read
+    bool read_any = false;              // whether there was one yet
 };
