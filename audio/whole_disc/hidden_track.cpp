@@ -1,6 +1,6 @@
 // Whether the sectors before the first track's INDEX 01 hold a hidden track:
 // read once, their Q noted into the whole-disc copy's trail.
-#include "audio/hidden_track.h"
+#include "audio/whole_disc/hidden_track.h"
 #include "audio/disc_marks/disc_marks.h"
 #include "platform/platform.h"
 

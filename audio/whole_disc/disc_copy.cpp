@@ -3,7 +3,7 @@
 #include "audio/disc_log/disc_log.h"
 #include "audio/disc_marks/disc_marks.h"
 #include "audio/disc_sheet/cue_sheet.h"
-#include "audio/hidden_track.h"
+#include "audio/whole_disc/hidden_track.h"
 #include "audio/track_copy.h"
 #include "platform/platform.h"
 
