@@ -3,8 +3,8 @@
 #include "audio/disc_log/disc_log.h"
 #include "audio/disc_marks/disc_marks.h"
 #include "audio/disc_sheet/cue_sheet.h"
-#include "audio/whole_disc/hidden_track.h"
 #include "audio/track_copy.h"
+#include "audio/whole_disc/hidden_track.h"
 #include "platform/platform.h"
 
 #include <cstdio>
