@@ -7,6 +7,7 @@
 #include "tests/image_requests.h"
 #include "tests/real_sheet_cases.h"
 #include "tests/real_sheet_files.h"
+#include "tests/real_sheet_references.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include "tests/posix/system.h"
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -30,39 +30,6 @@ constexpr std::uint32_t kOpenMode = 0xE090;
 
 std::string case_name(const ::testing::TestParamInfo<SheetCase>& info) {
     return case_test_name(info.param);
-}
-
-// A track as cdrdao show-toc prints it: its pause's length (PREGAP), its
-// START and its INDEX marks (number, sector), sectors from the disc's start.
-struct ShownTrack {
-    std::int32_t pregap = 0;
-    std::int32_t start = -1;
-    std::vector<std::pair<int, std::int32_t>> indexes;
-};
-
-std::vector<ShownTrack> shown_tracks(const std::string& out) {
-    const std::regex track(R"(^TRACK +\d+ )");
-    const std::regex pregap(R"(^ +PREGAP +[0-9:]+\( *(\d+)\))");
-    const std::regex start(R"(^ +START +[0-9:]+\( *(\d+)\))");
-    const std::regex index(R"(^ +INDEX +(\d+) +[0-9:]+\( *(\d+)\))");
-    std::vector<ShownTrack> tracks;
-    std::istringstream lines(out);
-    std::string line;
-    std::smatch found;
-    while (std::getline(lines, line)) {
-        if (std::regex_search(line, track)) {
-            tracks.emplace_back();
-        } else if (tracks.empty()) {
-            continue;
-        } else if (std::regex_search(line, found, pregap)) {
-            tracks.back().pregap = std::stoi(found[1]);
-        } else if (std::regex_search(line, found, start)) {
-            tracks.back().start = std::stoi(found[1]);
-        } else if (std::regex_search(line, found, index)) {
-            tracks.back().indexes.emplace_back(std::stoi(found[1]), std::stoi(found[2]));
-        }
-    }
-    return tracks;
 }
 
 // A tool's text bytes as UTF-8: as printed where they are UTF-8, else each

@@ -1,6 +1,7 @@
 #include "tests/real_sheet_references.h"
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -91,4 +92,29 @@ long cueprint_count(const std::string& out) {
     std::istringstream words(out);
     long count = -1;
     return words >> count ? count : -1;
+}
+
+std::vector<ShownTrack> shown_tracks(const std::string& out) {
+    const std::regex track(R"(^TRACK +\d+ )");
+    const std::regex pregap(R"(^ +PREGAP +[0-9:]+\( *(\d+)\))");
+    const std::regex start(R"(^ +START +[0-9:]+\( *(\d+)\))");
+    const std::regex index(R"(^ +INDEX +(\d+) +[0-9:]+\( *(\d+)\))");
+    std::vector<ShownTrack> tracks;
+    std::istringstream lines(out);
+    std::string line;
+    std::smatch found;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, track)) {
+            tracks.emplace_back();
+        } else if (tracks.empty()) {
+            continue;
+        } else if (std::regex_search(line, found, pregap)) {
+            tracks.back().pregap = std::stoi(found[1]);
+        } else if (std::regex_search(line, found, start)) {
+            tracks.back().start = std::stoi(found[1]);
+        } else if (std::regex_search(line, found, index)) {
+            tracks.back().indexes.emplace_back(std::stoi(found[1]), std::stoi(found[2]));
+        }
+    }
+    return tracks;
 }
