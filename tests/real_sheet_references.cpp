@@ -114,7 +114,17 @@ std::vector<ShownTrack> shown_tracks(const std::string& out) {
             tracks.back().start = std::stoi(found[1]);
         } else if (std::regex_search(line, found, index)) {
             tracks.back().indexes.emplace_back(std::stoi(found[1]), std::stoi(found[2]));
+        } else if (line.find(" COPY PERMITTED") != std::string::npos) {
+            tracks.back().flags += " DCP";
+        } else if (line.find(" PRE-EMPHASIS") != std::string::npos &&
+                   line.find("NO PRE-EMPHASIS") == std::string::npos) {
+            tracks.back().flags += " PRE";
+        } else if (line.find("FOUR CHANNEL AUDIO") != std::string::npos) {
+            tracks.back().flags += " 4CH";
         }
+    }
+    for (ShownTrack& shown : tracks) {
+        shown.flags = shown.flags.empty() ? "" : shown.flags.substr(1);
     }
     return tracks;
 }

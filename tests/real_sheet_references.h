@@ -24,11 +24,13 @@ std::string cdrdao_sample_bytes(const std::string& out);
 long cueprint_count(const std::string& out);
 
 // A track as cdrdao show-toc prints it: its pause's length (PREGAP), its
-// START and its INDEX marks (number, sector), sectors from the disc's start.
+// START and its INDEX marks (number, sector), sectors from the disc's start;
+// its flags as a CUE sheet's FLAGS words, "DCP PRE 4CH" or fewer.
 struct ShownTrack {
     std::int32_t pregap = 0;
     std::int32_t start = -1;
     std::vector<std::pair<int, std::int32_t>> indexes;
+    std::string flags;
 };
 
 std::vector<ShownTrack> shown_tracks(const std::string& out);

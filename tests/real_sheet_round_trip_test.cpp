@@ -1,6 +1,7 @@
 // Every real sheet korvex reads, copied whole with "a" and read back: the
 // Disc.cue it writes lists the original's audio tracks, holds each pause
-// and index mark the original gives at the same disc sector, and copied
+// and index mark the original gives at the same disc sector and each
+// track's flags (cdrdao's, or the sheet's own FLAGS lines), and copied
 // whole again in another folder gives the same sheet and the same WAVs.
 //
 // What a Disc.cue can hold: its audio tracks alone, the data tracks left
@@ -91,18 +92,49 @@ std::vector<std::string> sheet_marks(const std::string& text, const std::map<int
     return marks;
 }
 
-// The marks of a sheet of one file from sector 0 and no gap: each INDEX 00
-// and 02 on as "NN II SECTOR", at its time. Read as bytes, NULs dropped, so
-// that a UTF-16 sheet of ASCII keywords reads as one of UTF-8.
-std::vector<std::string> marks_at_times(const std::string& bytes) {
+// The bytes of a sheet as text: NULs and CRs dropped, so that a UTF-16 sheet
+// of ASCII keywords reads as one of UTF-8.
+std::string plain_text(const std::string& bytes) {
     std::string text;
     for (const char b : bytes) {
         if (b != '\0' && b != '\r') {
             text += b;
         }
     }
+    return text;
+}
+
+// Each track's flags of a CUE sheet's FLAGS lines, by its number: the words
+// DCP, PRE and 4CH it gives, in that order.
+std::map<int, std::string> sheet_flags(const std::string& bytes) {
+    std::map<int, std::string> flags;
+    std::istringstream lines(plain_text(bytes));
+    int track = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (keyword == "TRACK") {
+            words >> track;
+            flags[track] = "";
+        } else if (keyword == "FLAGS") {
+            const std::string given = " " + line.substr(line.find("FLAGS") + 5) + " ";
+            std::string known;
+            for (const char* word : {"DCP", "PRE", "4CH"}) {
+                known += given.find(std::string(" ") + word + " ") != std::string::npos ? std::string(" ") + word : "";
+            }
+            flags[track] = known.empty() ? "" : known.substr(1);
+        }
+    }
+    return flags;
+}
+
+// The marks of a sheet of one file from sector 0 and no gap: each INDEX 00
+// and 02 on as "NN II SECTOR", at its time. Read as bytes, NULs dropped, so
+// that a UTF-16 sheet of ASCII keywords reads as one of UTF-8.
+std::vector<std::string> marks_at_times(const std::string& bytes) {
     std::vector<std::string> marks;
-    std::istringstream lines(text);
+    std::istringstream lines(plain_text(bytes));
     int files = 0;
     int track = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -183,6 +215,10 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     if (c.marks_at_times) {
         marks_on_disc = marks_at_times(read_file(source + "/" + c.sheet));
     }
+    std::map<int, std::string> flags; // cdrdao's, or the sheet's FLAGS lines
+    if (c.reference == Reference::rows) {
+        flags = sheet_flags(read_file(source + "/" + c.sheet));
+    }
     if (c.reference == Reference::cdrdao) {
         const std::string shown = cdrdao_shown(c);
         rows = cdrdao_rows(shown, c.numbers);
@@ -196,6 +232,7 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
             for (const auto& [index, sector] : tracks[i].indexes) {
                 marks_on_disc.push_back(mark(number, index, sector));
             }
+            flags[number] = tracks[i].flags;
         }
     }
     ASSERT_FALSE(rows.empty());
@@ -206,6 +243,7 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     std::vector<std::string> lengths;   // "NN SECTORS" of every audio track
     std::vector<std::string> own_marks; // "NN II FROM" of the audio tracks
     std::map<int, Row> by_number;
+    std::map<int, std::string> audio_flags;
     bool data_before = false;
     bool any_data = false;
     for (const std::string& text : rows) {
@@ -217,6 +255,7 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
             continue;
         }
         lengths.push_back(mark(row.number, 1, row.sectors));
+        audio_flags[row.number] = flags[row.number];
         if (!data_before) {
             audio.push_back(text);
         }
@@ -264,8 +303,10 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     EXPECT_EQ(std::vector<std::string>(copy_rows.begin(), copy_rows.begin() + static_cast<long>(audio.size())), audio)
         << sheet;
 
-    // 5. The marks, at the same sectors from each track's INDEX 01.
+    // 5. The marks, at the same sectors from each track's INDEX 01; the
+    // flags.
     EXPECT_EQ(sheet_marks(sheet, starts), own_marks) << sheet;
+    EXPECT_EQ(sheet_flags(sheet), audio_flags) << sheet;
 
     // 6. The copies: the disc's sectors, the hidden track's before track 1.
     std::vector<std::string> waves;
