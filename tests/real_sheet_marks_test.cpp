@@ -32,37 +32,6 @@ std::string case_name(const ::testing::TestParamInfo<SheetCase>& info) {
     return case_test_name(info.param);
 }
 
-// A tool's text bytes as UTF-8: as printed where they are UTF-8, else each
-// byte the ISO-8859-1 character it is.
-std::string as_utf8(const std::string& bytes) {
-    std::string utf8;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = c < 0x80             ? 1
-                                   : (c & 0xE0) == 0xC0 ? 2
-                                   : (c & 0xF0) == 0xE0 ? 3
-                                   : (c & 0xF8) == 0xF0 ? 4
-                                                        : 0;
-        bool sequence = length > 0 && i + length <= bytes.size();
-        for (std::size_t k = 1; sequence && k < length; ++k) {
-            sequence = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        }
-        if (!sequence) {
-            std::string latin1;
-            for (const char b : bytes) {
-                const auto u = static_cast<unsigned char>(b);
-                latin1 += u < 0x80
-                              ? std::string(1, b)
-                              : std::string{static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))};
-            }
-            return latin1;
-        }
-        utf8 += bytes.substr(i, length);
-        i += length - 1;
-    }
-    return utf8;
-}
-
 class RealSheetMarks : public ::testing::TestWithParam<SheetCase> {
 protected:
     void SetUp() override {

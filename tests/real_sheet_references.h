@@ -34,3 +34,7 @@ struct ShownTrack {
 };
 
 std::vector<ShownTrack> shown_tracks(const std::string& out);
+
+// A tool's text bytes as UTF-8: as printed where they are UTF-8, else each
+// byte the ISO-8859-1 character it is.
+std::string as_utf8(const std::string& bytes);

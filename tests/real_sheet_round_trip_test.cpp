@@ -1,8 +1,9 @@
 // Every real sheet korvex reads, copied whole with "a" and read back: the
 // Disc.cue it writes lists the original's audio tracks, holds each pause
 // and index mark the original gives at the same disc sector and each
-// track's flags (cdrdao's, or the sheet's own FLAGS lines), and copied
-// whole again in another folder gives the same sheet and the same WAVs.
+// track's flags (cdrdao's, or the sheet's own FLAGS lines) and the text
+// cueprint prints of the original, and copied whole again in another
+// folder gives the same sheet and the same WAVs.
 //
 // What a Disc.cue can hold: its audio tracks alone, the data tracks left
 // out. So the rows compared are those of the original's audio tracks; an
@@ -33,6 +34,7 @@ namespace {
 
 const std::string kFolder = REAL_SHEETS_FOLDER;
 constexpr const char* kCdrdao = "/usr/bin/cdrdao";
+constexpr const char* kCuePrint = "/usr/bin/cueprint";
 constexpr std::size_t kWaveHeader = 44;
 
 std::string case_name(const ::testing::TestParamInfo<SheetCase>& info) {
@@ -202,7 +204,8 @@ protected:
 
 TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     const SheetCase& c = GetParam();
-    ASSERT_TRUE(tool_installed(kCdrdao)) << "scripts/install-deps installs cdrdao";
+    ASSERT_TRUE(tool_installed(kCdrdao) && tool_installed(kCuePrint))
+        << "scripts/install-deps installs cdrdao and cuetools";
     const std::string source = directory + "/source";
     const std::string first = directory + "/first";
     const std::string second = directory + "/second";
@@ -308,7 +311,25 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     EXPECT_EQ(sheet_marks(sheet, starts), own_marks) << sheet;
     EXPECT_EQ(sheet_flags(sheet), audio_flags) << sheet;
 
-    // 6. The copies: the disc's sectors, the hidden track's before track 1.
+    // 6. The text of the audio tracks, as cueprint prints it of both sheets
+    // where it reads the original (whose bytes that are not UTF-8 korvex
+    // reads as ISO-8859-1).
+    const ChildResult printed = run_program({kCuePrint, "-d", "%T\\t%P\\t%S\\n", "-t", "%t\\t%p\\n", c.sheet}, source);
+    if (printed.exit_code == 0 && printed.err.empty()) {
+        std::istringstream lines(as_utf8(printed.out));
+        std::string texts; // the disc's line and those of its audio tracks
+        std::string text;
+        for (std::size_t k = 0; std::getline(lines, text); ++k) {
+            if (k == 0 || (k <= rows.size() && row_of(rows[k - 1]).type == "CDDA")) {
+                texts += text + "\n";
+            }
+        }
+        const ChildResult again =
+            run_program({kCuePrint, "-d", "%T\\t%P\\t%S\\n", "-t", "%t\\t%p\\n", "Disc.cue"}, first);
+        EXPECT_EQ(again.out, texts);
+    }
+
+    // 7. The copies: the disc's sectors, the hidden track's before track 1.
     std::vector<std::string> waves;
     if (std::filesystem::exists(first + "/Track0.Wav")) {
         waves.push_back("Track0.Wav");
@@ -330,7 +351,7 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
         }
     }
 
-    // 7. The copy copied whole again: the same sheet, the same WAVs.
+    // 8. The copy copied whole again: the same sheet, the same WAVs.
     copy_whole(first + "/Disc.cue", second, lengths.size());
     EXPECT_EQ(sheet_text(read_file(second + "/Disc.cue"), any_data), sheet_text(sheet, any_data));
     for (const std::string& wave : waves) {
