@@ -154,6 +154,12 @@ std::vector<std::string> marks_at_times(const std::string& bytes) {
     return marks;
 }
 
+// A WAV file's audio bytes, after its header; "" where it has none.
+std::string audio_of(const std::string& path) {
+    const std::string wave = read_file(path);
+    return wave.size() < kWaveHeader ? "" : wave.substr(kWaveHeader);
+}
+
 // The sheet's lines but REM DISCID, where `without_id`.
 std::string sheet_text(const std::string& text, bool without_id) {
     if (!without_id || text.rfind("REM DISCID ", 0) != 0) {
@@ -243,23 +249,21 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     // 2. Its audio tracks, as the copy's sheet holds them; the marks from
     // each one's INDEX 01. Before track 1's INDEX 01 lies its pause.
     std::vector<std::string> audio;     // the rows the copy lists
-    std::vector<std::string> lengths;   // "NN SECTORS" of every audio track
+    std::vector<std::string> lengths;   // "NN 01 SECTORS" of every audio track
     std::vector<std::string> own_marks; // "NN II FROM" of the audio tracks
     std::map<int, Row> by_number;
     std::map<int, std::string> audio_flags;
-    bool data_before = false;
-    bool any_data = false;
+    bool any_data = false; // so far
     for (const std::string& text : rows) {
         const Row row = row_of(text);
         by_number[row.number] = row;
         any_data = any_data || row.type == "DATA";
-        data_before = data_before || row.type == "DATA";
         if (row.type != "CDDA") {
             continue;
         }
         lengths.push_back(mark(row.number, 1, row.sectors));
         audio_flags[row.number] = flags[row.number];
-        if (!data_before) {
+        if (!any_data) {
             audio.push_back(text);
         }
     }
@@ -329,14 +333,15 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
         EXPECT_EQ(again.out, texts);
     }
 
-    // 7. The copies: the disc's sectors, the hidden track's before track 1.
+    // 7. The copies: the disc's sectors, the hidden track's before track 1
+    // where any of them is not silence.
     std::vector<std::string> waves;
-    if (std::filesystem::exists(first + "/Track0.Wav")) {
+    const std::string before = opening.type == "CDDA" ? disc_sectors(c, 0, opening.start) : "";
+    const bool hidden = before.find_first_not_of('\0') != std::string::npos;
+    EXPECT_EQ(std::filesystem::exists(first + "/Track0.Wav"), hidden) << "Track0.Wav";
+    if (hidden) {
         waves.push_back("Track0.Wav");
-        if (!c.show_data) {
-            EXPECT_TRUE(read_file(first + "/Track0.Wav").substr(kWaveHeader) == disc_sectors(c, 0, opening.start))
-                << "Track0.Wav";
-        }
+        EXPECT_TRUE(audio_of(first + "/Track0.Wav") == before) << "Track0.Wav";
     }
     for (const std::string& text : rows) {
         const Row row = row_of(text);
@@ -345,8 +350,7 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
         }
         waves.push_back("Track" + std::to_string(row.number) + ".Wav");
         if (!c.show_data) {
-            EXPECT_TRUE(read_file(first + "/" + waves.back()).substr(kWaveHeader) ==
-                        disc_sectors(c, row.start, row.sectors))
+            EXPECT_TRUE(audio_of(first + "/" + waves.back()) == disc_sectors(c, row.start, row.sectors))
                 << waves.back();
         }
     }
