@@ -55,6 +55,16 @@ struct SheetCase {
     bool cueprint = true;
     // The copies' bytes from cdrdao show-data rather than from the pieces.
     bool show_data = false;
+    // Where the reference is rows: the sheet's pauses and index marks, each
+    // "NN II SECTOR" (track, index 00 or 02 on, disc sector), counted by hand.
+    std::vector<std::string> marks = {};
+    // Where the reference is rows and the sheet is one file from sector 0
+    // with no PREGAP or POSTGAP: each mark at its INDEX time, read from the
+    // sheet's own lines.
+    bool marks_at_times = false;
+    // Where the copy's sheet cannot be read back as the disc: the line korvex
+    // refuses it with.
+    std::string no_round_trip = "";
 };
 
 // Pieces for the cases: a whole file, part of one, silence.

@@ -85,18 +85,24 @@ std::vector<SheetCase> library_and_ripper_sheets() {
          .numbers = {4, 5}},
         {.sheet = "03-libcdio-isofs-mode1-2352.cue",
          .files = {{"ISOFS-M1.BIN", FileForm::binary, "00:02:00"}},
-         .reference = Reference::cdrdao},
+         .reference = Reference::cdrdao,
+         // No audio track: the copy's sheet names none.
+         .no_round_trip = "Disc.cue: names no TRACK"},
         {.sheet = "04-libcdio-index00-single-bin.cue",
          .files = {{"BOING.BIN", FileForm::binary, "00:05:00"}},
          .reference = Reference::cdrdao},
         {.sheet = "05-libcdio-vcd-mode2-2352.cue",
          .files = {{"vcd_demo.bin", FileForm::binary, "00:24:71"}},
-         .reference = Reference::cdrdao},
+         .reference = Reference::cdrdao,
+         // No audio track: the copy's sheet names none.
+         .no_round_trip = "Disc.cue: names no TRACK"},
         // cdrdao takes the INDEX 02 for one past the track's end.
         {.sheet = "06-libcdio-mode2-index02.cue",
          .files = {{"t1.bin", FileForm::binary, "00:08:32"}},
          .reference = Reference::rows,
-         .rows = {"01 DATA YES 0 450", "02 DATA YES 450 182"}},
+         .rows = {"01 DATA YES 0 450", "02 DATA YES 450 182"},
+         // No audio track: the copy's sheet names none.
+         .no_round_trip = "Disc.cue: names no TRACK"},
         // The INDEX of track 1 is lost in its FLAGS line, after which the
         // file's type is no type at all.
         {.sheet = "07-libcdio-bad-filetype-mode1-2048.cue",
@@ -158,7 +164,12 @@ std::vector<SheetCase> library_and_ripper_sheets() {
          .rows = {"01 CDDA NO 0 150", "02 CDDA NO 150 19870", "03 CDDA NO 20020 150", "04 CDDA NO 20170 150",
                   "05 CDDA NO 20320 20423", "06 CDDA NO 40743 150", "07 CDDA NO 40893 20727", "08 CDDA NO 61620 150",
                   "09 CDDA NO 61770 150", "10 CDDA NO 61920 19509", "11 CDDA NO 81429 12475", "12 CDDA NO 93904 27270"},
-         .cueprint = false},
+         .cueprint = false,
+         // Each pause at its INDEX 00 in the file before: 04:22:70 is 19720
+         // sectors into file 2 (at 150), 04:30:23 20273 into file 5 (20320),
+         // 04:34:27 20577 into file 7 (40893), 04:18:09 19359 into file 10
+         // (61920), 02:44:25 12325 into file 11 (81429).
+         .marks = {"03 00 19870", "06 00 40593", "08 00 61470", "11 00 81279", "12 00 93754"}},
         // Each file 2 seconds: track n starts at 150 (n - 1).
         {.sheet = "16-whipper-kings-eac-separate-backslash.cue",
          .files = {{kings + "Closer.wav", FileForm::wave, "00:02:00"},
@@ -192,7 +203,10 @@ std::vector<SheetCase> library_and_ripper_sheets() {
          .rows = joined({"01 CDDA NO 32 150", "02 CDDA NO 182 195", "03 CDDA NO 377 150", "04 CDDA NO 527 150",
                          "05 CDDA NO 677 150", "06 CDDA NO 827 150", "07 CDDA NO 977 150", "08 CDDA NO 1127 150",
                          "09 CDDA NO 1277 150", "10 CDDA NO 1427 150", "11 CDDA NO 1577 3520"},
-                        pixies_rows_from_12(5097))},
+                        pixies_rows_from_12(5097)),
+         // File 3 begins 45 sectors before track 3, at 332; track 11's INDEX 02
+         // 00:44:70 (3370) into file 11.
+         .marks = {"01 00 0", "03 00 332", "11 02 4947"}},
         // A PREGAP of 32 sectors before file 1; track 3's pregap at the end of
         // file 2 (02:07:00, 9525 sectors). The files beside the sheet.
         {.sheet = "20-whipper-surferrosa-eac-currentgap.cue",
@@ -202,7 +216,10 @@ std::vector<SheetCase> library_and_ripper_sheets() {
                          "05 CDDA NO 10007 150", "06 CDDA NO 10157 150", "07 CDDA NO 10307 150", "08 CDDA NO 10457 150",
                          "09 CDDA NO 10607 150", "10 CDDA NO 10757 150", "11 CDDA NO 10907 3520"},
                         pixies_rows_from_12(14427)),
-         .pieces = then_files({silence("00:00:32")}, 0, 20)},
+         .pieces = then_files({silence("00:00:32")}, 0, 20),
+         // Track 1's PREGAP from 0; track 3's INDEX 00 02:05:00 (9375) into
+         // file 2 (at 182); track 11's INDEX 02 3370 into file 11.
+         .marks = {"01 00 0", "03 00 9557", "11 02 14277"}},
         // PREGAPs of 32 sectors before file 1 and 45 before file 3.
         {.sheet = "21-whipper-surferrosa-eac-leftout-pregap.cue",
          .files = pixies_files(kPixies, pixies_lengths(false, false)),
@@ -211,7 +228,10 @@ std::vector<SheetCase> library_and_ripper_sheets() {
                          "05 CDDA NO 677 150", "06 CDDA NO 827 150", "07 CDDA NO 977 150", "08 CDDA NO 1127 150",
                          "09 CDDA NO 1277 150", "10 CDDA NO 1427 150", "11 CDDA NO 1577 3520"},
                         pixies_rows_from_12(5097)),
-         .pieces = then_files({silence("00:00:32"), whole(0), whole(1), silence("00:00:45")}, 2, 20)},
+         .pieces = then_files({silence("00:00:32"), whole(0), whole(1), silence("00:00:45")}, 2, 20),
+         // The PREGAPs from 0 and from 377 - 45; track 11's INDEX 02 3370 into
+         // file 11.
+         .marks = {"01 00 0", "03 00 332", "11 02 4947"}},
         {.sheet = "22-whipper-surferrosa-eac-noncompliant.cue",
          .files = pixies_files("", pixies_lengths(true, false)),
          .reference = Reference::rows,
@@ -219,7 +239,10 @@ std::vector<SheetCase> library_and_ripper_sheets() {
                          "05 CDDA NO 10007 150", "06 CDDA NO 10157 150", "07 CDDA NO 10307 150", "08 CDDA NO 10457 150",
                          "09 CDDA NO 10607 150", "10 CDDA NO 10757 150", "11 CDDA NO 10907 3520"},
                         pixies_rows_from_12(14427)),
-         .pieces = then_files({silence("00:00:32")}, 0, 20)},
+         .pieces = then_files({silence("00:00:32")}, 0, 20),
+         // Track 1's PREGAP from 0; track 3's INDEX 00 02:05:00 (9375) into
+         // file 2 (at 182); track 11's INDEX 02 3370 into file 11.
+         .marks = {"01 00 0", "03 00 9557", "11 02 14277"}},
         // The sheet's INDEX 01 times; cdrdao takes track 11's INDEX 02 for
         // one past its end.
         {.sheet = "23-whipper-surferrosa-eac-single.cue",
@@ -231,7 +254,8 @@ std::vector<SheetCase> library_and_ripper_sheets() {
                   "10 CDDA NO 103215 8042",  "11 CDDA NO 111257 22938", "12 CDDA NO 134195 7657",
                   "13 CDDA NO 141852 9068",  "14 CDDA NO 150920 14575", "15 CDDA NO 165495 13027",
                   "16 CDDA NO 178522 7600",  "17 CDDA NO 186122 11250", "18 CDDA NO 197372 10088",
-                  "19 CDDA NO 207460 10290", "20 CDDA NO 217750 13557", "21 CDDA NO 231307 150"}},
+                  "19 CDDA NO 207460 10290", "20 CDDA NO 217750 13557", "21 CDDA NO 231307 150"},
+         .marks_at_times = true},
         // One FLAC file, named by four FILE lines: the disc holds it four times.
         {.sheet = "24-whipper-same-file-four-times.cue",
          .files = {{"track.flac", FileForm::flac, "00:02:00"}},

@@ -44,7 +44,12 @@ std::vector<SheetCase> player_and_parser_sheets() {
          .rows = {"01 CDDA NO 0 25170", "02 CDDA NO 25170 21707", "03 CDDA NO 46877 22443", "04 CDDA NO 69320 28703",
                   "05 CDDA NO 98023 28887", "06 CDDA NO 126910 16808", "07 CDDA NO 143718 22070",
                   "08 CDDA NO 165788 150"},
-         .cueprint = false},
+         .cueprint = false,
+         // Each pause at its INDEX 00 in the file before: 05:33:45 (25020),
+         // 04:47:32 (21557), 04:57:18 (22293), 06:20:53 (28553), 06:23:12
+         // (28737), 03:42:08 (16658) and 04:52:20 (21920) into files 1 to 7.
+         .marks = {"02 00 25020", "03 00 46727", "04 00 69170", "05 00 97873", "06 00 126760", "07 00 143568",
+                   "08 00 165638"}},
         {.sheet = "30-flacon-meatloaf-two-sides.cue",
          .files = {{"Side 1.flac", FileForm::flac, "19:41:00"}, {"Side 2.flac", FileForm::flac, "13:51:00"}},
          .reference = Reference::cdrdao},
@@ -58,14 +63,17 @@ std::vector<SheetCase> player_and_parser_sheets() {
          .files = {{"Artist - Album, 2001 (LP1).flac", FileForm::flac, "04:40:00"},
                    {"Artist - Album, 2001 (LP2).flac", FileForm::flac, "05:26:00"}},
          .reference = Reference::rows,
-         .rows = {"01 CDDA NO 225 20625", "02 CDDA NO 20850 900", "09 CDDA NO 21750 23550", "10 CDDA NO 45300 150"}},
+         .rows = {"01 CDDA NO 225 20625", "02 CDDA NO 20850 900", "09 CDDA NO 21750 23550", "10 CDDA NO 45300 150"},
+         // LP2's part before track 9's INDEX 01 is track 9's pause, from 21000.
+         .marks = {"09 00 21000"}},
         {.sheet = "32-flacon-all-tags-cdtextfile-flags.cue",
          .files = {{"en.wav", FileForm::wave, "02:43:05"}},
          .reference = Reference::cdrdao},
         {.sheet = "33-flacon-garbage-lines-bom.cue",
          .files = {{"en.wav", FileForm::wave, "02:43:05"}},
          .reference = Reference::rows,
-         .rows = short_file},
+         .rows = short_file,
+         .marks_at_times = true},
         // The FILE type FLAC, which no sheet standard names.
         {.sheet = "34-flacon-stonecold-flac.cue",
          .files = {{"stonecold.flac", FileForm::flac, "40:00:10"}},
@@ -94,16 +102,21 @@ std::vector<SheetCase> player_and_parser_sheets() {
                    {"03 - Song03.wav", FileForm::wave, "01:16:44"},
                    {"04 - Song04.wav", FileForm::wave, "00:02:00"}},
          .reference = Reference::rows,
-         .rows = {"01 CDDA NO 150 150", "02 CDDA NO 300 2872", "03 CDDA NO 3172 5744", "04 CDDA NO 8916 150"}},
+         .rows = {"01 CDDA NO 150 150", "02 CDDA NO 300 2872", "03 CDDA NO 3172 5744", "04 CDDA NO 8916 150"},
+         // Track 1's INDEX 00 at 0; 00:36:22 (2722) into file 2 (at 300),
+         // 01:14:44 (5594) into file 3 (at 3172).
+         .marks = {"01 00 0", "03 00 3022", "04 00 8766"}},
         {.sheet = "38-cuesheetnet-utf8-bom.cue",
          .files = {{"Jethro Tull - Aqualung.wav", FileForm::wave, "37:22:28"}},
          .reference = Reference::rows,
-         .rows = aqualung},
+         .rows = aqualung,
+         .marks_at_times = true},
         {.sheet = "39-cuesheetnet-utf16le-bom.cue",
          .files = {{"Jethro Tull - Aqualung.wav", FileForm::wave, "37:22:28"}},
          .reference = Reference::rows,
          .rows = aqualung,
-         .cueprint = false},
+         .cueprint = false,
+         .marks_at_times = true},
         // "INDEX 1 99": no time a sheet can give; what the 99 counts is
         // anybody's guess, and so is where track 1 starts.
         {.sheet = "40-cuesheetnet-minimal-foobar-cr.cue",
@@ -132,7 +145,9 @@ std::vector<SheetCase> player_and_parser_sheets() {
                    {"MultiFile - 1 - Dos.wav", FileForm::wave, "03:12:74"},
                    {"MultiFile - 2 - Tres.wav", FileForm::wave, "00:02:00"}},
          .reference = Reference::rows,
-         .rows = {"01 CDDA NO 0 12749", "02 CDDA NO 12749 14474", "03 CDDA NO 27223 150"}},
+         .rows = {"01 CDDA NO 0 12749", "02 CDDA NO 12749 14474", "03 CDDA NO 27223 150"},
+         // 02:47:74 (12599) into file 0, 03:10:74 (14324) into file 1 (at 12749).
+         .marks = {"02 00 12599", "03 00 27073"}},
         // An ISRC of another form, read over; cdrdao refuses it.
         {.sheet = "46-flac-good001-99-indexes.cue",
          .files = {{"z.wav", FileForm::wave, "74:53:47"}},
@@ -146,7 +161,8 @@ std::vector<SheetCase> player_and_parser_sheets() {
                   "19 CDDA NO 200145 16602", "20 CDDA NO 216747 11955", "21 CDDA NO 228702 12143",
                   "22 CDDA NO 240845 20195", "23 CDDA NO 261040 17622", "24 CDDA NO 278662 14640",
                   "25 CDDA NO 293302 15143", "26 CDDA NO 308445 14447", "27 CDDA NO 322892 13980",
-                  "28 CDDA NO 336872 150"}},
+                  "28 CDDA NO 336872 150"},
+         .marks_at_times = true},
         // A WAVE file of another name.
         {.sheet = "47-cuetools-nomansland.cue",
          .files = {{"1.dummy", FileForm::wave, "44:49:60"}},
@@ -168,8 +184,10 @@ std::vector<SheetCase> player_and_parser_sheets() {
          .files = {{"sample file.ape", FileForm::wave, "00:07:23"}},
          .reference = Reference::rows,
          .rows = {"01 CDDA YES 183 515", "02 CDDA NO 698 150"},
-         .pieces = {silence("00:02:00"), part(0, "00:00:00", "00:05:10"), silence("00:02:00"),
-                    part(0, "00:05:10", "")}},
+         .pieces = {silence("00:02:00"), part(0, "00:00:00", "00:05:10"), silence("00:02:00"), part(0, "00:05:10", "")},
+         // Track 1's PREGAP from 0; track 2's INDEX 00 00:05:10 into the file,
+         // after both gaps: 150 + 385 + 150.
+         .marks = {"01 00 0", "02 00 685"}},
         // 05:46:65 is 26015 sectors, 05:23:33 24258, 03:29:23 15698,
         // 04:02:72 18222, 03:52:72 17472, 03:53:70 17545, 05:46:72 26022.
         {.sheet = "52-xld-yoga-lounge-noncompliant-flac.cue",
@@ -189,7 +207,12 @@ std::vector<SheetCase> player_and_parser_sheets() {
          .rows = {"01 CDDA NO 0 26015", "02 CDDA NO 26015 24258", "03 CDDA NO 50273 15698", "04 CDDA NO 65971 18222",
                   "05 CDDA NO 84193 17472", "06 CDDA NO 101665 17545", "07 CDDA NO 119210 26022",
                   "08 CDDA NO 145232 150", "09 CDDA NO 145382 150", "10 CDDA NO 145532 150", "11 CDDA NO 145682 150",
-                  "12 CDDA NO 145832 150"}},
+                  "12 CDDA NO 145832 150"},
+         // Each pause at its INDEX 00 in the file before: 05:44:65 (25865),
+         // 05:21:33 (24108), 03:27:23 (15548), 04:00:72 (18072), 03:50:72
+         // (17322), 03:51:70 (17395), 05:44:72 (25872) into files 1 to 7.
+         .marks = {"02 00 25865", "03 00 50123", "04 00 65821", "05 00 84043", "06 00 101515", "07 00 119060",
+                   "08 00 145082"}},
         // Track 4's INDEX 01 at 00:00:00 of the file whose track 3 began at
         // 07:23:45: no order of the file's parts puts both where the sheet says.
         {.sheet = "53-cueparser-index-backwards.cue",
@@ -214,6 +237,9 @@ std::vector<SheetCase> player_and_parser_sheets() {
                   "08 CDDA NO 87769 12458", "09 CDDA NO 100227 12874", "10 CDDA NO 113101 11913",
                   "11 CDDA NO 125014 11450", "12 CDDA NO 136464 11117", "13 CDDA NO 147581 150",
                   "14 DATA NO 159131 150"},
-         .pieces = {whole(0), silence("02:32:00"), whole(1)}},
+         .pieces = {whole(0), silence("02:32:00"), whole(1)},
+         // INDEX 00 02:14:51, 04:17:74, 13:51:54, 16:31:20, 22:14:69 and
+         // 25:06:18 of data.wav, which starts the disc.
+         .marks = {"02 00 10101", "03 00 19349", "06 00 62379", "07 00 74345", "09 00 100119", "10 00 112968"}},
     };
 }

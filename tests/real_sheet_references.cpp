@@ -1,6 +1,7 @@
 #include "tests/real_sheet_references.h"
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -91,4 +92,68 @@ long cueprint_count(const std::string& out) {
     std::istringstream words(out);
     long count = -1;
     return words >> count ? count : -1;
+}
+
+std::vector<ShownTrack> shown_tracks(const std::string& out) {
+    const std::regex track(R"(^TRACK +\d+ )");
+    const std::regex pregap(R"(^ +PREGAP +[0-9:]+\( *(\d+)\))");
+    const std::regex start(R"(^ +START +[0-9:]+\( *(\d+)\))");
+    const std::regex index(R"(^ +INDEX +(\d+) +[0-9:]+\( *(\d+)\))");
+    std::vector<ShownTrack> tracks;
+    std::istringstream lines(out);
+    std::string line;
+    std::smatch found;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, track)) {
+            tracks.emplace_back();
+        } else if (tracks.empty()) {
+            continue;
+        } else if (std::regex_search(line, found, pregap)) {
+            tracks.back().pregap = std::stoi(found[1]);
+        } else if (std::regex_search(line, found, start)) {
+            tracks.back().start = std::stoi(found[1]);
+        } else if (std::regex_search(line, found, index)) {
+            tracks.back().indexes.emplace_back(std::stoi(found[1]), std::stoi(found[2]));
+        } else if (line.find(" COPY PERMITTED") != std::string::npos) {
+            tracks.back().flags += " DCP";
+        } else if (line.find(" PRE-EMPHASIS") != std::string::npos &&
+                   line.find("NO PRE-EMPHASIS") == std::string::npos) {
+            tracks.back().flags += " PRE";
+        } else if (line.find("FOUR CHANNEL AUDIO") != std::string::npos) {
+            tracks.back().flags += " 4CH";
+        }
+    }
+    for (ShownTrack& shown : tracks) {
+        shown.flags = shown.flags.empty() ? "" : shown.flags.substr(1);
+    }
+    return tracks;
+}
+
+std::string as_utf8(const std::string& bytes) {
+    std::string utf8;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = c < 0x80             ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
+        bool sequence = length > 0 && i + length <= bytes.size();
+        for (std::size_t k = 1; sequence && k < length; ++k) {
+            sequence = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        }
+        if (!sequence) {
+            std::string latin1;
+            for (const char b : bytes) {
+                const auto u = static_cast<unsigned char>(b);
+                latin1 += u < 0x80
+                              ? std::string(1, b)
+                              : std::string{static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))};
+            }
+            return latin1;
+        }
+        utf8 += bytes.substr(i, length);
+        i += length - 1;
+    }
+    return utf8;
 }
