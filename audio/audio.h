@@ -149,8 +149,8 @@ CopyEnd extract_track(const CopySettings& settings, DriveHandle drive, CdParmPac
 // Copies every audio track in the listing's order, each as extract_track
 // does, then writes "Disc.cue" of the copies with the disc's catalog number
 // and the tracks' ISRCs where it has them. Asks first before it replaces
-// the sheet. Returns the exit status: 1 after a No to the sheet's prompt or
-// a failed copy, 0 when the sheet is written or the user stopped a copy
+// the sheet. Returns the exit status: 1 for a disc of no audio track, after
+// a No to the sheet's prompt or a failed copy, 0 when the sheet is written or the user stopped a copy
 // (then there is no sheet). Beside the sheet "Disc.log", the log of the run
 // that `heading` begins, asked about and written as the sheet is.
 int copy_whole_disc(const CopySettings& settings, const RunHeading& heading, DriveHandle drive, CdParmPacket& packet,

@@ -62,8 +62,8 @@ struct SheetCase {
     // with no PREGAP or POSTGAP: each mark at its INDEX time, read from the
     // sheet's own lines.
     bool marks_at_times = false;
-    // Where the copy's sheet cannot be read back as the disc: the line korvex
-    // refuses it with.
+    // Where the disc cannot be copied whole and read back (it has no audio
+    // track): the line a refuses it with.
     std::string no_round_trip = "";
 };
 

@@ -87,7 +87,7 @@ std::vector<SheetCase> library_and_ripper_sheets() {
          .files = {{"ISOFS-M1.BIN", FileForm::binary, "00:02:00"}},
          .reference = Reference::cdrdao,
          // No audio track: the copy's sheet names none.
-         .no_round_trip = "Disc.cue: names no TRACK"},
+         .no_round_trip = "Error: The disc has no audio track to copy."},
         {.sheet = "04-libcdio-index00-single-bin.cue",
          .files = {{"BOING.BIN", FileForm::binary, "00:05:00"}},
          .reference = Reference::cdrdao},
@@ -95,14 +95,14 @@ std::vector<SheetCase> library_and_ripper_sheets() {
          .files = {{"vcd_demo.bin", FileForm::binary, "00:24:71"}},
          .reference = Reference::cdrdao,
          // No audio track: the copy's sheet names none.
-         .no_round_trip = "Disc.cue: names no TRACK"},
+         .no_round_trip = "Error: The disc has no audio track to copy."},
         // cdrdao takes the INDEX 02 for one past the track's end.
         {.sheet = "06-libcdio-mode2-index02.cue",
          .files = {{"t1.bin", FileForm::binary, "00:08:32"}},
          .reference = Reference::rows,
          .rows = {"01 DATA YES 0 450", "02 DATA YES 450 182"},
          // No audio track: the copy's sheet names none.
-         .no_round_trip = "Disc.cue: names no TRACK"},
+         .no_round_trip = "Error: The disc has no audio track to copy."},
         // The INDEX of track 1 is lost in its FLAGS line, after which the
         // file's type is no type at all.
         {.sheet = "07-libcdio-bad-filetype-mode1-2048.cue",

@@ -282,10 +282,13 @@ TEST_P(RealSheetRoundTrip, CopiedWholeReadsBackAsTheOriginal) {
     std::sort(own_marks.begin(), own_marks.end());
     ASSERT_EQ(lengths.empty(), !c.no_round_trip.empty()) << "a disc of no audio track is one that cannot round-trip";
     if (lengths.empty()) {
-        copy_whole(source + "/" + c.sheet, first, 0);
-        const ChildResult listed = run_korvex_program({"Disc.cue", "t"}, first);
-        EXPECT_EQ(listed.out, kBanner + "Drive Disc.cue is invalid.\n" + c.no_round_trip + "\n");
-        EXPECT_EQ(listed.exit_code, 3);
+        // Nothing to copy: a says so with status 1, and writes no sheet
+        // that would name no track.
+        const ChildResult refused = run_korvex_program({source + "/" + c.sheet, "a"}, first);
+        EXPECT_EQ(refused.out, kBanner + c.no_round_trip + "\n");
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_FALSE(std::filesystem::exists(first + "/Disc.cue"));
+        EXPECT_FALSE(std::filesystem::exists(first + "/Disc.log"));
         return;
     }
 

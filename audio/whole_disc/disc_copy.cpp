@@ -61,6 +61,17 @@ CopyEnd copy_hidden_track(const CopySettings& settings, DriveHandle drive, CdPar
     return end;
 }
 
+// Whether any track on the disc is an audio track.
+bool has_audio_track(const DiscInfo& disc, const TrackTable& table) {
+    for (std::uint32_t track = first_table_track(disc); track <= disc.last_track;
+         track = next_track(table, disc, track)) {
+        if ((table[track - 1].control & TRACK_CONTROL_DATA) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The exit status of a run that a copy ended: 1 after a failure, 0 after
 // the user's stop.
 int ended(CopyEnd end) {
@@ -72,8 +83,13 @@ int ended(CopyEnd end) {
 
 int copy_whole_disc(const CopySettings& settings, const RunHeading& heading, DriveHandle drive, CdParmPacket& packet,
                     const DiscInfo& disc, const TrackTable& table, const SessionEnds& ends, WaveHeader& header) {
-    // 1. Ask for the sheet's and the log's names before anything is copied;
-    // the log's head is of the run's start.
+    // 1. A disc of data tracks alone has nothing to copy, and its sheet
+    // would name no track. Ask for the sheet's and the log's names before
+    // anything is copied; the log's head is of the run's start.
+    if (!has_audio_track(disc, table)) {
+        std::printf("Error: The disc has no audio track to copy.\n");
+        return 1;
+    }
     if (!may_write(drive, kSheetName) || !may_write(drive, kLogName)) {
         return 1;
     }
