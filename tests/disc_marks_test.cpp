@@ -50,6 +50,26 @@ int sector_reads() {
     return calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG) + calls_of(IOCTL_CDROMDISK, CDROMDISK_READLONG_SUBQ);
 }
 
+// The fake's disc opened and its table of contents read, as the run
+// sequence does before a copy.
+struct OpenedDisc {
+    DriveHandle drive;
+    CdParmPacket packet;
+    DiscInfo disc;
+    TrackTable table;
+    SessionEnds ends;
+    bool read; // the disc's and every track's request answered
+};
+
+OpenedDisc open_disc() {
+    OpenedDisc opened{open_drive("j:"), {}, {}, nullptr, {}, false};
+    const char signature[4] = {'C', 'D', '0', '1'};
+    prepare_parm_packet(opened.packet, signature);
+    opened.read = get_audio_disk(opened.drive, opened.packet, opened.disc) &&
+                  read_track_table(opened.drive, opened.packet, opened.disc, opened.table, opened.ends);
+    return opened;
+}
+
 struct MarksRun {
     bool ok;
     std::unique_ptr<DiscMarks> marks;
@@ -65,14 +85,13 @@ struct MarksRun {
 // trail; then its marks.
 MarksRun read_marks() {
     fake_drive.log = &call_log();
-    const DriveHandle drive = open_drive("j:");
-    CdParmPacket packet{};
-    const char signature[4] = {'C', 'D', '0', '1'};
-    prepare_parm_packet(packet, signature);
-    DiscInfo disc{};
-    TrackTable table = nullptr;
-    SessionEnds ends{};
-    EXPECT_TRUE(get_audio_disk(drive, packet, disc) && read_track_table(drive, packet, disc, table, ends));
+    OpenedDisc opened = open_disc();
+    const DriveHandle drive = opened.drive;
+    CdParmPacket& packet = opened.packet;
+    const DiscInfo& disc = opened.disc;
+    TrackTable& table = opened.table;
+    const SessionEnds& ends = opened.ends;
+    EXPECT_TRUE(opened.read);
     PositionTrail trail{};
     EXPECT_TRUE(begin_position_trail(trail, disc));
     std::vector<std::uint8_t> buffer(CDROM_MAX_SECTORS_PER_READ * (CDROM_RAW_SECTOR_BYTES + CDROM_POSITION_LENGTH));
@@ -429,16 +448,10 @@ TEST(PositionTrail, RefusedMemoryIsSaid) {
     EXPECT_EQ(result.out, "Error: Not enough memory.\n");
     EXPECT_EQ(result.exit_code, 0);
     insert_small_disc();
-    const DriveHandle drive = open_drive("j:");
-    CdParmPacket packet{};
-    const char signature[4] = {'C', 'D', '0', '1'};
-    prepare_parm_packet(packet, signature);
-    DiscInfo small{};
-    TrackTable table = nullptr;
-    SessionEnds ends{};
-    ASSERT_TRUE(get_audio_disk(drive, packet, small) && read_track_table(drive, packet, small, table, ends));
+    OpenedDisc small = open_disc();
+    ASSERT_TRUE(small.read);
     PositionTrail none{};
     const auto marks = std::make_unique<DiscMarks>();
-    EXPECT_FALSE(read_disc_marks(drive, packet, small, table, ends, none, *marks));
-    DosFreeMem(table);
+    EXPECT_FALSE(read_disc_marks(small.drive, small.packet, small.disc, small.table, small.ends, none, *marks));
+    DosFreeMem(small.table);
 }
