@@ -26,11 +26,14 @@ constexpr std::uint32_t kOpenMode = 0xE090;
 // from 1100, INDEX 01 at 1200 and an index mark at 1500; track 3 with
 // pre-emphasis in its TOC entry (control 1) and a pause from 2600; the
 // lead-out at 3500, two sectors of it readable. A catalog frame at every
-// sector 50 of a hundred, an ISRC frame of track 2 at every sector 75.
+// sector 50 of a hundred, an ISRC frame of track 2 at every sector 75. The
+// catalog's digits, taken as a position frame's BCD bytes, would read as
+// track 01, index 01, 00:00:00, absolute 00:00:50: only its ADR tells it
+// from one.
 const std::vector<std::string> kTracks{"audio:1200", "audio:1500", "audio:800"};
 const std::string kSheet = "track 1 200 0 1\ntrack 2 1200 0 1\ntrack 3 2700 1 1\nlead-out 1 3500\n"
                            "index 1 0 0\nindex 2 0 1100\nindex 2 2 1500\nindex 3 0 2600\n"
-                           "catalog 0123456789012\nisrc 2 USABC9912345\nlead-out-readable 2\n";
+                           "catalog 0101000000000\nisrc 2 USABC9912345\nlead-out-readable 2\n";
 
 struct Position {
     int known;
