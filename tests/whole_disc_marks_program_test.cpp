@@ -8,6 +8,7 @@
 
 #include "tests/posix/system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -171,6 +172,25 @@ TEST_F(WholeDiscMarks, PausesThatNoFileHoldsArePregaps) {
     EXPECT_FALSE(std::filesystem::exists(directory + "/Track0.Wav")) << "silence is no hidden track";
     EXPECT_EQ(audio_of(directory, 1), bin_sectors("s", 0, 450));
     EXPECT_EQ(audio_of(directory, 3), bin_sectors("s", 900, 1200));
+}
+
+// Sectors [0, 150) before track 1's INDEX 01 all silence but for one byte,
+// the last of sector 149 (the high byte of its last sample's right channel):
+// that sample is sound, and the sectors are the hidden track.
+TEST_F(WholeDiscMarks, OneSampleOfSoundBeforeTrackOneIsAHiddenTrack) {
+    make_image("h", {"audio:450"},
+               "FILE \"h.bin\" BINARY\n"
+               "  TRACK 01 AUDIO\n"
+               "    INDEX 00 00:00:00\n"
+               "    INDEX 01 00:02:00\n");
+    std::string bin = read_file(directory + "/h.bin");
+    std::fill(bin.begin(), bin.begin() + 150 * kSectorBytes, '\0');
+    bin[150 * kSectorBytes - 1] = 0x01;
+    std::ofstream(directory + "/h.bin", std::ios::binary) << bin;
+    copy_whole(directory, "h.cue", "Disc.cue written for 1 tracks.\n");
+    EXPECT_EQ(audio_of(directory, 0), bin.substr(0, 150 * kSectorBytes));
+    EXPECT_NE(read_file(directory + "/Disc.cue").find("FILE \"Track0.Wav\" WAVE\r\n  TRACK 01 AUDIO\r\n"),
+              std::string::npos);
 }
 
 // CloneCD and Nero images and a cdrdao TOC file tell the same disc in their
