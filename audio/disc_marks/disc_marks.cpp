@@ -11,30 +11,29 @@ std::int32_t track_start(const TrackTable& table, std::uint32_t track) {
     return msf_to_sector(load_le32(table[track - 1].start));
 }
 
-// Every track as the table of contents alone tells it: no pause, no index
-// marks; pre-emphasis from its control bits.
+// Every track as the table of contents alone tells it: no pause but the
+// first track's, which is every sector before its start; no index marks;
+// pre-emphasis from its control bits.
 void marks_from_table(const DiscInfo& disc, const TrackTable& table, DiscMarks& marks) {
     for (std::uint32_t track = first_table_track(disc); track <= disc.last_track;
          track = next_track(table, disc, track)) {
         TrackMarks& own = marks.tracks[track];
-        own.pause_first = track_start(table, track);
+        own.pause_first = track == first_table_track(disc) ? 0 : track_start(table, track);
         own.index_count = 0;
         own.pre_emphasis = (table[track - 1].control & TRACK_CONTROL_PRE_EMPHASIS) != 0;
     }
 }
 
-// Each track's pause. The first track's is every sector before its start;
-// the first of a later session has none that a sheet holds (the sectors
-// between the sessions are the lead-out and lead-in, which no read gives).
+// Each track's pause after the first's, which the table tells. The first
+// of a later session has none that a sheet holds (the sectors between the
+// sessions are the lead-out and lead-in, which no read gives).
 void find_pauses(MarkProbe& probe, const DiscInfo& disc, const TrackTable& table, const SessionEnds& ends,
                  DiscMarks& marks) {
     std::uint32_t before = 0;
     for (std::uint32_t track = first_table_track(disc); track <= disc.last_track;
          track = next_track(table, disc, track)) {
         const std::int32_t start = track_start(table, track);
-        if (before == 0) {
-            marks.tracks[track].pause_first = start > 0 ? 0 : start;
-        } else if (ends.lead_out[before] == 0) {
+        if (before != 0 && ends.lead_out[before] == 0) {
             marks.tracks[track].pause_first =
                 find_pause(probe, static_cast<std::uint8_t>(track), track_start(table, before), start);
         }

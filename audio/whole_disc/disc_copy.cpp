@@ -128,8 +128,6 @@ int copy_whole_disc(const CopySettings& settings, const RunHeading& heading, Dri
         std::printf("Error: Could not read the disc's pauses and index marks.\n");
         return 1;
     }
-    // Every sector before the first track's INDEX 01 is its pause.
-    marks.tracks[first_table_track(disc)].pause_first = 0;
     sheet.freedb = disc_ids(table, disc).freedb;
     sheet.catalog = get_catalog(drive, packet);
     for (std::uint32_t i = 0; i < sheet.count; ++i) {
